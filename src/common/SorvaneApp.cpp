@@ -1,0 +1,8 @@
+#include "common/SorvaneApp.h"
+
+namespace sorvane {
+
+CSorvaneApp theApp;
+std::mutex g_csNextCheckRow;
+
+}  // namespace sorvane

@@ -1,0 +1,1 @@
+# Sources of this module in sorvane_core.
