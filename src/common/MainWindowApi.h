@@ -50,6 +50,8 @@ public:
     virtual std::string ItemText(int row, int column) = 0;
     virtual void SetItemText(int row, int column, const std::string& text) = 0;
     virtual void EnsureItemVisible(int row) = 0;
+    // Empties column 1 of every row, the row count re-read on each step.
+    virtual void ClearStatusColumn() = 0;
     // True when at least two rows carry exactly `name` in column 0; carried out whole on
     // the list's own thread.
     virtual bool HasDuplicateName(const std::string& name) = 0;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace sorvane {
+
+// One seller account: a `zhanggui` element of the profile file.
+struct ShopkeeperRecord {
+    std::string name;
+    std::string password;
+};
+
+// One item of an account: a `baobei` element.
+struct ItemRecord {
+    std::string name;
+    std::string link;
+    std::string id;
+};
+
+// What a writing profile operation did.
+enum class StoreResult {
+    Ok,
+    NotFound,    // no shopkeeper of that name: nothing written
+    LoadFailed,  // the file could not be read (or, where it matters, was not well formed)
+    SaveFailed,  // the change could not be written; the old file is whole
+};
+
+}  // namespace sorvane

@@ -1,0 +1,34 @@
+// The profile file: accounts and their items. Every operation loads the whole file into a
+// document of its own, works, and saves the whole file (atomically) if it changed anything.
+#pragma once
+
+#include "profile/ProfileRecords.h"
+
+#include <string>
+#include <vector>
+
+namespace sorvane {
+
+class ProfileStore {
+public:
+    // `programDir` ends with a separator; the application passes GetProgramDir().
+    explicit ProfileStore(std::string programDir);
+
+    std::string ProfilePath() const;
+    std::vector<std::string> ListShopkeepers() const;
+    // Reads the first shopkeeper of that name.
+    bool LoadShopkeeper(const std::string& name, std::string& password,
+                        std::vector<ItemRecord>& items) const;
+    // True when the file was loaded and the account added and saved.
+    bool AddShopkeeper(const std::string& name, const std::string& password,
+                       StoreResult* outcome = nullptr);
+    // Number of accounts removed.
+    int RemoveShopkeeper(const std::string& name, StoreResult* outcome = nullptr);
+    StoreResult ClearItems(const std::string& name);
+    StoreResult AppendItem(const std::string& name, const ItemRecord& item);
+
+private:
+    std::string m_programDir;
+};
+
+}  // namespace sorvane
