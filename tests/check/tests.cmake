@@ -1,0 +1,3 @@
+sorvane_add_test(NAME check_test SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/HasDuplicateNameTest.cpp
+  LIBS sorvane_core)
