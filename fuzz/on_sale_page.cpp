@@ -1,0 +1,21 @@
+// Any bytes a server sends as a list page: the count and the items come out without a crash,
+// and every item keeps the shape the item list and the profile rely on.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "download/OnSalePage.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view page(reinterpret_cast<const char*>(data), size);
+    const int count = sorvane::OnSalePage::ItemCount(page);
+    if (count < 0 || count > 9999) std::abort();
+    for (const sorvane::ItemRecord& item : sorvane::OnSalePage::Items(page, "item.market.test")) {
+        if (item.name.find_first_of("<>") != std::string::npos) std::abort();
+        if (item.id != "null" && item.id.find_first_not_of("0123456789") != std::string::npos)
+            std::abort();
+        if (item.id.size() > 25) std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/CodePageConverter.h"
+#include "download/OnSalePage.h"
+#include "match/PatternMatcher.h"
+
+namespace sorvane {
+namespace {
+
+constexpr const char* kHost = "item.market.test";
+
+std::string Anchor(const std::string& id, const std::string& title, const std::string& text) {
+    return "<A HREF=\"http://" + std::string(kHost) + "/auction/item_detail.htm?item_num_id=" + id +
+           "\" target=\"_blank\" title=\"" + title + "\">" + text + "</A>";
+}
+
+TEST(OnSalePageTest, EveryFixedPatternCompiles) {
+    for (const std::string& pattern :
+         {OnSalePage::CountSentencePattern(), OnSalePage::NumberPattern(),
+          OnSalePage::ItemLinkPattern(kHost), OnSalePage::TitlePattern(), OnSalePage::LinkPattern(),
+          OnSalePage::IdPattern()}) {
+        PatternMatcher matcher(pattern);
+        EXPECT_TRUE(matcher.ok()) << pattern << ": " << matcher.Error();
+    }
+}
+
+TEST(OnSalePageTest, ItemCount) {
+    const std::string gongyou = Utf8ToGbk("共有");
+    const std::string tiao = Utf8ToGbk("条记录");
+    const struct {
+        std::string page;
+        int expected;
+    } cases[] = {
+        {"<p>" + gongyou + "57" + tiao + "</p>\r\n", 57},
+        {gongyou + "9999" + tiao, 9999},
+        {gongyou + "12345" + tiao, 0},  // five digits are no count sentence
+        {"57" + tiao, 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OnSalePage::ItemCount(c.page), c.expected) << c.page;
+}
+
+TEST(OnSalePageTest, ItemFromAnchorCutsTitleLinkAndId) {
+    const ItemRecord item = OnSalePage::ItemFromAnchor(Anchor("4711", "attr", "Red cup"));
+    EXPECT_EQ(item.name, "Red cup");  // the link text, not the title attribute
+    EXPECT_EQ(item.link, "http://item.market.test/item.htm?id=4711");
+    EXPECT_EQ(item.id, "4711");
+}
+
+TEST(OnSalePageTest, ItemsInPageOrder) {
+    const std::string gbkTitle = Utf8ToGbk("红色杯子");
+    std::string chars50;
+    for (int i = 0; i < 50; ++i) chars50 += Utf8ToGbk("杯");  // 100 bytes
+    std::string chars60;
+    for (int i = 0; i < 60; ++i) chars60 += Utf8ToGbk("杯");  // 120 bytes
+
+    const std::string lower =
+        "<a href=\"http://item.market.test/auction/item_detail.htm?item_num_id=3\" "
+        "target=\"_blank\" "
+        "title=\"c\">lower</a>";
+
+    const std::string page =
+        "<html>\r\n" +
+        // Two anchors on one line are two items, in order.
+        Anchor("1", "a", "first") + " | " + Anchor("2", "b", gbkTitle) + "\r\n" + lower + "\r\n" +
+        Anchor("4", chars60, "long attribute") + "\r\n" +  // skipped: title over 100 bytes
+        Anchor("5", "e", chars60) + "\r\n" +               // skipped: link text over 100 bytes
+        Anchor("6", chars50, chars50) + "\r\n" +           // exactly 100 bytes: kept
+        Anchor("7", "g", "a > b") + "\r\n" + Anchor("8", "h", "a <b> c") + "\r\n" +
+        "<A HREF=\"http://item.market.test/auction/item_detail.htm?item_num_id=9\"\r\n"
+        " target=\"_blank\" title=\"i\">split</A>\r\n" +  // spans two lines: skipped
+        Anchor("10", "j", "same") +
+        Anchor("11", "k", "same") + "\r\n";
+
+    const std::vector<ItemRecord> items = OnSalePage::Items(page, kHost);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"1", "first"}, {"2", gbkTitle}, {"3", "lower"}, {"6", chars50},
+        {"7", "a  b"},  {"8", "a "},     {"10", "same"}, {"11", "same"},
+    };
+    ASSERT_EQ(items.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(items[i].id, expected[i].first) << i;
+        EXPECT_EQ(items[i].name, expected[i].second) << i;
+        EXPECT_EQ(items[i].link, "http://item.market.test/item.htm?id=" + expected[i].first) << i;
+    }
+}
+
+TEST(OnSalePageTest, NoItemsInAnUnrelatedPage) {
+    EXPECT_TRUE(OnSalePage::Items("<A HREF=\"http://other.test/x\">x</A>", kHost).empty());
+    EXPECT_TRUE(OnSalePage::Items("", kHost).empty());
+}
+
+}  // namespace
+}  // namespace sorvane
