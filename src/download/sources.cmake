@@ -1,1 +1,4 @@
 # Sources of this module in sorvane_core.
+target_sources(sorvane_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/OnSalePage.cpp
+)
