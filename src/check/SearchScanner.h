@@ -2,9 +2,9 @@
 // its result pages?
 #pragma once
 
-#include "net/FetchTimeouts.h"
-
 #include <string>
+
+#include "net/FetchTimeouts.h"
 
 namespace sorvane {
 
@@ -16,6 +16,11 @@ enum class SearchOutcome {
 
 class SearchScanner {
 public:
+    // A search still offering a next page after this many is broken, not evidence.
+    static constexpr int kMaxPages = 100;
+    static constexpr int kResultsPerPage = 40;
+    static constexpr const char* kMissRecordName = "noresult.txt";
+
     // `programDir` receives the miss record noresult.txt (with trailing separator).
     explicit SearchScanner(std::string programDir, FetchTimeouts timeouts = {});
 
@@ -24,6 +29,9 @@ public:
     bool IsItemMissing(std::string name, std::string id) {
         return Scan(name, id) == SearchOutcome::NotListed;
     }
+
+    // The search URL of one result page (offset 0 is the first page, which has no `s` key).
+    static std::string PageUrl(const std::string& name, int offset);
 
 private:
     std::string m_programDir;

@@ -2,11 +2,12 @@
 // Bodies are the server's bytes (GBK), with every CR dropped and CR LF after every line.
 #pragma once
 
-#include "net/FetchTimeouts.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+
+#include "net/FetchTimeouts.h"
 
 namespace sorvane {
 
@@ -16,6 +17,9 @@ public:
     // UI thread, tests record the texts. Unset: nothing is shown.
     using MessageCallback = std::function<void(const std::string& text)>;
     static void SetMessageCallback(MessageCallback callback);
+
+    // A redirect chain longer than this is a loop: the GET fails.
+    static constexpr int kMaxRedirectHops = 10;
 
     explicit PageFetcher(FetchTimeouts timeouts = {});
 
@@ -27,10 +31,18 @@ public:
 
     // Makes a relative redirect target absolute against `base`.
     static std::string ResolveLocation(std::string base, std::string location);
+    // Appends a complete reply body to `text` as GetPage does: CRs dropped, CR LF per line.
+    static void ReadLines(std::string_view replyBody, std::string& text);
 
     std::uint32_t StatusCode() const { return m_dwStatusCode; }
+    // The Referer line that the next GetPage sends.
+    const std::string& RefererHeader() const { return m_strRefererHeader; }
 
 private:
+    enum class Hop { Succeeded, Failed, Redirect };
+    Hop FetchOnce(const std::string& url, std::string& body, std::string& next);
+    static void ShowMessage(const std::string& text);
+
     FetchTimeouts m_timeouts;
     std::string m_strServer;
     std::string m_strObject;
@@ -38,7 +50,6 @@ private:
     std::uint32_t m_dwServiceType = 0;
     std::uint32_t m_dwStatusCode = 0xFFFFFFFFu;
     std::string m_strRawHeaders;
-    std::string m_strLine;
     std::string m_strRefererHeader;
 };
 

@@ -1,0 +1,1 @@
+sorvane_add_fuzz(NAME fetch SOURCES ${CMAKE_CURRENT_LIST_DIR}/fetch.cpp LIBS sorvane_core)

@@ -1,0 +1,87 @@
+#include "net/HttpUrl.h"
+
+#include <algorithm>
+
+#include "net/WireUrl.h"
+
+namespace sorvane {
+
+namespace {
+
+bool IsHostChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
+}
+
+bool IsIpv6Char(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' ||
+           c == '.';
+}
+
+}  // namespace
+
+bool HttpUrl::IsValidHost(std::string_view host) {
+    if (host.empty()) return false;
+    if (host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']') return false;
+        const std::string_view inner = host.substr(1, host.size() - 2);
+        return std::all_of(inner.begin(), inner.end(), IsIpv6Char);
+    }
+    return std::all_of(host.begin(), host.end(), IsHostChar);
+}
+
+bool HttpUrl::Parse(std::string_view url, HttpUrl& out) {
+    constexpr std::string_view kScheme = "http://";
+    if (url.size() < kScheme.size()) return false;
+    for (std::size_t i = 0; i < kScheme.size(); ++i) {
+        const char c = url[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != kScheme[i]) return false;
+    }
+    url.remove_prefix(kScheme.size());
+
+    const std::size_t authorityEnd = std::min(url.find_first_of("/?#"), url.size());
+    std::string_view authority = url.substr(0, authorityEnd);
+    std::string_view rest = url.substr(authorityEnd);
+    const std::size_t at = authority.rfind('@');
+    if (at != std::string_view::npos) authority.remove_prefix(at + 1);
+
+    std::string_view host = authority;
+    std::string_view port;
+    const std::size_t bracket = authority.rfind(']');
+    const std::size_t colon = authority.rfind(':');
+    if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+        host = authority.substr(0, colon);
+        port = authority.substr(colon + 1);
+    }
+    if (!IsValidHost(host)) return false;
+
+    unsigned long portValue = 80;
+    if (!port.empty()) {
+        if (port.size() > 5) return false;
+        portValue = 0;
+        for (const char c : port) {
+            if (c < '0' || c > '9') return false;
+            portValue = portValue * 10 + static_cast<unsigned long>(c - '0');
+        }
+        if (portValue == 0 || portValue > 65535) return false;
+    }
+
+    out.server = std::string(host);
+    out.port = static_cast<std::uint16_t>(portValue);
+    if (rest.empty())
+        out.object = "/";
+    else if (rest.front() == '/')
+        out.object = std::string(rest);
+    else
+        out.object = "/" + std::string(rest);
+    return true;
+}
+
+std::string HttpUrl::WireForm() const {
+    std::string url = "http://" + server;
+    if (port != 80) url += ":" + std::to_string(port);
+    return url + WireUrl::Encode(object);
+}
+
+}  // namespace sorvane

@@ -1,0 +1,28 @@
+// An http:// URL cut into the parts a request needs: host, port, and path with query.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sorvane {
+
+struct HttpUrl {
+    std::string server;
+    std::string object = "/";  // path and query, always starting with '/'
+    std::uint16_t port = 80;
+
+    // False for any scheme but http (compared without regard to case), an empty or
+    // malformed host, or a port outside 1-65535. User information before '@' is dropped:
+    // nothing here logs in that way.
+    static bool Parse(std::string_view url, HttpUrl& out);
+
+    // A host name or address that can stand in a URL: letters, digits, '-', '.', '_', or an
+    // IPv6 address in brackets.
+    static bool IsValidHost(std::string_view host);
+
+    // "http://server[:port]" followed by the wire form of `object`.
+    std::string WireForm() const;
+};
+
+}  // namespace sorvane
