@@ -1,1 +1,136 @@
-int main() { return 0; }
+// market-sim: a local stand-in for the marketplace's web site, as HTTP proxy and origin
+// server on 127.0.0.1. See README.md beside this file.
+#include <httplib.h>
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "Catalog.h"
+#include "RequestLog.h"
+#include "Router.h"
+#include "SessionStore.h"
+#include "Shutdown.h"
+#include "SitePages.h"
+#include "WebText.h"
+
+namespace {
+
+struct Options {
+    int port = 0;
+    std::string catalog;
+    std::string log;
+    long long latencyMs = 0;
+};
+
+int Usage(const char* why) {
+    std::fprintf(stderr,
+                 "market-sim: %s\nusage: market-sim [--port N] [--catalog FILE] [--log FILE] "
+                 "[--latency MS]\n",
+                 why);
+    return 2;
+}
+
+bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) {
+            error = "missing value after " + arg;
+            return false;
+        }
+        const std::string value = argv[++i];
+        long long n = 0;
+        if (arg == "--port") {
+            if (!sorvane::sim::ParseCount(value, n) || n > 65535) {
+                error = "bad port " + value;
+                return false;
+            }
+            o.port = static_cast<int>(n);
+        } else if (arg == "--latency") {
+            if (!sorvane::sim::ParseCount(value, n) || n > 3600000) {
+                error = "bad latency " + value;
+                return false;
+            }
+            o.latencyMs = n;
+        } else if (arg == "--catalog") {
+            o.catalog = value;
+        } else if (arg == "--log") {
+            o.log = value;
+        } else {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace sorvane::sim;
+    Options options;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error)) return Usage(error.c_str());
+
+    Catalog catalog;
+    const bool loaded = options.catalog.empty()
+                            ? Catalog::Demo(catalog, error)
+                            : Catalog::FromFile(options.catalog, catalog, error);
+    if (!loaded) {
+        std::fprintf(stderr, "market-sim: %s\n", error.c_str());
+        return 2;
+    }
+    RequestLog log;
+    if (!options.log.empty() && !log.Open(options.log)) {
+        std::fprintf(stderr, "market-sim: cannot write %s\n", options.log.c_str());
+        return 2;
+    }
+
+    // Signals go to one thread that stops the server; every other thread blocks them.
+    // A reader that goes away (the test harness closes our stdout) must not kill us.
+    std::signal(SIGPIPE, SIG_IGN);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    SessionStore sessions;
+    SitePages pages(catalog, sessions);
+    Shutdown shutdown;
+    httplib::Server server;
+    // Stalled answers hold a thread each; keep enough for three checkers, a download and
+    // a few stalls at once.
+    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    server.set_write_timeout(120, 0);
+    Router router(catalog, pages, log, shutdown, options.latencyMs);
+    router.Install(server);
+
+    const int port = options.port == 0
+                         ? server.bind_to_any_port("127.0.0.1")
+                         : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
+    if (port <= 0) {
+        std::fprintf(stderr, "market-sim: cannot listen on 127.0.0.1:%d\n", options.port);
+        return 1;
+    }
+    std::printf("listening on 127.0.0.1:%d\n", port);
+    std::fflush(stdout);
+
+    std::thread signalWaiter([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        shutdown.Request();
+        server.stop();
+    });
+    const bool ok = server.listen_after_bind();
+    if (!shutdown.Requested()) {
+        // The server ended by itself: wake the signal thread so it can be joined.
+        pthread_kill(signalWaiter.native_handle(), SIGTERM);
+    }
+    signalWaiter.join();
+    return ok || shutdown.Requested() ? 0 : 1;
+}

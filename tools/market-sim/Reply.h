@@ -1,0 +1,30 @@
+// One request as the site sees it, and the answer it gives, free of the HTTP library.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sorvane::sim {
+
+struct SimRequest {
+    std::string method;
+    std::string host;   // lower case, without port
+    std::string path;   // raw, without the query
+    std::string query;  // raw, without '?'
+    std::string cookie;
+    std::string body;
+};
+
+struct Reply {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;  // besides Content-Type
+    std::string body;                                          // GBK
+    // Delivery shaped by a fault: filler bytes sent before the body, and a pause after
+    // `stallAfterBytes` bytes of the whole (filler and body).
+    std::size_t paddingBytes = 0;
+    long long stallAfterBytes = -1;
+    double stallSeconds = 0;
+};
+
+}  // namespace sorvane::sim

@@ -1,0 +1,36 @@
+#include "SessionStore.h"
+
+#include <cstdio>
+
+namespace sorvane::sim {
+
+std::string SessionStore::Open(int seller) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    char token[40];
+    std::snprintf(token, sizeof token, "%016llx%016llx", static_cast<unsigned long long>(random_()),
+                  static_cast<unsigned long long>(random_()));
+    sessions_[token] = seller;
+    return token;
+}
+
+int SessionStore::SellerFromCookieHeader(std::string_view header) const {
+    const std::string_view name = kCookieName;
+    std::size_t pos = 0;
+    while (pos < header.size()) {
+        std::size_t end = header.find(';', pos);
+        if (end == std::string_view::npos) end = header.size();
+        std::string_view pair = header.substr(pos, end - pos);
+        while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+        if (pair.size() > name.size() && pair.substr(0, name.size()) == name &&
+            pair[name.size()] == '=') {
+            const std::string token(pair.substr(name.size() + 1));
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto it = sessions_.find(token);
+            if (it != sessions_.end()) return it->second;
+        }
+        pos = end + 1;
+    }
+    return -1;
+}
+
+}  // namespace sorvane::sim

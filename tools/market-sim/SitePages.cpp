@@ -1,0 +1,271 @@
+#include "SitePages.h"
+
+#include <algorithm>
+
+#include "WebText.h"
+#include "common/CodePageConverter.h"
+
+namespace sorvane::sim {
+
+namespace {
+
+// The site's fixed texts, converted to GBK once.
+struct Texts {
+    std::string loginTitle = Utf8ToGbk("会员登录");
+    std::string loginPrompt = Utf8ToGbk("请输入账户名和密码");
+    std::string loginFailed = Utf8ToGbk("您输入的账户名和密码不匹配，请重新输入。");
+    std::string welcome = Utf8ToGbk("欢迎回来，");
+    std::string accountManagement = Utf8ToGbk("账号管理");
+    std::string sellerCentre = Utf8ToGbk("卖家中心");
+    std::string onSaleTitle = Utf8ToGbk("出售中的宝贝");
+    std::string pleaseLogIn = Utf8ToGbk("请先登录");
+    std::string totalPrefix = Utf8ToGbk("共有");
+    std::string totalSuffix = Utf8ToGbk("条记录");
+    std::string itemTitle = Utf8ToGbk("宝贝详情");
+    std::string itemId = Utf8ToGbk("宝贝编号：");
+    std::string searchTitle = Utf8ToGbk("搜索结果");
+    std::string noResults = Utf8ToGbk("没有找到相关的宝贝");
+    std::string nextPage = Utf8ToGbk("下一页");
+    std::string notFound = Utf8ToGbk("您访问的页面不存在");
+    std::string serverError = Utf8ToGbk("服务器繁忙，请稍后再试");
+    std::string moved = Utf8ToGbk("页面已转移");
+};
+
+const Texts& T() {
+    static const Texts texts;
+    return texts;
+}
+
+std::string Head(const std::string& title) {
+    return "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
+           "charset=gbk\">\r\n<title>" +
+           title + "</title>\r\n</head>\r\n<body>\r\n";
+}
+
+const char* kTail = "</body>\r\n</html>\r\n";
+
+std::string LoginFormHtml() {
+    return "<form method=\"post\" action=\"/member/login.jhtml\">\r\n"
+           "<input name=\"TPL_username\"> <input name=\"TPL_password\" type=\"password\">\r\n"
+           "</form>\r\n";
+}
+
+// The value of a number-valued query key; `fallback` when absent or not a number.
+long long QueryNumber(const std::string& query, const char* key, long long fallback) {
+    std::string raw;
+    long long n = 0;
+    if (FormField(query, key, raw) && ParseCount(raw, n)) return n;
+    return fallback;
+}
+
+}  // namespace
+
+bool SitePages::Serve(const SimRequest& req, bool endlessNextPage, Reply& reply) const {
+    const Hosts& h = catalog_.hosts();
+    if (req.host == h.login) {
+        if (req.path == "/member/login.jhtml") {
+            reply = req.method == "POST" ? LoginPost(req) : LoginForm();
+        } else if (req.path == "/member/welcome.htm") {
+            reply = Welcome(req);
+        } else {
+            reply = NotFound();
+        }
+    } else if (req.host == h.seller) {
+        reply = req.path == "/auction/goods/goods_on_sale.htm" ? OnSaleList(req) : NotFound();
+    } else if (req.host == h.item) {
+        std::string id;
+        if (req.path == "/item.htm" && FormField(req.query, "id", id)) {
+            reply = ItemPage(id);
+        } else if (req.path == "/auction/item_detail.htm" &&
+                   FormField(req.query, "item_num_id", id)) {
+            reply = ItemPage(id);
+        } else {
+            reply = NotFound();
+        }
+    } else if (req.host == h.search) {
+        reply = req.path == "/search" ? SearchPage(req, endlessNextPage) : NotFound();
+    } else if (req.host == h.browse) {
+        reply = NotFound();
+        if (req.path == "/browse/ad_search.htm") {
+            reply.status = 200;
+            reply.body = Head(T().searchTitle) + kTail;
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string SitePages::StatusPage(int status) {
+    const std::string& text = status == 404   ? T().notFound
+                              : status >= 500 ? T().serverError
+                                              : T().moved;
+    return Head(std::to_string(status)) + "<p>" + text + "</p>\r\n" + kTail;
+}
+
+Reply SitePages::NotFound() {
+    Reply r;
+    r.status = 404;
+    r.body = StatusPage(404);
+    return r;
+}
+
+std::string SitePages::CookieDomain() const {
+    // The parent domain of the login host, so the seller centre sees the cookie too.
+    const std::string& host = catalog_.hosts().login;
+    const std::size_t dot = host.find('.');
+    if (dot == std::string::npos || host.find('.', dot + 1) == std::string::npos) return {};
+    return host.substr(dot);
+}
+
+Reply SitePages::LoginPost(const SimRequest& req) const {
+    // The product sends GBK bytes raw and may %XX-escape a few characters; '+' is literal.
+    std::string name, password;
+    FormField(req.body, "TPL_username", name);
+    FormField(req.body, "TPL_password", password);
+    name = PercentDecode(name, /*plusIsSpace=*/false);
+    password = PercentDecode(password, /*plusIsSpace=*/false);
+
+    Reply r;
+    const int seller = catalog_.FindSeller(name, password);
+    if (seller < 0) {
+        r.body = Head(T().loginTitle) + "<p class=\"error\">" + T().loginFailed + "</p>\r\n" +
+                 LoginFormHtml() + kTail;
+        return r;
+    }
+    std::string cookie = std::string(SessionStore::kCookieName) + "=" + sessions_.Open(seller);
+    if (const std::string domain = CookieDomain(); !domain.empty()) {
+        cookie += "; Domain=" + domain;
+    }
+    cookie += "; Path=/";
+    r.headers.emplace_back("Set-Cookie", cookie);
+    if (catalog_.loginRedirect()) {
+        r.status = 302;
+        r.headers.emplace_back("Location",
+                               "http://" + catalog_.hosts().login + "/member/welcome.htm");
+        r.body = StatusPage(302);
+        return r;
+    }
+    r.body = SignedInPage(name);
+    return r;
+}
+
+Reply SitePages::LoginForm() const {
+    Reply r;
+    r.body = Head(T().loginTitle) + "<p>" + T().loginPrompt + "</p>\r\n" + LoginFormHtml() + kTail;
+    return r;
+}
+
+Reply SitePages::Welcome(const SimRequest& req) const {
+    // Reached by the login's redirect: only a request that carries the new cookie sees the
+    // signed-in page.
+    const int seller = sessions_.SellerFromCookieHeader(req.cookie);
+    if (seller < 0) return LoginForm();
+    Reply r;
+    r.body = SignedInPage(catalog_.sellers()[static_cast<std::size_t>(seller)].name);
+    return r;
+}
+
+std::string SitePages::SignedInPage(const std::string& name) const {
+    return Head(T().sellerCentre) + "<p>" + T().welcome + HtmlEscape(name) + "</p>\r\n" +
+           "<a href=\"http://" + catalog_.hosts().seller + "/auction/goods/goods_on_sale.htm\">" +
+           T().accountManagement + "</a>\r\n" + kTail;
+}
+
+Reply SitePages::OnSaleList(const SimRequest& req) const {
+    Reply r;
+    const int sellerIndex = sessions_.SellerFromCookieHeader(req.cookie);
+    if (sellerIndex < 0) {
+        r.body =
+            Head(T().onSaleTitle) + "<p>" + T().pleaseLogIn + "</p>\r\n" + LoginFormHtml() + kTail;
+        return r;
+    }
+    const Seller& seller = catalog_.sellers()[static_cast<std::size_t>(sellerIndex)];
+    const std::size_t size = static_cast<std::size_t>(catalog_.listPageSize());
+    long long page = QueryNumber(req.query, "page", 1);
+    if (page < 1) page = 1;
+    // Pages past the end list nothing; guard the multiplication against absurd numbers.
+    const std::size_t first =
+        static_cast<unsigned long long>(page - 1) >= seller.itemCount
+            ? seller.itemCount
+            : std::min(seller.itemCount, static_cast<std::size_t>(page - 1) * size);
+    const std::size_t last = std::min(seller.itemCount, first + size);
+
+    const std::string& itemHost = catalog_.hosts().item;
+    std::string body = Head(T().onSaleTitle);
+    body += "<div class=\"summary\">" + T().totalPrefix + std::to_string(seller.itemCount) +
+            T().totalSuffix + "</div>\r\n";
+    body.reserve(body.size() + (last - first) * 256);
+    for (std::size_t i = first; i < last; ++i) {
+        const Item& item = catalog_.items()[seller.firstItem + i];
+        const bool escapeAttr = catalog_.escapeLinkText() || !item.rawTitleAttr;
+        body += "<A HREF=\"http://" + itemHost + "/auction/item_detail.htm?item_num_id=" + item.id +
+                "\" target=\"_blank\" title=\"" +
+                (escapeAttr ? HtmlEscape(item.title) : item.title) + "\">" +
+                (catalog_.escapeLinkText() ? HtmlEscape(item.title) : item.title) + "</A>\r\n";
+    }
+    body += kTail;
+    r.body = std::move(body);
+    return r;
+}
+
+Reply SitePages::ItemPage(const std::string& id) const {
+    const Item* item = catalog_.FindItem(id);
+    if (item == nullptr) return NotFound();
+    Reply r;
+    r.body = Head(HtmlEscape(item->title)) + "<h1>" + HtmlEscape(item->title) + "</h1>\r\n<p>" +
+             T().itemId + item->id + "</p>\r\n" + kTail;
+    return r;
+}
+
+Reply SitePages::SearchPage(const SimRequest& req, bool endlessNextPage) const {
+    // A raw '&' in a name reaches us unescaped: q runs up to the last "&s=", not the next '&'.
+    const std::string& query = req.query;
+    std::size_t qStart = std::string::npos;
+    if (query.rfind("q=", 0) == 0) {
+        qStart = 2;
+    } else if (const std::size_t p = query.find("&q="); p != std::string::npos) {
+        qStart = p + 3;
+    }
+    std::string rawQ;
+    long long offset = 0;
+    const std::size_t sKey = query.rfind("&s=");
+    if (qStart != std::string::npos) {
+        const std::size_t qEnd = sKey != std::string::npos && sKey >= qStart ? sKey : query.size();
+        rawQ = query.substr(qStart, qEnd - qStart);
+    }
+    if (sKey != std::string::npos && (qStart == std::string::npos || sKey >= qStart)) {
+        std::string raw = query.substr(sKey + 3);
+        raw = raw.substr(0, raw.find('&'));
+        if (!ParseCount(raw, offset)) offset = 0;
+    } else {
+        offset = QueryNumber(query, "s", 0);
+    }
+    const std::string q = PercentDecode(rawQ, /*plusIsSpace=*/true);
+
+    const std::vector<std::size_t> hits = catalog_.Search(q);
+    const std::size_t size = static_cast<std::size_t>(catalog_.searchPageSize());
+    const std::size_t from = std::min(hits.size(), static_cast<std::size_t>(offset));
+    const std::size_t to = std::min(hits.size(), from + size);
+
+    std::string body = Head(T().searchTitle);
+    body.reserve(body.size() + (to - from) * 200);
+    if (from == to) body += "<p>" + T().noResults + "</p>\r\n";
+    const std::string& itemHost = catalog_.hosts().item;
+    for (std::size_t i = from; i < to; ++i) {
+        const Item& item = catalog_.items()[hits[i]];
+        body += "<div class=\"item\"><a href=\"http://" + itemHost + "/item.htm?id=" + item.id +
+                "\" target=\"_blank\">" + HtmlEscape(item.title) + "</a></div>\r\n";
+    }
+    if (endlessNextPage || to < hits.size()) {
+        body += "<a class=\"next\" href=\"/search?q=" + PercentEncode(q) +
+                "&amp;s=" + std::to_string(static_cast<unsigned long long>(offset) + size) + "\">" +
+                T().nextPage + "</a>\r\n";
+    }
+    body += kTail;
+    Reply r;
+    r.body = std::move(body);
+    return r;
+}
+
+}  // namespace sorvane::sim

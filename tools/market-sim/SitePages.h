@@ -1,0 +1,40 @@
+// The marketplace's pages, built from the catalog: login, seller centre list, item pages,
+// search. Every page is GBK with CR LF line ends.
+#pragma once
+
+#include <string>
+
+#include "Catalog.h"
+#include "Reply.h"
+#include "SessionStore.h"
+
+namespace sorvane::sim {
+
+class SitePages {
+public:
+    SitePages(const Catalog& catalog, SessionStore& sessions)
+        : catalog_(catalog), sessions_(sessions) {}
+
+    // The normal answer; false when the host is none of the catalog's.
+    // `endlessNextPage` makes every search page offer the next page.
+    bool Serve(const SimRequest& request, bool endlessNextPage, Reply& reply) const;
+
+    // A small page for a status without content of its own (404, 500, redirects).
+    static std::string StatusPage(int status);
+
+private:
+    Reply LoginPost(const SimRequest& request) const;
+    Reply LoginForm() const;
+    Reply Welcome(const SimRequest& request) const;
+    Reply OnSaleList(const SimRequest& request) const;
+    Reply ItemPage(const std::string& id) const;
+    Reply SearchPage(const SimRequest& request, bool endlessNextPage) const;
+    static Reply NotFound();
+    std::string SignedInPage(const std::string& name) const;
+    std::string CookieDomain() const;
+
+    const Catalog& catalog_;
+    SessionStore& sessions_;
+};
+
+}  // namespace sorvane::sim
