@@ -3,7 +3,9 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace sorvane {
 namespace {
@@ -19,7 +21,9 @@ struct CodePageName {
 };
 
 // Windows code page number -> ICU converter name. 936 is Windows' own GBK table
-// (windows-936-2000), not GB2312 or GB18030, which map some bytes differently.
+// (windows-936-2000), not GB2312 or GB18030, which map some bytes differently. Code pages
+// that ICU lacks (Johab, most Mac and the IA5/CNS/ETEN families) are simply absent: callers
+// then take their bytes as they are.
 constexpr CodePageName kCodePages[] = {
     {936, "windows-936-2000"},
     {65001, "UTF-8"},
@@ -30,6 +34,112 @@ constexpr CodePageName kCodePages[] = {
     {20127, "US-ASCII"},
     {28591, "ISO-8859-1"},
     {1252, "windows-1252"},
+    // Windows ANSI and OEM code pages.
+    {1250, "windows-1250"},
+    {1251, "windows-1251"},
+    {1253, "windows-1253"},
+    {1254, "windows-1254"},
+    {1255, "windows-1255"},
+    {1256, "windows-1256"},
+    {1257, "windows-1257"},
+    {1258, "windows-1258"},
+    {874, "windows-874-2000"},
+    {932, "windows-932"},
+    {949, "windows-949-2000"},
+    {950, "windows-950-2000"},
+    {437, "ibm-437"},
+    {708, "ASMO-708"},
+    {720, "ibm-720"},
+    {737, "ibm-737"},
+    {775, "ibm-775"},
+    {850, "ibm-850"},
+    {852, "ibm-852"},
+    {855, "ibm-855"},
+    {857, "ibm-857"},
+    {858, "ibm-858"},
+    {860, "ibm-860"},
+    {861, "ibm-861"},
+    {862, "ibm-862"},
+    {863, "ibm-863"},
+    {864, "ibm-864"},
+    {865, "ibm-865"},
+    {866, "ibm-866"},
+    {869, "ibm-869"},
+    {1125, "ibm-1125"},
+    {1133, "ibm-1133"},
+    // EBCDIC.
+    {37, "ibm-37"},
+    {500, "ibm-500"},
+    {870, "ibm-870"},
+    {1026, "ibm-1026"},
+    {1047, "ibm-1047"},
+    {1140, "ibm-1140"},
+    {1141, "ibm-1141"},
+    {1142, "ibm-1142"},
+    {1143, "ibm-1143"},
+    {1144, "ibm-1144"},
+    {1145, "ibm-1145"},
+    {1146, "ibm-1146"},
+    {1147, "ibm-1147"},
+    {1148, "ibm-1148"},
+    {1149, "ibm-1149"},
+    {20273, "ibm-273"},
+    {20277, "ibm-277"},
+    {20278, "ibm-278"},
+    {20280, "ibm-280"},
+    {20284, "ibm-284"},
+    {20285, "ibm-285"},
+    {20290, "ibm-290"},
+    {20297, "ibm-297"},
+    {20420, "ibm-420"},
+    {20424, "ibm-424"},
+    {20838, "ibm-838"},
+    {20871, "ibm-871"},
+    // ISO 8859 and KOI8.
+    {28592, "windows-28592"},
+    {28593, "windows-28593"},
+    {28594, "windows-28594"},
+    {28595, "windows-28595"},
+    {28596, "windows-28596"},
+    {28597, "windows-28597"},
+    {28598, "windows-28598"},
+    {28599, "windows-28599"},
+    {28600, "ISO-8859-10"},
+    {28603, "windows-28603"},
+    {28605, "windows-28605"},
+    {38598, "ISO-8859-8-I"},
+    {20866, "windows-20866"},
+    {21866, "windows-21866"},
+    // East Asian multi-byte forms. 51936 is GBK on Windows, not bare GB2312.
+    {20936, "GB2312"},
+    {51936, "windows-936-2000"},
+    {54936, "gb18030"},
+    {52936, "HZ"},
+    {51932, "EUC-JP"},
+    {51949, "windows-51949"},
+    {50220, "ISO-2022-JP"},
+    {50221, "ISO_2022,locale=ja,version=1"},
+    {50222, "ISO_2022,locale=ja,version=1"},
+    {50225, "ISO-2022-KR"},
+    {50227, "ISO-2022-CN"},
+    // Macintosh.
+    {10000, "windows-10000"},
+    {10006, "windows-10006"},
+    {10007, "windows-10007"},
+    {10029, "windows-10029"},
+    {10081, "windows-10081"},
+    // Indic (ISCII) and UTF-7.
+    {57002, "windows-57002"},
+    {57003, "windows-57003"},
+    {57004, "windows-57004"},
+    {57005, "windows-57005"},
+    {57006, "windows-57006"},
+    {57007, "windows-57007"},
+    {57008, "windows-57008"},
+    {57009, "windows-57009"},
+    {57010, "windows-57010"},
+    {57011, "windows-57011"},
+    {65000, "UTF-7"},
 };
 
 ConverterPtr Open(int codePage) {
@@ -42,8 +152,8 @@ ConverterPtr Open(int codePage) {
 }
 
 // Substitutes as ICU would, but remembers that something was lost.
-void LossyToU(const void* context, UConverterToUnicodeArgs* args, const char* units,
-              int32_t length, UConverterCallbackReason reason, UErrorCode* err) {
+void LossyToU(const void* context, UConverterToUnicodeArgs* args, const char* units, int32_t length,
+              UConverterCallbackReason reason, UErrorCode* err) {
     if (reason <= UCNV_IRREGULAR) *static_cast<bool*>(const_cast<void*>(context)) = true;
     UCNV_TO_U_CALLBACK_SUBSTITUTE(nullptr, args, units, length, reason, err);
 }
@@ -54,11 +164,30 @@ void LossyFromU(const void* context, UConverterFromUnicodeArgs* args, const UCha
     UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, units, length, cp, reason, err);
 }
 
+bool IcuCanOpen(const char* name) {
+    UErrorCode status = U_ZERO_ERROR;
+    ConverterPtr conv(ucnv_open(name, &status));
+    return U_SUCCESS(status) && conv != nullptr;
+}
+
+// Which table entries this ICU build can open, probed once: a build without some converter
+// data then reports the code page as unsupported instead of failing every conversion.
+const std::vector<bool>& Openable() {
+    static const std::vector<bool> openable = [] {
+        std::vector<bool> result;
+        for (const auto& entry : kCodePages) result.push_back(IcuCanOpen(entry.icuName));
+        return result;
+    }();
+    return openable;
+}
+
 }  // namespace
 
 const char* CodePageConverter::IcuName(int codePage) {
-    for (const auto& entry : kCodePages) {
-        if (entry.codePage == codePage) return entry.icuName;
+    const std::vector<bool>& openable = Openable();
+    for (std::size_t i = 0; i < std::size(kCodePages); ++i) {
+        if (kCodePages[i].codePage == codePage)
+            return openable[i] ? kCodePages[i].icuName : nullptr;
     }
     return nullptr;
 }

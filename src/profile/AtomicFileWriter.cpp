@@ -1,0 +1,83 @@
+#include "profile/AtomicFileWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+namespace sorvane {
+namespace {
+
+std::atomic<AtomicFileWriter::FaultHook> g_faultHook{nullptr};
+
+bool Injected(AtomicFileWriter::Stage stage) {
+    const AtomicFileWriter::FaultHook hook = g_faultHook.load();
+    if (hook != nullptr && hook(stage)) {
+        errno = EIO;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void AtomicFileWriter::SetFaultHook(FaultHook hook) { g_faultHook.store(hook); }
+
+AtomicFileWriter::AtomicFileWriter(std::string path) : m_path(std::move(path)) {}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    m_file.reset();
+    if (!m_tempPath.empty() && !m_bCommitted) ::unlink(m_tempPath.c_str());
+}
+
+bool AtomicFileWriter::Fail(int error) {
+    if (m_nError == 0) m_nError = error != 0 ? error : EIO;
+    return false;
+}
+
+bool AtomicFileWriter::Open() {
+    if (m_file) return true;
+    // Same folder as the target, so the final rename never crosses a file system.
+    std::vector<char> name(m_path.begin(), m_path.end());
+    const char suffix[] = ".tmp-XXXXXX";
+    name.insert(name.end(), suffix, suffix + sizeof suffix);
+    if (Injected(Stage::Create)) return Fail(errno);
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return Fail(errno);
+    m_tempPath.assign(name.data());
+    // mkstemp makes the file 0600 already; the profile holds passwords, so say so outright.
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    m_file.reset(::fdopen(fd, "wb"));
+    if (!m_file) {
+        const int error = errno;
+        ::close(fd);
+        return Fail(error);
+    }
+    return true;
+}
+
+bool AtomicFileWriter::Write(const void* data, std::size_t size) {
+    if (!m_file || m_nError != 0) return Fail(EBADF);
+    if (size == 0) return true;
+    if (Injected(Stage::Write)) return Fail(errno);
+    if (std::fwrite(data, 1, size, m_file.get()) != size) return Fail(errno);
+    return true;
+}
+
+bool AtomicFileWriter::Commit() {
+    if (!m_file || m_nError != 0) return Fail(EBADF);
+    if (Injected(Stage::Flush) || std::fflush(m_file.get()) != 0) return Fail(errno);
+    if (Injected(Stage::Sync) || ::fsync(::fileno(m_file.get())) != 0) return Fail(errno);
+    if (std::fclose(m_file.release()) != 0 || Injected(Stage::Close)) return Fail(errno);
+    if (Injected(Stage::Rename) || ::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+        return Fail(errno);
+    }
+    m_bCommitted = true;
+    return true;
+}
+
+}  // namespace sorvane

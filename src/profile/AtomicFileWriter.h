@@ -1,0 +1,49 @@
+// Replaces a file as a whole or not at all: the new content goes to a temporary file beside
+// the target (mkstemp, so owner-only 0600), is flushed and fsync'ed, and is renamed over the
+// target only when all of that succeeded. Whatever fails or is interrupted, the old file is
+// left whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace sorvane {
+
+class AtomicFileWriter {
+public:
+    enum class Stage { Create, Write, Flush, Sync, Close, Rename };
+    // Tests install a hook to make a stage fail as if the system had refused it (errno EIO);
+    // it returns true to fail that stage. Null (the default) fails nothing.
+    using FaultHook = bool (*)(Stage stage);
+    static void SetFaultHook(FaultHook hook);
+
+    explicit AtomicFileWriter(std::string path);
+    ~AtomicFileWriter();  // removes the temporary file unless committed
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool Open();
+    bool Write(const void* data, std::size_t size);
+    // Flush, fsync, close and rename over the target.
+    bool Commit();
+
+    // errno of the first failure, 0 when none.
+    int Error() const { return m_nError; }
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+
+    bool Fail(int error);
+
+    std::string m_path;
+    std::string m_tempPath;
+    std::unique_ptr<std::FILE, FileCloser> m_file;
+    bool m_bCommitted = false;
+    int m_nError = 0;
+};
+
+}  // namespace sorvane

@@ -1,0 +1,23 @@
+// Finding a file's encoding from its own bytes: a declaration near the start, or whether the
+// bytes read as UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace sorvane {
+
+// The encoding an XML declaration at offset 0 names, or the charset of an HTML page's
+// Content-Type meta inside its head; empty when there is none. Reading stops at a NUL.
+std::string GetDeclaredEncoding(std::string_view text);
+
+// A loose UTF-8 check, enough to tell UTF-8 from GBK: it walks sequences up to a NUL or the
+// end, taking the length of each from its lead byte's bits 5-3 and requiring only that
+// continuation bytes be 0x80 or above (overlong and surrogate forms pass). `multiByte`
+// receives the number of multi-byte sequences seen; `truncated` says whether the first
+// invalid sequence ran into the end of the buffer.
+bool IsValidUtf8(const char* bytes, std::size_t length, int* multiByte = nullptr,
+                 bool* truncated = nullptr);
+
+}  // namespace sorvane

@@ -1,0 +1,31 @@
+// Whole text files in and out of the GBK text held in memory: byte-order marks, encoding
+// declarations and UTF-8 detection on reading, the document's own encoding on writing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sorvane {
+
+// Document flags that the file layer reads and sets.
+inline constexpr uint32_t kDocUtf16LeFile = 0x1;
+inline constexpr uint32_t kDocUtf8Preamble = 0x4;
+inline constexpr uint32_t kDocReadingFile = 0x10;
+inline constexpr uint32_t kDocWritingFile = 0x20;
+inline constexpr uint32_t kDocAppendFile = 0x40;
+inline constexpr uint32_t kDocUtf16BeFile = 0x80;
+
+// Reads the whole file into `text` (emptied first in every case), converted to GBK. True when
+// the file was opened and read. `report` (may be null) receives what happened as a string of
+// entries such as <read encoding="UTF-8" length="120"/>. After a successful open `flags` (may
+// be null) comes back with the byte-order-mark bits describing the file.
+bool ReadTextFile(const std::string& path, std::string& text, std::string* report = nullptr,
+                  uint32_t* flags = nullptr);
+
+// Replaces the file with `text` in the encoding that the flags' byte-order mark or the text's
+// own declaration names, else UTF-8. The replacement is atomic: on any failure the old file
+// stays whole and the result is false.
+bool WriteTextFile(const std::string& path, const std::string& text, std::string* report = nullptr,
+                   uint32_t* flags = nullptr);
+
+}  // namespace sorvane
