@@ -1,3 +1,6 @@
 sorvane_add_test(NAME net_unit_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UrlTest.cpp
   LIBS sorvane_core)
+sorvane_add_test(NAME login_test SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/LoginSellerTest.cpp
+  LIBS sorvane_core nlohmann_json::nlohmann_json)

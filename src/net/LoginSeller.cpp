@@ -1,0 +1,62 @@
+#include "net/LoginSeller.h"
+
+#include "common/CodePageConverter.h"
+#include "common/Config.h"
+#include "common/Gbk.h"
+#include "net/PageFetcher.h"
+
+namespace sorvane {
+namespace {
+
+// Byte by byte, not by GBK character: a stray lead byte before "&" must not hide the "&".
+void AppendFormValue(std::string& out, std::string_view value) {
+    for (const char c : value) {
+        switch (c) {
+            case '&':
+                out += "%26";
+                break;
+            case '=':
+                out += "%3D";
+                break;
+            case '+':
+                out += "%2B";
+                break;
+            case '%':
+                out += "%25";
+                break;
+            default:
+                out += c;
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+std::string BuildLoginForm(std::string_view name, std::string_view password) {
+    std::string form = "TPL_username=";
+    AppendFormValue(form, name);
+    form += "&TPL_password=";
+    AppendFormValue(form, password);
+    form +=
+        "&_tb_token_=&actionForStable=enable_post_user_action&action=Authenticator&mi_uid="
+        "&mcheck=&TPL_redirect_url=&_oooo_=&event_submit_do_login=anything&abtest=&pstrong=2"
+        "&from=&yparam=&done=&loginType=3"
+        "&tid=WHJ_3_469384584394784593679137491826_7P1R20V65N1P05O5Z7B7T443&support=2C7";
+    return form;
+}
+
+bool LoginSeller(const std::string& name, const std::string& password,
+                 const FetchTimeouts& timeouts) {
+    static const std::string kAccountManagement = Utf8ToGbk("账号管理");
+    std::string reply;
+    {
+        PageFetcher fetcher(timeouts);
+        // Its flag says nothing the reply text does not: only the text decides.
+        fetcher.PostForm(config::kLoginHost, "/member/login.jhtml", BuildLoginForm(name, password),
+                         reply);
+    }
+    return gbk::Contains(reply, kAccountManagement);
+}
+
+}  // namespace sorvane
