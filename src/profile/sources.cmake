@@ -3,6 +3,12 @@ target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AtomicFileWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CharsetTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CodePageFromName.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ElementIndex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EncodingDetection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EntityLookup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EntityTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MarkupDoc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MarkupEscape.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MarkupScanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextConverter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextFile.cpp)

@@ -1,0 +1,174 @@
+#include "profile/MarkupEscape.h"
+
+#include "common/CodePageConverter.h"
+#include "common/Gbk.h"
+#include "profile/EntityTable.h"
+
+namespace sorvane {
+
+namespace {
+
+bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// End (after ';') of the reference starting at the '&' at `pos`, or npos.
+std::size_t ReferenceEnd(std::string_view text, std::size_t pos) {
+    std::size_t p = pos + 1;
+    if (p >= text.size()) return gbk::npos;
+    const auto first = static_cast<unsigned char>(text[p]);
+    if (!(IsAsciiLetter(first) || first == '#' || first == ':' || first == '_' || first >= 0x80))
+        return gbk::npos;
+    p = gbk::NextChar(text, p);
+    while (p < text.size()) {
+        const auto c = static_cast<unsigned char>(text[p]);
+        if (c == ';') return p + 1;
+        if (!(IsAsciiLetter(c) || IsDigit(c) || c == '-' || c == '.' || c == ':' || c == '_' ||
+              c >= 0x80))
+            return gbk::npos;
+        p = gbk::NextChar(text, p);
+    }
+    return gbk::npos;
+}
+
+// GBK bytes of a code point, or false when it has none (any substitution counts).
+bool CodePointToGbk(uint32_t cp, std::string& out) {
+    out.clear();
+    if (cp == 0) return false;
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+        return true;
+    }
+    std::u16string units;
+    if (cp < 0x10000) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+        units.push_back(static_cast<char16_t>(cp));
+    } else if (cp <= 0x10FFFF) {
+        cp -= 0x10000;
+        units.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        units.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+        return false;
+    }
+    bool lossy = false;
+    out = Utf16ToGbk(units, &lossy);
+    return !lossy && !out.empty() && out.size() <= 5;
+}
+
+uint32_t ParseNumber(std::string_view digits, bool hex) {
+    uint32_t value = 0;
+    for (unsigned char c : digits) {
+        uint32_t d;
+        if (IsDigit(c)) {
+            d = c - '0';
+        } else if (hex && c >= 'a' && c <= 'f') {
+            d = c - 'a' + 10;
+        } else {
+            break;
+        }
+        // At most eight digits reach here, so hexadecimal cannot overflow; cap the rest.
+        value = value > 0x10FFFF ? value : value * (hex ? 16 : 10) + d;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string MarkupEscape::EscapeText(std::string_view text, int flags) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (std::size_t p = 0; p < text.size();) {
+        const std::size_t n = gbk::CharLength(text, p);
+        const char c = text[p];
+        if (n == 1) {
+            switch (c) {
+                case '<':
+                    out += "&lt;";
+                    ++p;
+                    continue;
+                case '>':
+                    out += "&gt;";
+                    ++p;
+                    continue;
+                case '&': {
+                    if (flags & kEscapeKeepRefs) {
+                        const std::size_t end = ReferenceEnd(text, p);
+                        if (end != gbk::npos) {
+                            out.append(text, p, end - p);
+                            p = end;
+                            continue;
+                        }
+                    }
+                    out += "&amp;";
+                    ++p;
+                    continue;
+                }
+                case '"':
+                    if (flags & kEscapeQuotes) {
+                        out += "&quot;";
+                        ++p;
+                        continue;
+                    }
+                    break;
+                case '\'':
+                    if (flags & kEscapeQuotes) {
+                        out += "&apos;";
+                        ++p;
+                        continue;
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        out.append(text, p, n);
+        p += n;
+    }
+    return out;
+}
+
+std::string MarkupEscape::UnescapeText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::string converted;
+    for (std::size_t p = 0; p < text.size();) {
+        if (text[p] != '&') {
+            const std::size_t n = gbk::CharLength(text, p);
+            out.append(text, p, n);
+            p += n;
+            continue;
+        }
+        // Up to nine ASCII characters, folded to lower case, until ';'.
+        char name[10];
+        std::size_t length = 0;
+        bool closed = false;
+        for (std::size_t i = 1; i <= 9 && p + i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[p + i]);
+            if (c >= 0x80) break;
+            if (c == ';') {
+                closed = true;
+                break;
+            }
+            name[length++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        }
+        uint32_t cp = 0;
+        if (closed) {
+            const std::string_view ref(name, length);
+            if (length >= 2 && ref[0] == '#') {
+                cp = ref[1] == 'x' ? ParseNumber(ref.substr(2), true)
+                                   : ParseNumber(ref.substr(1), false);
+            } else {
+                cp = static_cast<uint32_t>(EntityTable::Lookup(ref));
+            }
+        }
+        if (closed && CodePointToGbk(cp, converted)) {
+            out += converted;
+            p += length + 2;
+        } else {
+            out.push_back('&');
+            ++p;
+        }
+    }
+    return out;
+}
+
+}  // namespace sorvane

@@ -1,0 +1,356 @@
+#include "profile/MarkupScanner.h"
+
+#include <array>
+
+#include "profile/MarkupDoc.h"
+
+namespace sorvane {
+
+namespace {
+
+enum : uint8_t {
+    kWhite = 1,        // " \t\n\r"
+    kNameDelim = 2,    // ends a name token
+    kLead = 4,         // GBK lead byte
+    kElemStart = 8,    // may follow '<' in an element tag
+    kAttrNameEnd = 16  // ends an unquoted attribute name: whitespace, "=>/?"
+};
+
+constexpr std::array<uint8_t, 256> MakeClasses() {
+    std::array<uint8_t, 256> t{};
+    for (int c : {' ', '\t', '\n', '\r'}) t[c] |= kWhite | kNameDelim | kAttrNameEnd;
+    for (int c : {'<', '>', '=', '\\', '/', '?', '!', '"', '\'', ';'}) t[c] |= kNameDelim;
+    for (int c : {'=', '>', '/', '?'}) t[c] |= kAttrNameEnd;
+    for (int c = 0x81; c <= 0xFE; ++c) t[c] |= kLead;
+    t[':'] |= kElemStart;
+    t['_'] |= kElemStart;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kElemStart;
+    for (int c = 'a'; c <= 0xFF; ++c) t[c] |= kElemStart;
+    return t;
+}
+constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
+
+inline uint8_t Class(const unsigned char* s, int32_t p) { return kClasses[s[p]]; }
+
+// Next character start; `p` must not be at the terminating NUL.
+inline int32_t Step(const unsigned char* s, int32_t p) {
+    return p + ((kClasses[s[p]] & kLead) && s[p + 1] ? 2 : 1);
+}
+
+inline unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+
+// Compares n bytes; with ignoreCase ASCII letters fold, but only until a position holding
+// equal high bytes is passed, so the trail bytes of double-byte characters never fold.
+bool BytesEqual(const unsigned char* a, const unsigned char* b, std::size_t n, bool ignoreCase) {
+    bool folding = ignoreCase;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i]) {
+            if (a[i] >= 0x80) folding = false;
+            continue;
+        }
+        if (!folding || Upper(a[i]) != Upper(b[i])) return false;
+    }
+    return true;
+}
+
+const char* KindWord(int kind) {
+    switch (kind) {
+        case kNodeEndTag:
+            return "end_tag";
+        case kNodeElement:
+            return "start_tag";
+        case kNodeCData:
+            return "cdata_section";
+        case kNodeProcessingInstruction:
+            return "processing_instruction";
+        case kNodeComment:
+            return "comment";
+        case kNodeDocType:
+            return "document_type";
+        default:
+            return "tag";
+    }
+}
+
+// Position of `close` (a 2- or 3-byte marker) at or after `p`, or of the terminating NUL.
+int32_t FindMarker(const unsigned char* s, int32_t p, std::string_view close) {
+    while (s[p]) {
+        if (s[p] == static_cast<unsigned char>(close[0])) {
+            std::size_t i = 1;
+            while (i < close.size() && s[p + i] == static_cast<unsigned char>(close[i])) ++i;
+            if (i == close.size()) return p;
+        }
+        p = Step(s, p);
+    }
+    return p;
+}
+
+// Position of the next '>' at or after `p`, or of the terminating NUL.
+int32_t FindCloseAngle(const unsigned char* s, int32_t p) {
+    while (s[p] && s[p] != '>') p = Step(s, p);
+    return p;
+}
+
+}  // namespace
+
+int32_t MarkupScanner::CharLength(const char* text, int32_t pos) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    return (kClasses[s[pos]] & kLead) && s[pos + 1] ? 2 : 1;
+}
+
+bool MarkupScanner::IsElementStart(char c) {
+    return kClasses[static_cast<unsigned char>(c)] & kElemStart;
+}
+
+int32_t MarkupScanner::NameTokenEnd(const char* text, int32_t pos) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    if (!s[pos]) return pos;
+    if (Class(s, pos) & kNameDelim) return pos + 1;
+    while (s[pos] && !(Class(s, pos) & kNameDelim)) pos = Step(s, pos);
+    return pos;
+}
+
+bool MarkupScanner::TokenEquals(const char* text, int32_t tokenStart, int32_t tokenEnd,
+                                std::string_view name, uint32_t docFlags) {
+    const auto length = static_cast<std::size_t>(tokenEnd - tokenStart);
+    if (length == 0 || name.size() < length) return false;
+    if (!BytesEqual(reinterpret_cast<const unsigned char*>(text) + tokenStart,
+                    reinterpret_cast<const unsigned char*>(name.data()), length,
+                    docFlags & kIgnoreCase))
+        return false;
+    if (name.size() == length) return true;
+    const char next = name[length];
+    return next == ' ' || next == '=' || next == '/' || next == '[' || next == ']';
+}
+
+bool MarkupScanner::NamesEqual(std::string_view a, std::string_view b, uint32_t docFlags) {
+    return a.size() == b.size() && BytesEqual(reinterpret_cast<const unsigned char*>(a.data()),
+                                              reinterpret_cast<const unsigned char*>(b.data()),
+                                              a.size(), docFlags & kIgnoreCase);
+}
+
+bool MarkupScanner::IsValidAttributeName(std::string_view name) {
+    if (name.empty() || name.find('\0') != std::string_view::npos) return false;
+    const std::string copy(name);  // NUL-terminated for the scanner
+    if (kClasses[static_cast<unsigned char>(copy[0])] & kNameDelim) return false;
+    return NameTokenEnd(copy.c_str(), 0) == static_cast<int32_t>(copy.size());
+}
+
+bool MarkupScanner::IsValidTagName(std::string_view name) {
+    return IsValidAttributeName(name) && IsElementStart(name[0]);
+}
+
+int MarkupScanner::ScanNode(const char* text, int32_t offset, MarkupNode& node,
+                            std::string* report) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    node = MarkupNode{};
+    node.start = offset;
+    int32_t p = offset;
+    if (!s[p]) return node.kind = kNodeEndOfText;
+
+    if (s[p] != '<') {
+        int kind = kNodeWhitespace;
+        while (s[p] && s[p] != '<') {
+            if (!(Class(s, p) & kWhite)) {
+                kind = kNodeText;
+                // Past the first non-blank only the '<' matters.
+                while (s[p] && s[p] != '<') p = Step(s, p);
+                break;
+            }
+            ++p;
+        }
+        node.length = p - offset;
+        return node.kind = kind;
+    }
+
+    auto finish = [&](int kind, int32_t end) {
+        node.length = end - offset;
+        return node.kind = kind;
+    };
+    auto unterminated = [&](int kind, int32_t end) {
+        MarkupDoc::AddReportEntry(report, "unterminated_tag_syntax", KindWord(kind),
+                                  MarkupDoc::kReportType, offset);
+        return finish(kNodeError, end);
+    };
+    auto syntaxError = [&](const char* entry, int32_t from) {
+        MarkupDoc::AddReportEntry(report, entry, std::nullopt, 0, offset);
+        const int32_t end = FindCloseAngle(s, from);
+        return finish(kNodeError, s[end] ? end + 1 : end);
+    };
+    auto tooLong = [&](int kind, int32_t end) {
+        // The index cannot hold the tag's length: it stays in the text, unindexed.
+        MarkupDoc::AddReportEntry(report, "tag_too_long", KindWord(kind), MarkupDoc::kReportType,
+                                  offset);
+        return finish(kNodeError, end);
+    };
+
+    const unsigned char c1 = s[p + 1];
+    if (c1 == '/') {
+        node.nameStart = p + 2;
+        node.nameLength = NameTokenEnd(text, p + 2) - node.nameStart;
+        const int32_t q = FindCloseAngle(s, node.nameStart + node.nameLength);
+        if (!s[q]) return unterminated(kNodeEndTag, q);
+        if (q + 1 - offset > static_cast<int32_t>(ElementPos::kEndTagMax))
+            return tooLong(kNodeEndTag, q + 1);
+        return finish(kNodeEndTag, q + 1);
+    }
+    if (c1 == '?') {
+        node.nameStart = p + 2;
+        node.nameLength = NameTokenEnd(text, p + 2) - node.nameStart;
+        const int32_t q = FindMarker(s, p + 2, "?>");
+        if (!s[q]) return unterminated(kNodeProcessingInstruction, q);
+        return finish(kNodeProcessingInstruction, q + 2);
+    }
+    if (c1 == '!') {
+        const unsigned char c2 = s[p + 2];
+        if (c2 == '-') {
+            if (s[p + 3] != '-') return syntaxError("comment_tag_syntax", p + 1);
+            const int32_t q = FindMarker(s, p + 4, "-->");
+            if (!s[q]) return unterminated(kNodeComment, q);
+            return finish(kNodeComment, q + 3);
+        }
+        if (c2 == '[') {
+            if (s[p + 3] != 'C') return syntaxError("cdata_section_syntax", p + 1);
+            const int32_t q = FindMarker(s, p + 3, "]]>");
+            if (!s[q]) return unterminated(kNodeCData, q);
+            return finish(kNodeCData, q + 3);
+        }
+        if (c2 == 'D') {
+            bool inSubset = false;
+            int32_t q = p + 2;
+            while (true) {
+                const unsigned char c = s[q];
+                if (!c) return unterminated(kNodeDocType, q);
+                if (!inSubset) {
+                    if (c == '>') return finish(kNodeDocType, q + 1);
+                    if (c == '[') inSubset = true;
+                } else if (c == ']') {
+                    inSubset = false;
+                } else if (c == '<' && s[q + 1] == '!') {
+                    const unsigned char d = s[q + 2];
+                    if (d && d != 'E' && d != 'A' && d != 'N')
+                        return syntaxError("doctype_tag_syntax", q);
+                }
+                q = Step(s, q);
+            }
+        }
+        if (!c2) return unterminated(-1, p + 2);
+        return syntaxError("exclamation_tag_syntax", p + 1);
+    }
+    if (!c1) return unterminated(-1, p + 1);
+    if (!(kClasses[c1] & kElemStart)) return syntaxError("first_tag_syntax", p + 1);
+
+    // Element tag: '>' closes it except inside a quoted value, and quotes count only after '='.
+    node.nameStart = p + 1;
+    const int32_t nameEnd = NameTokenEnd(text, p + 1);
+    node.nameLength = nameEnd - node.nameStart;
+    int32_t q = nameEnd;
+    int32_t last = -1;  // start of the last character before q, once past the name
+    while (true) {
+        const unsigned char c = s[q];
+        if (!c) return unterminated(kNodeElement, q);
+        if (c == '>') break;
+        last = q;
+        if (c == '=') {
+            ++q;
+            while (Class(s, q) & kWhite) last = q++;
+            const unsigned char quote = s[q];
+            if (quote == '"' || quote == '\'') {
+                ++q;
+                while (s[q] && s[q] != quote) q = Step(s, q);
+                if (!s[q]) return unterminated(kNodeElement, q);
+                last = q++;
+            }
+            continue;
+        }
+        q = Step(s, q);
+    }
+    if (q + 1 - offset > static_cast<int32_t>(ElementPos::kStartTagMax))
+        return tooLong(kNodeElement, q + 1);
+    if (last >= 0 && s[last] == '/') {
+        // A '/' character before '>' makes an empty-element tag when it follows a blank, a
+        // quote or the name. Blanks and quotes are never trail bytes, so one byte back is safe.
+        const unsigned char b = s[last - 1];
+        node.emptyElement = last == nameEnd || kClasses[b] & kWhite || b == '"' || b == '\'';
+    }
+    return finish(kNodeElement, q + 1);
+}
+
+bool MarkupScanner::FindAttribute(const char* text, int32_t from, int32_t end,
+                                  std::string_view name, uint32_t docFlags, MarkupAttribute& out) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    out = MarkupAttribute{};
+    auto skipWhite = [&](int32_t p) {
+        while (p < end && (Class(s, p) & kWhite)) ++p;
+        return p;
+    };
+    // One token from p; quoted tokens report their inner span.
+    struct Token {
+        int32_t start, end, innerStart, innerEnd;
+    };
+    auto readToken = [&](int32_t p, bool value) {
+        Token t{p, p, p, p};
+        const unsigned char c = s[p];
+        if (c == '"' || c == '\'') {
+            int32_t q = p + 1;
+            while (q < end && s[q] && s[q] != c) q = Step(s, q);
+            t.innerStart = p + 1;
+            t.innerEnd = q < end ? q : end;
+            t.end = q < end && s[q] == c ? q + 1 : t.innerEnd;
+            return t;
+        }
+        int32_t q = p;
+        if (value) {
+            while (q < end && s[q] && !(Class(s, q) & kWhite) && s[q] != '>') q = Step(s, q);
+        } else if (Class(s, q) & kAttrNameEnd) {
+            q = p + 1;  // a delimiter alone
+        } else {
+            while (q < end && s[q] && !(Class(s, q) & kAttrNameEnd)) q = Step(s, q);
+        }
+        t.end = t.innerEnd = q < end ? q : end;
+        return t;
+    };
+
+    int32_t p = skipWhite(from);
+    if (p >= end || !s[p]) return false;
+    Token tagName = readToken(p, false);
+    out.lastTokenEnd = tagName.end;
+    p = tagName.end;
+    while (true) {
+        p = skipWhite(p);
+        if (p >= end || !s[p]) return false;
+        const unsigned char c = s[p];
+        if (c == '/' || c == '>' || c == '?') return false;
+        const Token attrName = readToken(p, false);
+        p = attrName.end;
+        out.lastTokenEnd = attrName.end;
+        const int32_t afterName = skipWhite(p);
+        bool hasValue = false;
+        Token value{};
+        if (afterName < end && s[afterName] == '=') {
+            const int32_t v = skipWhite(afterName + 1);
+            if (v < end && s[v]) {
+                value = readToken(v, true);
+                hasValue = true;
+                p = value.end;
+                out.lastTokenEnd = value.end;
+            } else {
+                p = v;
+            }
+        }
+        if (TokenEquals(text, attrName.innerStart, attrName.innerEnd, name, docFlags)) {
+            out.nameStart = attrName.start;
+            out.nameEnd = attrName.end;
+            out.hasValue = hasValue;
+            if (hasValue) {
+                out.valueStart = value.innerStart;
+                out.valueEnd = value.innerEnd;
+                out.tokenStart = value.start;
+                out.tokenEnd = value.end;
+            }
+            return true;
+        }
+    }
+}
+
+}  // namespace sorvane
