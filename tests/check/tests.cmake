@@ -1,3 +1,4 @@
 sorvane_add_test(NAME check_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/HasDuplicateNameTest.cpp
-  LIBS sorvane_core)
+  ${CMAKE_CURRENT_LIST_DIR}/CheckWorkerTest.cpp
+  LIBS sorvane_core PkgConfig::HTTPLIB)
