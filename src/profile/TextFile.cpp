@@ -7,14 +7,20 @@
 #include <memory>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "profile/AtomicFileWriter.h"
 #include "profile/EncodingDetection.h"
+#include "profile/MarkupDoc.h"
 #include "profile/TextConverter.h"
 
 namespace sorvane {
 namespace {
+
+constexpr uint32_t kDocUtf16LeFile = MarkupDoc::DocUtf16LeFile;
+constexpr uint32_t kDocUtf8Preamble = MarkupDoc::DocUtf8Preamble;
+constexpr uint32_t kDocReadingFile = MarkupDoc::DocReadingFile;
+constexpr uint32_t kDocWritingFile = MarkupDoc::DocWritingFile;
+constexpr uint32_t kDocUtf16BeFile = MarkupDoc::DocUtf16BeFile;
 
 // Far beyond any profile, and small enough that the text, even doubled by conversion, keeps
 // within the 32-bit offsets of the document and of the converter.
@@ -34,70 +40,46 @@ constexpr ByteOrderMark kMarks[] = {
     {"\xFE\xFF", "UTF-16BE", kDocUtf16BeFile},
 };
 constexpr uint32_t kMarkFlags = kDocUtf8Preamble | kDocUtf16LeFile | kDocUtf16BeFile;
+// Set only while a transfer runs (0x40 would be a chunked append, which we never do).
+constexpr uint32_t kTransferFlags = kDocReadingFile | kDocWritingFile | 0x40;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// One report entry: <name attr="value" .../>.
-struct Entry {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> attributes;
+// Entries of the result report, written through the document's own report writer.
+class Report {
+public:
+    void Add(std::string_view entry) { MarkupDoc::AddReportEntry(&m_text, entry, {}, 0); }
+    void Length(std::string_view entry, std::string_view encoding, std::size_t length) {
+        MarkupDoc::AddReportEntry(&m_text, entry, encoding,
+                                  MarkupDoc::kReportEncoding | MarkupDoc::kReportLength,
+                                  static_cast<int32_t>(length));
+    }
+    void Count(std::string_view entry, std::size_t count) {
+        MarkupDoc::AddReportEntry(&m_text, entry, {}, MarkupDoc::kReportCount,
+                                  static_cast<int32_t>(count));
+    }
+    // The system's text for the error, one line of at most 99 bytes, and its number.
+    void FileError(int error) {
+        std::string message;
+        if (const char* text = strerrordesc_np(error)) message = text;
+        message = message.substr(0, message.find_first_of("\r\n"));
+        if (message.size() > 99) message.resize(99);
+        MarkupDoc::AddReportEntry(&m_text, "file_error", message,
+                                  MarkupDoc::kReportMsg | MarkupDoc::kReportN, error);
+    }
+    // The detected encoding replaces the one the "read" entry was written with.
+    void UpdateReadEncoding(std::string_view encoding) {
+        MarkupDoc::AddReportEntry(&m_text, "read", encoding,
+                                  MarkupDoc::kReportEncoding | MarkupDoc::kReportUpdate);
+    }
+    std::string& text() { return m_text; }
+
+private:
+    std::string m_text;
 };
-
-void AppendEscaped(std::string& out, std::string_view value) {
-    for (const char c : value) {
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out += c;
-        }
-    }
-}
-
-void Render(std::string& report, const std::vector<Entry>& entries) {
-    for (const Entry& entry : entries) {
-        if (report.size() > kReportLimit) return;
-        report += '<';
-        report += entry.name;
-        for (const auto& [name, value] : entry.attributes) {
-            report += ' ';
-            report += name;
-            report += "=\"";
-            AppendEscaped(report, value);
-            report += '"';
-        }
-        report += "/>";
-    }
-}
-
-Entry FileError(int error) {
-    // The system's text for the error, one line of at most 99 bytes.
-    std::string message;
-    if (const char* text = strerrordesc_np(error)) message = text;
-    message = message.substr(0, message.find_first_of("\r\n"));
-    if (message.size() > 99) message.resize(99);
-    return {"file_error", {{"msg", message}, {"n", std::to_string(error)}}};
-}
-
-Entry WithLength(const char* name, std::string_view encoding, std::size_t length) {
-    return {name, {{"encoding", std::string(encoding)}, {"length", std::to_string(length)}}};
-}
 
 // Drops NUL bytes or units in place; returns how many went.
 template <typename String>
@@ -107,16 +89,15 @@ std::size_t RemoveNuls(String& s) {
     return before - s.size();
 }
 
-void NoteNuls(std::vector<Entry>& entries, std::size_t removed) {
-    if (removed > 0) entries.push_back({"nulls_removed", {{"count", std::to_string(removed)}}});
+void NoteNuls(Report& report, std::size_t removed) {
+    if (removed > 0) report.Count("nulls_removed", removed);
 }
 
-void ConvertInto(std::vector<Entry>& entries, std::string_view from, std::string_view bytes,
-                 std::string& text) {
+void ConvertInto(Report& report, std::string_view from, std::string_view bytes, std::string& text) {
     TextConverter converter(from, "");
     converter.Convert(bytes, text);
-    entries.push_back(WithLength("converted_to", "", text.size()));
-    if (converter.Lost()) entries.push_back({"conversion_loss", {}});
+    report.Length("converted_to", "", text.size());
+    if (converter.Lost()) report.Add("conversion_loss");
 }
 
 class Reader {
@@ -124,25 +105,25 @@ public:
     Reader(std::FILE* file, uint32_t flags) : m_file(file), m_flags(flags) {}
 
     // Finds the encoding from the first bytes and positions the stream after any mark.
-    bool Open(std::vector<Entry>& entries) {
-        if (std::fseek(m_file, 0, SEEK_END) != 0) return Fail(entries);
+    bool Open(Report& report) {
+        if (std::fseek(m_file, 0, SEEK_END) != 0) return Fail(report);
         const long size = std::ftell(m_file);
-        if (size < 0) return Fail(entries);
-        if (size > kMaxFileSize) return Fail(entries, EFBIG);
+        if (size < 0) return Fail(report);
+        if (size > kMaxFileSize) return Fail(report, EFBIG);
         m_size = static_cast<std::size_t>(size);
-        if (std::fseek(m_file, 0, SEEK_SET) != 0) return Fail(entries);
+        if (std::fseek(m_file, 0, SEEK_SET) != 0) return Fail(report);
         // The mark bits describe this file; a mark that an earlier file had does not carry.
         m_flags &= ~kMarkFlags;
         if (m_size == 0) return true;
 
         std::string sample(std::min(m_size, kSampleSize), '\0');
-        if (!ReadExactly(sample.data(), sample.size())) return Fail(entries);
+        if (!ReadExactly(sample.data(), sample.size())) return Fail(report);
         for (const ByteOrderMark& mark : kMarks) {
             if (sample.starts_with(mark.bytes)) {
                 m_flags |= mark.flag;
                 m_encoding = mark.encoding;
                 m_position = mark.bytes.size();
-                entries.push_back({"bom", {}});
+                report.Add("bom");
                 break;
             }
         }
@@ -151,19 +132,19 @@ public:
             if (m_encoding.empty() && sample[0] == '<') m_encoding = "UTF-8";
         }
         if (std::fseek(m_file, static_cast<long>(m_position), SEEK_SET) != 0) {
-            return Fail(entries);
+            return Fail(report);
         }
         return true;
     }
 
-    bool Read(std::vector<Entry>& entries, std::string& text) {
+    bool Read(Report& report, std::string& text) {
         const std::size_t count = m_size - m_position;
         if (count == 0) {
-            entries.push_back(WithLength("read", m_encoding, 0));
+            report.Length("read", m_encoding, 0);
             return true;
         }
         std::string bytes(count, '\0');
-        if (!ReadExactly(bytes.data(), count)) return Fail(entries);
+        if (!ReadExactly(bytes.data(), count)) return Fail(report);
 
         if ((m_flags & (kDocUtf16LeFile | kDocUtf16BeFile)) != 0) {
             const bool bigEndian = (m_flags & kDocUtf16BeFile) != 0;
@@ -173,21 +154,20 @@ public:
                 const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
                 units[i] = static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
             }
-            entries.push_back(WithLength("read", m_encoding, units.size()));
-            NoteNuls(entries, RemoveNuls(units));
-            if (bigEndian) entries.push_back({"endian_swap", {}});
+            report.Length("read", m_encoding, units.size());
+            NoteNuls(report, RemoveNuls(units));
+            if (bigEndian) report.Add("endian_swap");
             TextConverter converter("UTF-16", "");
             converter.ConvertUnits(units, text);
-            entries.push_back(WithLength("converted_to", "", text.size()));
-            if (converter.Lost()) entries.push_back({"conversion_loss", {}});
+            report.Length("converted_to", "", text.size());
+            if (converter.Lost()) report.Add("conversion_loss");
             return true;
         }
 
-        entries.push_back(WithLength("read", m_encoding, count));
-        const std::size_t readEntry = entries.size() - 1;
-        NoteNuls(entries, RemoveNuls(bytes));
+        report.Length("read", m_encoding, count);
+        NoteNuls(report, RemoveNuls(bytes));
         if (TextConverter::EncodingsDiffer(m_encoding, "")) {
-            ConvertInto(entries, m_encoding, bytes, text);
+            ConvertInto(report, m_encoding, bytes, text);
             return true;
         }
         text = std::move(bytes);
@@ -197,13 +177,13 @@ public:
         // code page as they are.
         int multiByte = 0;
         const bool utf8 = IsValidUtf8(text.data(), text.size(), &multiByte);
-        entries.push_back({"utf8_detection", {}});
+        report.Add("utf8_detection");
         if (utf8) {
             m_encoding = "UTF-8";
-            entries[readEntry].attributes[0].second = m_encoding;
+            report.UpdateReadEncoding(m_encoding);
             if (multiByte > 0) {
                 const std::string utf8Text = std::move(text);
-                ConvertInto(entries, m_encoding, utf8Text, text);
+                ConvertInto(report, m_encoding, utf8Text, text);
             }
         }
         return true;
@@ -217,8 +197,8 @@ private:
         return std::fread(buffer, 1, count, m_file) == count;
     }
 
-    bool Fail(std::vector<Entry>& entries, int error = 0) {
-        entries.push_back(FileError(error != 0 ? error : (errno != 0 ? errno : EIO)));
+    bool Fail(Report& report, int error = 0) {
+        report.FileError(error != 0 ? error : (errno != 0 ? errno : EIO));
         return false;
     }
 
@@ -234,49 +214,37 @@ private:
 bool ReadTextFile(const std::string& path, std::string& text, std::string* report,
                   uint32_t* flags) {
     text.clear();
-    std::vector<Entry> openEntries;
-    std::string result;
+    Report entries;
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        openEntries.push_back(FileError(errno));
-        Render(result, openEntries);
-        if (report != nullptr) *report = std::move(result);
+        entries.FileError(errno);
+        if (report != nullptr) *report = std::move(entries.text());
         return false;
     }
 
     Reader reader(file.get(), (flags != nullptr ? *flags : 0) | kDocReadingFile);
-    std::vector<Entry> readEntries;
-    bool ok = reader.Open(openEntries);
-    Render(result, openEntries);
-    if (ok) ok = reader.Read(readEntries, text);
+    bool ok = reader.Open(entries) && reader.Read(entries, text);
     if (!ok) text.clear();
-    if (std::fclose(file.release()) != 0) readEntries.push_back(FileError(errno));
-    Render(result, readEntries);
+    if (std::fclose(file.release()) != 0) entries.FileError(errno);
 
-    if (report != nullptr) *report = std::move(result);
-    if (flags != nullptr) {
-        *flags = reader.flags() & ~(kDocReadingFile | kDocWritingFile | kDocAppendFile);
-    }
+    if (report != nullptr) *report = std::move(entries.text());
+    if (flags != nullptr) *flags = reader.flags() & ~kTransferFlags;
     return ok;
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text, std::string* report,
                    uint32_t* flags) {
     const uint32_t docFlags = (flags != nullptr ? *flags : 0) | kDocWritingFile;
-    std::vector<Entry> entries;
-    std::string result;
+    Report entries;
     auto finish = [&](bool ok) {
-        Render(result, entries);
-        if (report != nullptr) *report = std::move(result);
-        if (flags != nullptr) {
-            *flags = docFlags & ~(kDocReadingFile | kDocWritingFile | kDocAppendFile);
-        }
+        if (report != nullptr) *report = std::move(entries.text());
+        if (flags != nullptr) *flags = docFlags & ~kTransferFlags;
         return ok;
     };
 
     AtomicFileWriter out(path);
     if (!out.Open()) {
-        entries.push_back(FileError(out.Error()));
+        entries.FileError(out.Error());
         return finish(false);
     }
     std::string encoding;
@@ -290,13 +258,11 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
     if (mark != nullptr) {
         encoding = mark->encoding;
         if (!out.Write(mark->bytes.data(), mark->bytes.size())) {
-            entries.push_back(FileError(out.Error()));
+            entries.FileError(out.Error());
             return finish(false);
         }
-        entries.push_back({"bom", {}});
+        entries.Add("bom");
     }
-    Render(result, entries);
-    entries.clear();
 
     if (encoding.empty() && !text.empty()) {
         encoding = GetDeclaredEncoding(text);
@@ -305,13 +271,13 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
 
     bool ok = true;
     if (text.empty()) {
-        entries.push_back(WithLength("write", encoding, 0));
+        entries.Length("write", encoding, 0);
     } else if (mark != nullptr && mark->flag != kDocUtf8Preamble) {
         std::u16string units;
         TextConverter("", "UTF-16").ConvertToUnits(text, units);
-        entries.push_back(WithLength("converted_from", "", text.size()));
+        entries.Length("converted_from", "", text.size());
         const bool bigEndian = mark->flag == kDocUtf16BeFile;
-        if (bigEndian) entries.push_back({"endian_swap", {}});
+        if (bigEndian) entries.Add("endian_swap");
         std::string bytes(units.size() * 2, '\0');
         for (std::size_t i = 0; i < units.size(); ++i) {
             const auto hi = static_cast<char>(units[i] >> 8);
@@ -320,21 +286,21 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
             bytes[2 * i + 1] = bigEndian ? lo : hi;
         }
         ok = out.Write(bytes.data(), bytes.size());
-        if (ok) entries.push_back(WithLength("write", encoding, units.size()));
+        if (ok) entries.Length("write", encoding, units.size());
     } else if (!TextConverter::EncodingsDiffer("", encoding)) {
         ok = out.Write(text.data(), text.size());
-        if (ok) entries.push_back(WithLength("write", encoding, text.size()));
+        if (ok) entries.Length("write", encoding, text.size());
     } else {
         std::string bytes;
         TextConverter converter("", encoding);
         converter.Convert(text, bytes);
-        entries.push_back(WithLength("converted_from", "", text.size()));
-        if (converter.Lost()) entries.push_back({"conversion_loss", {}});
+        entries.Length("converted_from", "", text.size());
+        if (converter.Lost()) entries.Add("conversion_loss");
         ok = out.Write(bytes.data(), bytes.size());
-        if (ok) entries.push_back(WithLength("write", encoding, bytes.size()));
+        if (ok) entries.Length("write", encoding, bytes.size());
     }
     if (ok) ok = out.Commit();
-    if (!ok) entries.push_back(FileError(out.Error()));
+    if (!ok) entries.FileError(out.Error());
     return finish(ok);
 }
 

@@ -7,18 +7,11 @@
 
 namespace sorvane {
 
-// Document flags that the file layer reads and sets.
-inline constexpr uint32_t kDocUtf16LeFile = 0x1;
-inline constexpr uint32_t kDocUtf8Preamble = 0x4;
-inline constexpr uint32_t kDocReadingFile = 0x10;
-inline constexpr uint32_t kDocWritingFile = 0x20;
-inline constexpr uint32_t kDocAppendFile = 0x40;
-inline constexpr uint32_t kDocUtf16BeFile = 0x80;
-
 // Reads the whole file into `text` (emptied first in every case), converted to GBK. True when
 // the file was opened and read. `report` (may be null) receives what happened as a string of
 // entries such as <read encoding="UTF-8" length="120"/>. After a successful open `flags` (may
-// be null) comes back with the byte-order-mark bits describing the file.
+// be null; MarkupDoc's document flags) comes back with the byte-order-mark bits describing
+// the file.
 bool ReadTextFile(const std::string& path, std::string& text, std::string* report = nullptr,
                   uint32_t* flags = nullptr);
 

@@ -8,7 +8,9 @@ target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/EntityLookup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EntityTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkupDoc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MarkupDocFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkupEscape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkupScanner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProfileStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextConverter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextFile.cpp)

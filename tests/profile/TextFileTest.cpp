@@ -10,6 +10,7 @@
 #include <string>
 
 #include "profile/AtomicFileWriter.h"
+#include "profile/MarkupDoc.h"
 #include "profile/TextFile.h"
 #include "support/MarketSimProcess.h"
 
@@ -57,18 +58,18 @@ TEST(ReadTextFile, DetectsAndConverts) {
         {"empty file", "", "", R"(<read encoding="" length="0"/>)", 0, true},
         {"UTF-8 mark", "\xEF\xBB\xBF<a>" + kUtf8 + "</a>", "<a>" + kGbk + "</a>",
          R"(<bom/><read encoding="UTF-8" length="13"/><converted_to encoding="" length="11"/>)",
-         kDocUtf8Preamble, true},
+         MarkupDoc::DocUtf8Preamble, true},
         {"UTF-16LE mark", "\xFF\xFE" + Widen("<a>", false) + kUtf16Le + Widen("</a>", false),
          "<a>" + kGbk + "</a>",
          R"(<bom/><read encoding="UTF-16LE" length="9"/><converted_to encoding="" length="11"/>)",
-         kDocUtf16LeFile, true},
+         MarkupDoc::DocUtf16LeFile, true},
         {"UTF-16BE mark", "\xFE\xFF" + Widen("<a>", true) + kUtf16Be + Widen("</a>", true),
          "<a>" + kGbk + "</a>",
          R"(<bom/><read encoding="UTF-16BE" length="9"/><endian_swap/>)"
          R"(<converted_to encoding="" length="11"/>)",
-         kDocUtf16BeFile, true},
+         MarkupDoc::DocUtf16BeFile, true},
         {"mark only", "\xEF\xBB\xBF", "", R"(<bom/><read encoding="UTF-8" length="0"/>)",
-         kDocUtf8Preamble, true},
+         MarkupDoc::DocUtf8Preamble, true},
         {"GBK declared", gbkDecl + "<a>" + kGbk + "</a>", gbkDecl + "<a>" + kGbk + "</a>",
          R"(<read encoding="gbk" length="47"/>)", 0, true},
         {"undeclared UTF-8", "<a>" + kUtf8 + "</a>", "<a>" + kGbk + "</a>",
@@ -109,7 +110,7 @@ TEST(ReadTextFile, DetectsAndConverts) {
         ASSERT_TRUE(WriteFile(path, c.bytes));
         std::string text = "stale";
         std::string report;
-        uint32_t flags = kDocUtf16BeFile;  // stale mark bits of an earlier file must go
+        uint32_t flags = MarkupDoc::DocUtf16BeFile;  // stale mark bits of an earlier file must go
         ASSERT_TRUE(ReadTextFile(path, text, &report, &flags));
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(report, c.report);
@@ -135,11 +136,11 @@ TEST(ReadTextFile, MissingFileReportsTheSystemError) {
     TempDir dir;
     std::string text = "stale";
     std::string report;
-    uint32_t flags = kDocUtf8Preamble;
+    uint32_t flags = MarkupDoc::DocUtf8Preamble;
     EXPECT_FALSE(ReadTextFile(dir.path() + "none", text, &report, &flags));
     EXPECT_EQ(text, "");
     EXPECT_EQ(report, R"(<file_error msg="No such file or directory" n="2"/>)");
-    EXPECT_EQ(flags, kDocUtf8Preamble);  // untouched after a failed open
+    EXPECT_EQ(flags, MarkupDoc::DocUtf8Preamble);  // untouched after a failed open
 
     // A directory opens but cannot be read.
     EXPECT_FALSE(ReadTextFile(dir.path(), text, &report));

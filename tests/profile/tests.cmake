@@ -8,3 +8,9 @@ sorvane_add_test(NAME markup_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MarkupEditTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkupEscapeTest.cpp
   LIBS sorvane_core)
+
+sorvane_add_test(NAME profile_store_test SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ProfileStoreTest.cpp
+  LIBS sorvane_core)
+target_compile_definitions(profile_store_test PRIVATE
+  SORVANE_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources")

@@ -1,0 +1,145 @@
+#include "profile/ProfileStore.h"
+
+#include <utility>
+
+#include "common/ProgramDir.h"
+#include "profile/MarkupDoc.h"
+
+namespace sorvane {
+namespace {
+
+// Lossy: some character of the file had no GBK form, so saving the document would destroy
+// it; such a file is read but never written.
+enum class Loaded { Ok, NotWellFormed, Lossy, Unreadable };
+
+bool Writable(Loaded loaded) { return loaded == Loaded::Ok || loaded == Loaded::NotWellFormed; }
+
+// The start every operation shares: load the file and step inside the `data` root. A file
+// that could not be read leaves an empty document, so every later search finds nothing.
+Loaded LoadProfile(MarkupDoc& doc, const std::string& path, bool* inData = nullptr) {
+    Loaded loaded = Loaded::Ok;
+    if (!doc.Load(path)) loaded = doc.GetDoc().empty() ? Loaded::Unreadable : Loaded::NotWellFormed;
+    if (doc.GetResult().find("<conversion_loss") != std::string::npos) loaded = Loaded::Lossy;
+    const bool found = doc.FindElement("data");
+    doc.IntoElement();
+    if (inData != nullptr) *inData = found;
+    return loaded;
+}
+
+// Moves to the next `zhanggui` named `name`, byte for byte.
+bool FindShopkeeper(MarkupDoc& doc, const std::string& name) {
+    while (doc.FindElement("zhanggui")) {
+        if (doc.GetAttribute("name") == name) return true;
+    }
+    return false;
+}
+
+void Tell(StoreResult* outcome, StoreResult result) {
+    if (outcome != nullptr) *outcome = result;
+}
+
+}  // namespace
+
+ProfileStore::ProfileStore(std::string programDir) : m_programDir(std::move(programDir)) {}
+
+std::string ProfileStore::ProfilePath() const {
+    std::string path = m_programDir;
+    path += "profile";
+    path += kPathSeparator;
+    path += "baobei.data";
+    return path;
+}
+
+std::vector<std::string> ProfileStore::ListShopkeepers() const {
+    MarkupDoc doc;
+    LoadProfile(doc, ProfilePath());
+    std::vector<std::string> names;
+    while (doc.FindElement("zhanggui")) names.push_back(doc.GetAttribute("name"));
+    return names;
+}
+
+bool ProfileStore::LoadShopkeeper(const std::string& name, std::string& password,
+                                  std::vector<ItemRecord>& items) const {
+    MarkupDoc doc;
+    LoadProfile(doc, ProfilePath());
+    if (!FindShopkeeper(doc, name)) return false;
+    password = doc.GetAttribute("pass");
+    items.clear();
+    doc.IntoElement();
+    while (doc.FindElement("baobei")) {
+        ItemRecord item;
+        item.name = doc.GetAttribute("name");
+        item.id = doc.GetAttribute("id");
+        item.link = doc.GetAttribute("link");
+        items.push_back(std::move(item));
+    }
+    return true;
+}
+
+bool ProfileStore::AddShopkeeper(const std::string& name, const std::string& password,
+                                 StoreResult* outcome) {
+    MarkupDoc doc;
+    bool inData = false;
+    // Only a whole file with a `data` root takes a new account: anything else would be
+    // rewritten from a partial parse, or gain a second top-level element.
+    if (LoadProfile(doc, ProfilePath(), &inData) != Loaded::Ok || !inData) {
+        Tell(outcome, StoreResult::LoadFailed);
+        return false;
+    }
+    doc.AddElement("zhanggui");
+    doc.SetAttribute("name", name);
+    doc.SetAttribute("pass", password);
+    if (!doc.Save(ProfilePath())) {
+        Tell(outcome, StoreResult::SaveFailed);
+        return false;
+    }
+    Tell(outcome, StoreResult::Ok);
+    return true;
+}
+
+int ProfileStore::RemoveShopkeeper(const std::string& name, StoreResult* outcome) {
+    MarkupDoc doc;
+    if (LoadProfile(doc, ProfilePath()) != Loaded::Ok) {
+        Tell(outcome, StoreResult::LoadFailed);
+        return 0;
+    }
+    // Saved after each removal; the file holds what the last successful save wrote.
+    int removed = 0;
+    int saved = 0;
+    bool lastSaveOk = true;
+    while (FindShopkeeper(doc, name)) {
+        doc.RemoveElement();
+        ++removed;
+        lastSaveOk = doc.Save(ProfilePath());
+        if (lastSaveOk) saved = removed;
+    }
+    if (removed == 0) {
+        Tell(outcome, StoreResult::NotFound);
+    } else {
+        Tell(outcome, lastSaveOk ? StoreResult::Ok : StoreResult::SaveFailed);
+    }
+    return saved;
+}
+
+StoreResult ProfileStore::ClearItems(const std::string& name) {
+    MarkupDoc doc;
+    if (!Writable(LoadProfile(doc, ProfilePath()))) return StoreResult::LoadFailed;
+    if (!FindShopkeeper(doc, name)) return StoreResult::NotFound;
+    doc.IntoElement();
+    while (doc.FindElement("baobei")) doc.RemoveElement();
+    return doc.Save(ProfilePath()) ? StoreResult::Ok : StoreResult::SaveFailed;
+}
+
+StoreResult ProfileStore::AppendItem(const std::string& name, const ItemRecord& item) {
+    MarkupDoc doc;
+    if (!Writable(LoadProfile(doc, ProfilePath()))) return StoreResult::LoadFailed;
+    if (!FindShopkeeper(doc, name)) return StoreResult::NotFound;
+    doc.IntoElement();
+    doc.AddElement("baobei");
+    doc.SetAttribute("name", item.name);
+    doc.SetAttribute("link", item.link);
+    doc.SetAttribute("id", item.id);
+    return doc.Save(ProfilePath()) ? StoreResult::Ok : StoreResult::SaveFailed;
+}
+
+}  // namespace sorvane

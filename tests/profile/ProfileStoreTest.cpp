@@ -1,0 +1,327 @@
+// The profile file: accounts and items, the exact layout written, failures that keep the file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "profile/AtomicFileWriter.h"
+#include "profile/MarkupDoc.h"
+#include "profile/ProfileStore.h"
+#include "support/MarketSimProcess.h"
+
+using namespace sorvane;
+using sorvane::test::ReadFile;
+using sorvane::test::TempDir;
+using sorvane::test::WriteFile;
+
+namespace {
+
+// The file the installation provides.
+const std::string kShipped = ReadFile(SORVANE_RESOURCES_DIR "/profile/baobei.data");
+// 张三店 in GBK and in UTF-8.
+const std::string kGbkName = "\xD5\xC5\xC8\xFD\xB5\xEA";
+const std::string kUtf8Name = "\xE5\xBC\xA0\xE4\xB8\x89\xE5\xBA\x97";
+
+class ProfileStoreTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::mkdir((dir_.path() + "profile").c_str(), 0700), 0);
+        Write(kShipped);
+    }
+    void Write(const std::string& bytes) { ASSERT_TRUE(WriteFile(store_.ProfilePath(), bytes)); }
+    std::string File() const { return ReadFile(store_.ProfilePath()); }
+    std::vector<ItemRecord> Items(const std::string& name, std::string* password = nullptr) {
+        std::string pass;
+        std::vector<ItemRecord> items;
+        EXPECT_TRUE(store_.LoadShopkeeper(name, pass, items)) << name;
+        if (password != nullptr) *password = pass;
+        return items;
+    }
+
+    TempDir dir_;
+    ProfileStore store_{dir_.path()};
+};
+
+std::vector<std::string> Ids(const std::vector<ItemRecord>& items) {
+    std::vector<std::string> ids;
+    for (const auto& item : items) ids.push_back(item.id);
+    return ids;
+}
+
+}  // namespace
+
+TEST_F(ProfileStoreTest, PathIsUnderTheProgramDirectory) {
+    EXPECT_EQ(store_.ProfilePath(), dir_.path() + "profile/baobei.data");
+}
+
+TEST_F(ProfileStoreTest, WritesTheLayoutByteForByte) {
+    ASSERT_EQ(kShipped, R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                        "\n<data/>\n");
+    EXPECT_TRUE(store_.ListShopkeepers().empty());
+    StoreResult outcome = StoreResult::LoadFailed;
+    ASSERT_TRUE(store_.AddShopkeeper("AB12345", "pw", &outcome));
+    EXPECT_EQ(outcome, StoreResult::Ok);
+    ASSERT_TRUE(store_.AddShopkeeper(kGbkName, ""));
+    EXPECT_EQ(store_.ClearItems("AB12345"), StoreResult::Ok);
+    EXPECT_EQ(store_.AppendItem("AB12345", {kGbkName, "http://i/1", "1"}), StoreResult::Ok);
+    EXPECT_EQ(store_.AppendItem("AB12345", {"b", "http://i/2", "2"}), StoreResult::Ok);
+    EXPECT_EQ(File(), R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                      "\n<data>\r\n"
+                      "<zhanggui name=\"AB12345\" pass=\"pw\">\r\n"
+                      "<baobei name=\"" +
+                          kUtf8Name +
+                          "\" link=\"http://i/1\" id=\"1\"/>\r\n"
+                          "<baobei name=\"b\" link=\"http://i/2\" id=\"2\"/>\r\n"
+                          "</zhanggui>\r\n"
+                          "<zhanggui name=\"" +
+                          kUtf8Name +
+                          "\" pass=\"\"/>\r\n"
+                          "</data>\n");
+    EXPECT_EQ(store_.ListShopkeepers(), (std::vector<std::string>{"AB12345", kGbkName}));
+    const auto items = Items("AB12345");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].name, kGbkName);
+    EXPECT_EQ(items[0].link, "http://i/1");
+    EXPECT_EQ(Ids(items), (std::vector<std::string>{"1", "2"}));
+
+    // Emptying leaves the start tag's own line break; refilling replaces, never merges.
+    EXPECT_EQ(store_.ClearItems("AB12345"), StoreResult::Ok);
+    EXPECT_NE(File().find("<zhanggui name=\"AB12345\" pass=\"pw\">\r\n</zhanggui>"),
+              std::string::npos);
+    for (const char* id : {"7", "8", "9"}) {
+        EXPECT_EQ(store_.AppendItem("AB12345", {"n", "l", id}), StoreResult::Ok);
+    }
+    EXPECT_EQ(Ids(Items("AB12345")), (std::vector<std::string>{"7", "8", "9"}));
+    EXPECT_EQ(store_.ClearItems(kGbkName), StoreResult::Ok);  // no items: still saved
+    EXPECT_TRUE(Items(kGbkName).empty());
+}
+
+TEST_F(ProfileStoreTest, DuplicateNamesActOnTheFirstAndAreRemovedTogether) {
+    ASSERT_TRUE(store_.AddShopkeeper("dupname", "one"));
+    ASSERT_TRUE(store_.AddShopkeeper("other1", "x"));
+    ASSERT_TRUE(store_.AddShopkeeper("dupname", "two"));
+    ASSERT_EQ(store_.AppendItem("dupname", {"n", "l", "1"}), StoreResult::Ok);
+    std::string password;
+    EXPECT_EQ(Ids(Items("dupname", &password)), std::vector<std::string>{"1"});
+    EXPECT_EQ(password, "one");
+    EXPECT_EQ(store_.ListShopkeepers(), (std::vector<std::string>{"dupname", "other1", "dupname"}));
+
+    StoreResult outcome = StoreResult::LoadFailed;
+    EXPECT_EQ(store_.RemoveShopkeeper("dupname", &outcome), 2);
+    EXPECT_EQ(outcome, StoreResult::Ok);
+    EXPECT_EQ(store_.ListShopkeepers(), std::vector<std::string>{"other1"});
+    EXPECT_EQ(store_.RemoveShopkeeper("dupname", &outcome), 0);
+    EXPECT_EQ(outcome, StoreResult::NotFound);
+    // Names are exact bytes: case and blanks matter.
+    EXPECT_EQ(store_.RemoveShopkeeper("OTHER1"), 0);
+    EXPECT_EQ(store_.RemoveShopkeeper("other1 "), 0);
+}
+
+TEST_F(ProfileStoreTest, PasswordsWithMarkupCharactersRoundTrip) {
+    const std::string password = R"(a"b&c<d>e'f)";
+    ASSERT_TRUE(store_.AddShopkeeper("shop01", password));
+    EXPECT_NE(File().find(R"(pass="a&quot;b&amp;c&lt;d&gt;e&apos;f")"), std::string::npos)
+        << File();
+    std::string read;
+    Items("shop01", &read);
+    EXPECT_EQ(read, password);
+}
+
+TEST_F(ProfileStoreTest, MissingAttributesReadEmpty) {
+    Write("<data><zhanggui name=\"shop01\"><baobei id=\"5\"/></zhanggui></data>");
+    std::string password = "stale";
+    const auto items = Items("shop01", &password);
+    EXPECT_EQ(password, "");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].name, "");
+    EXPECT_EQ(items[0].link, "");
+    EXPECT_EQ(items[0].id, "5");
+}
+
+TEST_F(ProfileStoreTest, EncodingOfTheFileIsKept) {
+    const std::string gbkDecl = R"(<?xml version="1.0" encoding="gbk"?>)";
+    const std::string item = "<baobei name=\"" + kGbkName + "\" link=\"l\" id=\"1\"/>\r\n";
+    const struct {
+        const char* what;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"GBK declared: bytes as they are",
+         gbkDecl + "<data><zhanggui name=\"" + kGbkName + "\"/></data>",
+         gbkDecl + "<data><zhanggui name=\"" + kGbkName + "\">\r\n" + item + "</zhanggui></data>"},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF<data><zhanggui name=\"" + kUtf8Name + "\"/></data>",
+         "\xEF\xBB\xBF<data><zhanggui name=\"" + kUtf8Name + "\">\r\n<baobei name=\"" + kUtf8Name +
+             "\" link=\"l\" id=\"1\"/>\r\n</zhanggui></data>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(c.before);
+        EXPECT_EQ(store_.AppendItem(kGbkName, {kGbkName, "l", "1"}), StoreResult::Ok);
+        EXPECT_EQ(File(), c.after);
+    }
+
+    // UTF-16 both ways, through a whole add.
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "UTF-16BE" : "UTF-16LE");
+        MarkupDoc doc;
+        doc.SetDoc("<data/>");
+        doc.SetDocFlags(bigEndian ? MarkupDoc::DocUtf16BeFile : MarkupDoc::DocUtf16LeFile);
+        ASSERT_TRUE(doc.Save(store_.ProfilePath()));
+        ASSERT_TRUE(store_.AddShopkeeper(kGbkName, "p"));
+        EXPECT_EQ(store_.ListShopkeepers(), std::vector<std::string>{kGbkName});
+        const std::string file = File();
+        EXPECT_EQ(file.substr(0, 2), bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+        EXPECT_EQ(file.size() % 2, 0u);
+    }
+}
+
+TEST_F(ProfileStoreTest, UnusableFilesAreNeverWritten) {
+    const struct {
+        const char* what;
+        std::string bytes;  // empty: no file at all
+        bool readable;      // reads still list what the parse found
+    } cases[] = {
+        {"missing file", "", false},
+        {"root is not data", "<other><zhanggui name=\"shop01\"/></other>", false},
+        {"undeclared GBK read with loss", "<data><zhanggui name=\"" + kGbkName + "\"/></data>",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.bytes.empty()) {
+            ASSERT_EQ(::unlink(store_.ProfilePath().c_str()), 0);
+        } else {
+            Write(c.bytes);
+        }
+        StoreResult outcome = StoreResult::Ok;
+        EXPECT_FALSE(store_.AddShopkeeper("shop02", "p", &outcome));
+        EXPECT_EQ(outcome, StoreResult::LoadFailed);
+        const std::string name = c.readable ? store_.ListShopkeepers().at(0) : "shop01";
+        EXPECT_EQ(store_.RemoveShopkeeper(name, &outcome), 0);
+        EXPECT_NE(outcome, StoreResult::Ok);
+        EXPECT_NE(store_.ClearItems(name), StoreResult::Ok);
+        EXPECT_NE(store_.AppendItem(name, {"n", "l", "1"}), StoreResult::Ok);
+        EXPECT_EQ(File(), c.bytes);
+        EXPECT_EQ(store_.ListShopkeepers().size(), c.readable ? 1u : 0u);
+    }
+    // Without the profile folder nothing is created either.
+    ASSERT_EQ(::unlink(store_.ProfilePath().c_str()), 0);
+    ASSERT_EQ(::rmdir((dir_.path() + "profile").c_str()), 0);
+    EXPECT_FALSE(store_.AddShopkeeper("shop02", "p"));
+    EXPECT_TRUE(store_.ListShopkeepers().empty());
+    EXPECT_NE(::access((dir_.path() + "profile").c_str(), F_OK), 0);
+}
+
+TEST_F(ProfileStoreTest, MalformedFileTakesItemWritesButNotAccountChanges) {
+    // An unended element: the parse still indexes the account.
+    const std::string broken = "<data><zhanggui name=\"shop01\"><x></zhanggui></data>";
+    Write(broken);
+    EXPECT_FALSE(store_.AddShopkeeper("shop02", "p"));
+    EXPECT_EQ(store_.RemoveShopkeeper("shop01"), 0);
+    EXPECT_EQ(File(), broken);
+    EXPECT_EQ(store_.AppendItem("shop01", {"n", "l", "1"}), StoreResult::Ok);
+    EXPECT_EQ(Ids(Items("shop01")), std::vector<std::string>{"1"});
+}
+
+namespace {
+bool FailRename(AtomicFileWriter::Stage stage) { return stage == AtomicFileWriter::Stage::Rename; }
+}  // namespace
+
+TEST_F(ProfileStoreTest, FailedSavesSaySoAndKeepTheOldFile) {
+    ASSERT_TRUE(store_.AddShopkeeper("shop01", "p"));
+    ASSERT_EQ(store_.AppendItem("shop01", {"n", "l", "1"}), StoreResult::Ok);
+    const std::string before = File();
+    AtomicFileWriter::SetFaultHook(FailRename);
+    StoreResult outcome = StoreResult::Ok;
+    EXPECT_FALSE(store_.AddShopkeeper("shop02", "p", &outcome));
+    EXPECT_EQ(outcome, StoreResult::SaveFailed);
+    EXPECT_EQ(store_.RemoveShopkeeper("shop01", &outcome), 0);
+    EXPECT_EQ(outcome, StoreResult::SaveFailed);
+    EXPECT_EQ(store_.ClearItems("shop01"), StoreResult::SaveFailed);
+    EXPECT_EQ(store_.AppendItem("shop01", {"n", "l", "2"}), StoreResult::SaveFailed);
+    AtomicFileWriter::SetFaultHook(nullptr);
+    EXPECT_EQ(File(), before);
+}
+
+namespace {
+
+// Leftovers of killed saves, removed so the next round sees only its own.
+bool RemoveTemporaries(const std::string& dir) {
+    bool found = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename().string().starts_with("baobei.data.tmp-")) {
+            std::filesystem::remove(entry.path());
+            found = true;
+        }
+    }
+    return found;
+}
+
+// True while a save is visibly under way: a temporary file exists, or the profile is shorter
+// than any complete state (which only an in-place rewrite could show).
+bool SaveUnderWay(const std::string& dir, const std::string& path, off_t smallest) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename().string().starts_with("baobei.data.tmp-")) return true;
+    }
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && st.st_size < smallest;
+}
+
+}  // namespace
+
+TEST_F(ProfileStoreTest, KilledMidSaveLeavesOldOrNewFile) {
+    // A profile of a few hundred KB, so that each write takes a while.
+    const int bulkItems = 1000;
+    std::string bytes = "<data>\r\n<zhanggui name=\"bulk\" pass=\"p\">\r\n";
+    for (int i = 0; i < bulkItems; ++i) {
+        bytes += "<baobei name=\"" + std::string(200, 'x') + "\" link=\"l\" id=\"" +
+                 std::to_string(i) + "\"/>\r\n";
+    }
+    bytes += "</zhanggui>\r\n<zhanggui name=\"shop01\" pass=\"p\"/>\r\n</data>";
+    Write(bytes);
+    const auto smallest = static_cast<off_t>(bytes.size());
+    const std::string folder = dir_.path() + "profile";
+
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> delay(0, 30000);
+    int caughtMidSave = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Toggle between two known states: shop01 without an item and with one.
+            ProfileStore store(dir_.path());
+            for (;;) {
+                store.ClearItems("shop01");
+                store.AppendItem("shop01", {"n", "l", "1"});
+            }
+        }
+        if (round % 2 == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        } else {
+            // Every other round waits for the moment a save is being written.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!SaveUnderWay(folder, store_.ProfilePath(), smallest) &&
+                   std::chrono::steady_clock::now() < deadline) {
+            }
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (RemoveTemporaries(folder)) ++caughtMidSave;
+        MarkupDoc doc;
+        ASSERT_TRUE(doc.Load(store_.ProfilePath())) << doc.GetResult();
+        ASSERT_EQ(Items("bulk").size(), static_cast<std::size_t>(bulkItems));
+        ASSERT_LE(Items("shop01").size(), 1u);
+    }
+    EXPECT_GT(caughtMidSave, 0);  // the kills did land inside saves
+}
