@@ -25,7 +25,10 @@ class FakeMainWindow : public MainWindowApi {
 public:
     using Row = std::array<std::string, 5>;
 
-    explicit FakeMainWindow(const std::vector<FakeItem>& items = {}) {
+    // `keepLogs` false drops the status histories, whose growth would hide the worker's own
+    // memory in a long run.
+    explicit FakeMainWindow(const std::vector<FakeItem>& items = {}, bool keepLogs = true)
+        : m_keepLogs(keepLogs) {
         for (const auto& item : items) AppendItemRow(item.name, "", item.id);
     }
 
@@ -44,7 +47,7 @@ public:
     void SetStatusText(const std::string& text) override {
         Locked([&] {
             m_statusLine = text;
-            m_statusHistory.push_back(text);
+            if (m_keepLogs) m_statusHistory.push_back(text);
         });
     }
     void AppendItemRow(const std::string& name, const std::string& link,
@@ -63,7 +66,7 @@ public:
         Locked([&] {
             if (!InRange(row, column)) return;
             m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
-            if (column == kColStatus) m_statusWrites.push_back({row, text});
+            if (column == kColStatus && m_keepLogs) m_statusWrites.push_back({row, text});
         });
     }
     void EnsureItemVisible(int) override {}
@@ -159,6 +162,7 @@ private:
         return m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
     }
 
+    const bool m_keepLogs;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Row> m_rows;

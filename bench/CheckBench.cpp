@@ -1,0 +1,257 @@
+// Check throughput against the simulated marketplace (no latency), each figure beside its
+// reference measured in the same run:
+//   - a check of 300 items with the pause zeroed, against three threads doing nothing but the
+//     same number of bare page fetches (the ceiling);
+//   - a check with the real 500 ms pause, against the pacing limit of 3 workers / 0.5 s;
+//   - the peak resident memory of a 300-item and a 3,000-item check (pause zeroed), each in a
+//     child process beside a child that only builds the same list.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "check/CheckWorker.h"
+#include "check/FakeMainWindow.h"
+#include "check/SearchScanner.h"
+#include "net/PageFetcher.h"
+#include "support/MarketSimProcess.h"
+
+extern char** environ;
+
+namespace sorvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kCatalogItems = 3000;
+
+std::string ItemTitle(int i) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "Bench item %06d", i);
+    return buf;
+}
+std::string ItemId(int i) { return std::to_string(7000000 + i); }
+
+std::vector<test::FakeItem> Items(int count) {
+    std::vector<test::FakeItem> items;
+    items.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) items.push_back({ItemTitle(i), ItemId(i)});
+    return items;
+}
+
+std::string CatalogJson();
+
+CheckOptions Options(const std::string& dir, std::chrono::milliseconds pause) {
+    CheckOptions o;
+    o.programDir = dir;
+    o.pause = pause;
+    return o;
+}
+
+// Runs one whole check of `items` and returns once every worker has ended.
+bool RunCheck(const std::vector<test::FakeItem>& items, const CheckOptions& options) {
+    test::FakeMainWindow window(items, /*keepLogs=*/false);
+    CSorvaneApp app;
+    if (!StartCheckRun(window, app, options)) return false;
+    if (!window.WaitForEnds(kCheckWorkerCount)) std::abort();  // never free a live window
+    return true;
+}
+
+test::TempDir* g_dir = nullptr;
+// Items and seconds of every run of each benchmark, for the summary after the table.
+struct Rate {
+    double items = 0, seconds = 0;
+    void Add(double n, std::chrono::steady_clock::time_point since) {
+        items += n;
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    }
+    double PerSecond() const { return seconds > 0 ? items / seconds : 0; }
+};
+Rate g_check, g_ceiling, g_paced;
+
+void BM_Check_NoPause(benchmark::State& state) {
+    const auto items = Items(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        RunCheck(items, Options(g_dir->path(), 0ms));
+        g_check.Add(static_cast<double>(items.size()), t0);
+    }
+    state.counters["items_per_s"] = benchmark::Counter(
+        static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The same number of searches as bare GetPage calls on three threads: the ceiling.
+void BM_BareFetchCeiling(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<std::string> urls;
+    for (int i = 0; i < count; ++i) urls.push_back(SearchScanner::PageUrl(ItemTitle(i), 0));
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::atomic<int> next{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kCheckWorkerCount; ++t) {
+            threads.emplace_back([&] {
+                for (int i = next++; i < count; i = next++) {
+                    PageFetcher fetcher;
+                    std::string body;
+                    if (!fetcher.GetPage(urls[static_cast<std::size_t>(i)], body)) std::abort();
+                    benchmark::DoNotOptimize(body.data());
+                }
+            });
+        }
+        for (auto& t : threads) t.join();
+        g_ceiling.Add(count, t0);
+    }
+    state.counters["items_per_s"] = benchmark::Counter(
+        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Check_Paced(benchmark::State& state) {
+    const auto items = Items(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        RunCheck(items, Options(g_dir->path(), 500ms));
+        g_paced.Add(static_cast<double>(items.size()), t0);
+    }
+    state.counters["items_per_s"] = benchmark::Counter(
+        static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pacing_limit"] = kCheckWorkerCount / 0.5;
+}
+
+// Peak RSS (KiB) of a child process running `mode` over `count` items, as the child itself
+// reads it from /proc (VmHWM) and writes it to its standard output. The rusage of a spawned
+// child is no use here: it starts from the parent's resident size.
+long ChildPeakRss(const char* mode, int count) {
+    const std::string n = std::to_string(count);
+    const std::string dir = g_dir->path();
+    char* argv[] = {const_cast<char*>("bench_check"), const_cast<char*>("--rss-child"),
+                    const_cast<char*>(mode),          const_cast<char*>(n.c_str()),
+                    const_cast<char*>(dir.c_str()),   nullptr};
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    char buf[64];
+    for (ssize_t got; spawned == 0 && (got = read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<std::size_t>(got));
+    close(fds[0]);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::atol(out.c_str());
+}
+
+long OwnPeakRssKib() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+    }
+    std::fclose(f);
+    return kib;
+}
+
+void BM_PeakRss(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    long listOnly = 0, check = 0;
+    for (auto _ : state) {
+        listOnly = ChildPeakRss("list", count);
+        check = ChildPeakRss("check", count);
+    }
+    state.counters["rss_list_only_kib"] = static_cast<double>(listOnly);
+    state.counters["rss_check_kib"] = static_cast<double>(check);
+    state.counters["check_minus_list_kib"] = static_cast<double>(check - listOnly);
+}
+
+int RssChild(const char* mode, int count, const std::string& dir) {
+    const auto items = Items(count);
+    test::FakeMainWindow window(items, /*keepLogs=*/false);
+    if (std::strcmp(mode, "check") == 0) {
+        CSorvaneApp app;
+        if (!StartCheckRun(window, app, Options(dir, 0ms))) return 1;
+        if (!window.WaitForEnds(kCheckWorkerCount)) return 1;
+    }
+    benchmark::DoNotOptimize(window.ItemRowCount());
+    std::printf("%ld\n", OwnPeakRssKib());
+    return 0;
+}
+
+std::string CatalogJson() {
+    std::string json = R"({"sellers":[{"name":"bench","password":"pw","items":[)";
+    for (int i = 0; i < kCatalogItems; ++i) {
+        if (i) json += ',';
+        json += R"({"id":")" + ItemId(i) + R"(","title":")" + ItemTitle(i) + R"("})";
+    }
+    json += "]}]}";
+    return json;
+}
+
+}  // namespace
+}  // namespace sorvane
+
+BENCHMARK(sorvane::BM_BareFetchCeiling)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sorvane::BM_Check_NoPause)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sorvane::BM_Check_Paced)
+    ->Arg(30)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(sorvane::BM_PeakRss)
+    ->Arg(300)
+    ->Arg(3000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+int main(int argc, char** argv) {
+    using namespace sorvane;
+    // The child of BM_PeakRss: the proxy setting comes with the environment.
+    if (argc == 5 && std::strcmp(argv[1], "--rss-child") == 0)
+        return RssChild(argv[2], std::atoi(argv[3]), argv[4]);
+
+    test::TempDir dir;
+    g_dir = &dir;
+    const std::string catalog = dir.path() + "catalog.json";
+    if (!test::WriteFile(catalog, CatalogJson())) return 1;
+    test::MarketSimProcess sim({"--catalog", catalog});
+    if (!sim.ok()) {
+        std::fprintf(stderr, "market-sim did not start (MARKET_SIM=%s)\n",
+                     std::getenv("MARKET_SIM") ? std::getenv("MARKET_SIM") : "");
+        return 1;
+    }
+    sim.UseAsProxy();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_ceiling.PerSecond() > 0)
+        std::printf(
+            "check without pause: %.0f items/s = %.1f%% of the bare-fetch ceiling %.0f/s (goal "
+            "80%%)\n",
+            g_check.PerSecond(), 100 * g_check.PerSecond() / g_ceiling.PerSecond(),
+            g_ceiling.PerSecond());
+    if (g_paced.PerSecond() > 0)
+        std::printf(
+            "check with 500 ms pause: %.2f items/s = %.1f%% of the pacing limit 6/s (goal 95%%)\n",
+            g_paced.PerSecond(), 100 * g_paced.PerSecond() / 6.0);
+    return 0;
+}

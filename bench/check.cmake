@@ -1,0 +1,2 @@
+sorvane_add_bench(NAME check SOURCES ${CMAKE_CURRENT_LIST_DIR}/CheckBench.cpp
+  LIBS sorvane_benchsupport)
