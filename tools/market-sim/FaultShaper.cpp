@@ -23,7 +23,8 @@ void FaultShaper::Apply(const Fault& f, const SimRequest& req, Reply& reply) {
         // Every hop names a new URL, so only a hop limit ends the chase.
         std::string hop;
         long long n = 0;
-        if (FormField(req.query, "loop", hop) && ParseCount(hop, n)) ++n;
+        if (!FormField(req.query, "loop", hop) || !ParseCount(hop, n)) n = 0;
+        ++n;
         reply.status = f.status != 0 ? f.status : 302;
         reply.headers.clear();
         reply.headers.emplace_back("Location",

@@ -1,0 +1,231 @@
+// Faults chosen in the catalog: status codes, redirects, line ends, stalls, big bodies,
+// endless search, latency, and how a fault is picked.
+#include <gtest/gtest.h>
+
+#include "SimClient.h"
+#include "common/CodePageConverter.h"
+
+using namespace sorvane;
+using namespace sorvane::test;
+
+namespace {
+
+const std::string& NextPage() {
+    static const std::string k = Utf8ToGbk("下一页");
+    return k;
+}
+
+SimResponse Get(const MarketSimProcess& sim, const std::string& pathAndQuery,
+                const std::string& host = "item.market.test", long timeoutMs = 10000) {
+    return Fetch(sim, {.host = host, .pathAndQuery = pathAndQuery, .timeoutMs = timeoutMs});
+}
+
+}  // namespace
+
+TEST(FaultTest, AnswersWithTheChosenStatusAndLocation) {
+    TempDir dir;
+    MarketSimProcess sim(CatalogArgs(dir, R"({"extends": "demo", "faults": [
+        {"path": "/s204.htm", "status": 204},
+        {"path": "/s300.htm", "status": 300, "location": "http://item.market.test/x.htm"},
+        {"path": "/s301.htm", "status": 301, "location": "/x.htm"},
+        {"path": "/s302.htm", "status": 302, "location": "p.htm"},
+        {"path": "/s303.htm", "status": 303, "location": "../p.htm?a='b'"},
+        {"path": "/s304.htm", "status": 304},
+        {"path": "/s305.htm", "status": 305, "location": "/q?u=http://s.market.test/"},
+        {"path": "/s306.htm", "status": 306, "location": "/x.htm"},
+        {"path": "/s307.htm", "status": 307, "location": "/x.htm"},
+        {"path": "/bare.htm", "location": "/x.htm"},
+        {"path": "/noloc.htm", "status": 302},
+        {"path": "/s404.htm", "status": 404},
+        {"path": "/item.htm", "query": "id=520184730001", "status": 500}
+    ]})"));
+    ASSERT_TRUE(sim.ok());
+    const struct {
+        std::string path;
+        long status;
+        std::string location;
+        bool body;
+    } cases[] = {
+        {"/s204.htm", 204, "", false},
+        {"/s300.htm", 300, "http://item.market.test/x.htm", true},
+        {"/s301.htm", 301, "/x.htm", true},
+        {"/s302.htm", 302, "p.htm", true},
+        {"/s303.htm", 303, "../p.htm?a='b'", true},
+        {"/s304.htm", 304, "", false},
+        {"/s305.htm", 305, "/q?u=http://s.market.test/", true},
+        {"/s306.htm", 306, "/x.htm", true},
+        {"/s307.htm", 307, "/x.htm", true},
+        {"/bare.htm", 302, "/x.htm", true},
+        {"/noloc.htm", 302, "", true},
+        {"/s404.htm", 404, "", true},
+        {"/item.htm?id=520184730001", 500, "", true},
+        {"/item.htm?id=520184730002", 200, "", true},  // another query: no fault
+    };
+    for (const auto& c : cases) {
+        const SimResponse r = Get(sim, c.path);
+        EXPECT_EQ(r.status, c.status) << c.path;
+        EXPECT_EQ(r.Header("Location"), c.location) << c.path;
+        EXPECT_EQ(!r.body.empty(), c.body) << c.path;
+    }
+}
+
+TEST(FaultTest, RedirectLoopNamesANewUrlOnEveryHop) {
+    TempDir dir;
+    MarketSimProcess sim(CatalogArgs(dir, R"({"faults": [
+        {"path": "/loop.htm", "redirect_loop": true},
+        {"path": "/search", "redirect_loop": true, "status": 301}
+    ]})"));
+    ASSERT_TRUE(sim.ok());
+    const SimResponse first = Get(sim, "/loop.htm");
+    EXPECT_EQ(first.status, 302);
+    EXPECT_EQ(first.Header("Location"), "http://item.market.test/loop.htm?loop=1");
+    EXPECT_EQ(Get(sim, "/loop.htm?loop=41").Header("Location"),
+              "http://item.market.test/loop.htm?loop=42");
+    const SimResponse search = Get(sim, "/search?q=a", "s.market.test");
+    EXPECT_EQ(search.status, 301);
+    EXPECT_EQ(search.Header("Location"), "http://s.market.test/search?loop=1");
+
+    // A client without a hop limit of its own would never get out.
+    SimResponse followed = Fetch(
+        sim, {.host = "item.market.test", .pathAndQuery = "/loop.htm", .followRedirects = true});
+    EXPECT_FALSE(followed.transferOk);
+}
+
+TEST(FaultTest, RewritesLineEnds) {
+    const std::string one = Utf8ToGbk("第一行"), two = Utf8ToGbk("第二行");
+    const struct {
+        const char* what;
+        const char* fault;  // fields added to {"path": "/t.htm", "body": ...}
+        std::string body;
+    } cases[] = {
+        {"as given", "", one + "\r\n" + two + "\n\n"},
+        {"bare LF", R"("line_ends": "lf")", one + "\n" + two + "\n\n"},
+        {"CR LF", R"("line_ends": "crlf")", one + "\r\n" + two + "\r\n\r\n"},
+        {"stray CR", R"("line_ends": "stray_cr")", "\r" + one + "\r\n\r" + two + "\r\n\r\n"},
+        {"no final break", R"("line_ends": "crlf", "final_line_break": false)",
+         one + "\r\n" + two + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::string fault = R"({"path": "/t.htm", "body": "第一行\r\n第二行\n\n")";
+        if (*c.fault != '\0') fault += std::string(", ") + c.fault;
+        MarketSimProcess sim(CatalogArgs(dir, R"({"faults": [)" + fault + "}]}"));
+        ASSERT_TRUE(sim.ok()) << c.what;
+        EXPECT_EQ(Get(sim, "/t.htm").body, c.body) << c.what;
+    }
+}
+
+TEST(FaultTest, LineEndsApplyToTheRealPageToo) {
+    TempDir dir;
+    MarketSimProcess sim(CatalogArgs(dir, R"({"extends": "demo", "faults": [
+        {"path": "/search", "line_ends": "lf", "final_line_break": false}]})"));
+    ASSERT_TRUE(sim.ok());
+    const SimResponse r = Get(sim, "/search?q=" + std::string("%C8%C8%C2%F4"), "s.market.test");
+    EXPECT_EQ(r.body.find('\r'), std::string::npos);
+    EXPECT_NE(r.body.back(), '\n');
+    EXPECT_EQ(Occurrences(r.body, "item.htm?id=7100000000"), 10u);  // the ten 热卖 filler items
+}
+
+TEST(FaultTest, StallsAfterPartOfTheBody) {
+    TempDir dir;
+    MarketSimProcess sim(CatalogArgs(dir, R"({"faults": [
+        {"path": "/long.htm", "body": "0123456789", "stall_seconds": 600, "stall_after_bytes": 4},
+        {"path": "/short.htm", "body": "0123456789", "stall_seconds": 0.3}
+    ]})"));
+    ASSERT_TRUE(sim.ok());
+    const SimResponse cut = Get(sim, "/long.htm", "item.market.test", 1500);
+    EXPECT_FALSE(cut.transferOk);
+    EXPECT_EQ(cut.status, 200);
+    EXPECT_EQ(cut.Header("Content-Length"), "10");
+    EXPECT_EQ(cut.body, "0123");
+    const SimResponse whole = Get(sim, "/short.htm");
+    EXPECT_TRUE(whole.transferOk);
+    EXPECT_EQ(whole.body, "0123456789");
+}
+
+TEST(FaultTest, BigBodyIsFillerFollowedByThePage) {
+    TempDir dir;
+    MarketSimProcess sim(CatalogArgs(dir, R"({"extends": "demo", "faults": [
+        {"path": "/big.htm", "body": "<a>520184730001</a>", "body_megabytes": 1.5},
+        {"path": "/search", "body_megabytes": 0.2, "stall_seconds": 0.2}
+    ]})"));
+    ASSERT_TRUE(sim.ok());
+    const SimResponse big = Get(sim, "/big.htm");
+    ASSERT_EQ(big.body.size(), 1572864u);
+    const std::size_t id = big.body.find("520184730001");
+    EXPECT_EQ(id, big.body.size() - 16);
+    EXPECT_EQ(big.body.find_first_of("0123456789"), id);  // no digit in the filler
+
+    // Padding a real search page, with a stall in the middle of it.
+    const SimResponse search =
+        Get(sim, "/search?q=" + std::string("%C8%C8%C2%F4"), "s.market.test");
+    EXPECT_TRUE(search.transferOk);
+    EXPECT_EQ(search.body.size(), 209715u);
+    EXPECT_EQ(Occurrences(search.body, "item.htm?id="), 10u);
+}
+
+TEST(FaultTest, EndlessSearchAlwaysOffersTheNextPage) {
+    TempDir dir;
+    MarketSimProcess sim(CatalogArgs(dir, R"({"extends": "demo", "faults": [
+        {"path": "/search", "query": "不存在", "endless_next_page": true}]})"));
+    ASSERT_TRUE(sim.ok());
+    const std::string q = "/search?q=%B2%BB%B4%E6%D4%DA";  // 不存在, matches no title
+    for (const char* offset : {"", "&s=40", "&s=4000000"}) {
+        const SimResponse r = Get(sim, q + offset, "s.market.test");
+        EXPECT_NE(r.body.find(NextPage()), std::string::npos) << offset;
+        EXPECT_EQ(Occurrences(r.body, "item.htm?id="), 0u) << offset;
+    }
+    // Other searches end as usual.
+    EXPECT_EQ(Get(sim, "/search?q=%C8%C8%C2%F4", "s.market.test").body.find(NextPage()),
+              std::string::npos);
+}
+
+TEST(FaultTest, ChoosesByHostPathAndRawOrDecodedQuery) {
+    TempDir dir;
+    MarketSimProcess sim(CatalogArgs(dir, R"({"extends": "demo", "faults": [
+        {"host": "s.market.test", "path": "/search", "query": "s=40", "status": 500},
+        {"path": "/search", "query": "热卖 新款", "status": 404},
+        {"host": "item.market.test", "path": "/x.htm", "status": 503}
+    ]})"));
+    ASSERT_TRUE(sim.ok());
+    const struct {
+        std::string host, path;
+        long status;
+    } cases[] = {
+        {"s.market.test", "/search?q=a&s=40", 500},
+        {"s.market.test", "/search?q=a", 200},
+        {"s.market.test", "/search?q=%C8%C8%C2%F4+%D0%C2%BF%EE", 404},  // 热卖 新款, escaped
+        {"s.market.test", "/search?q=%C8%C8%C2%F4%D0%C2%BF%EE", 200},
+        {"item.market.test", "/x.htm", 503},
+        {"seller.market.test", "/x.htm", 404},        // the fault names another host
+        {"s.market.test", "/search/?q=a&s=40", 404},  // paths match exactly
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Get(sim, c.path, c.host).status, c.status) << c.host << c.path;
+    }
+}
+
+TEST(FaultTest, AFailedLoginOpensNoSession) {
+    TempDir dir;
+    MarketSimProcess sim(CatalogArgs(dir, R"({"extends": "demo", "faults": [
+        {"path": "/member/login.jhtml", "status": 500}]})"));
+    ASSERT_TRUE(sim.ok());
+    const SimResponse r = Fetch(sim, {.host = "login.market.test",
+                                      .pathAndQuery = "/member/login.jhtml",
+                                      .postBody = "TPL_username=demo_seller&TPL_password=demo"});
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.Header("Set-Cookie"), "");
+}
+
+TEST(FaultTest, LatencyDelaysTheAnswer) {
+    TempDir dir;
+    MarketSimProcess sim(CatalogArgs(dir, R"({"extends": "demo", "faults": [
+        {"path": "/item.htm", "query": "id=520184730001", "latency_ms": 600000}]})"));
+    ASSERT_TRUE(sim.ok());
+    EXPECT_FALSE(Get(sim, "/item.htm?id=520184730001", "item.market.test", 500).transferOk);
+    EXPECT_TRUE(Get(sim, "/item.htm?id=520184730002", "item.market.test", 5000).transferOk);
+
+    MarketSimProcess slow({"--latency", "600000"});
+    ASSERT_TRUE(slow.ok());
+    EXPECT_FALSE(Get(slow, "/item.htm?id=520184730002", "item.market.test", 500).transferOk);
+}

@@ -1,0 +1,313 @@
+// The four page kinds: login, seller-centre list, item pages, search.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "SimClient.h"
+#include "common/CodePageConverter.h"
+
+using namespace sorvane;
+using namespace sorvane::test;
+
+namespace {
+
+const std::string& AccountManagement() {
+    static const std::string k = Utf8ToGbk("账号管理");
+    return k;
+}
+const std::string& NextPage() {
+    static const std::string k = Utf8ToGbk("下一页");
+    return k;
+}
+
+// %XX for every byte, the way a careful client sends GBK.
+std::string Escape(const std::string& bytes) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
+}
+
+std::string LoginForm(const std::string& name, const std::string& password) {
+    return "TPL_username=" + name + "&TPL_password=" + password +
+           "&_tb_token_=&actionForStable=enable_post_user_action&action=Authenticator";
+}
+
+SimResponse Login(const MarketSimProcess& sim, const std::string& form, const std::string& jar = {},
+                  bool follow = false) {
+    return Fetch(sim, {.host = "login.market.test",
+                       .pathAndQuery = "/member/login.jhtml",
+                       .postBody = form,
+                       .cookieJar = jar,
+                       .followRedirects = follow});
+}
+
+SimResponse ListPage(const MarketSimProcess& sim, const std::string& jar,
+                     const std::string& query = {}) {
+    return Fetch(sim, {.host = "seller.market.test",
+                       .pathAndQuery = "/auction/goods/goods_on_sale.htm" + query,
+                       .cookieJar = jar});
+}
+
+SimResponse Search(const MarketSimProcess& sim, const std::string& rawQuery) {
+    return Fetch(sim, {.host = "s.market.test", .pathAndQuery = "/search?" + rawQuery});
+}
+
+std::vector<std::string> AnchorLines(const std::string& page) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while ((pos = page.find("<A HREF", pos)) != std::string::npos) {
+        const std::size_t end = page.find("\r\n", pos);
+        lines.push_back(page.substr(pos, end - pos));
+        pos = end;
+    }
+    return lines;
+}
+
+const char* kShopCatalog = R"({
+  "sellers": [
+    {"name": "张三小店", "password": "p+q", "items": [
+      {"id": 1000001, "title": "中文"},
+      {"id": 1000002, "title": "a<b>&\"c", "raw_title_attr": true},
+      {"id": 1000003, "title": "x & y", "shielded": true}
+    ]},
+    {"name": "nopass", "password": ""}
+  ],
+  "filler": [
+    {"id": 2000001, "title": "x & y two words"},
+    {"id": 2000002, "title": "late x & y", "rank": 5},
+    {"id": 2000003, "title": "first x & y", "rank": -1}
+  ]
+})";
+
+}  // namespace
+
+TEST(LoginPageTest, MatchesNameAndPasswordAsRawGbkDecodingOnlyPercentEscapes) {
+    TempDir dir;
+    MarketSimProcess sim(CatalogArgs(dir, kShopCatalog));
+    ASSERT_TRUE(sim.ok());
+    const std::string name = Utf8ToGbk("张三小店");
+    const struct {
+        const char* what;
+        std::string form;
+        bool signedIn;
+    } cases[] = {
+        {"raw GBK name", LoginForm(name, "p+q"), true},
+        {"escaped GBK name", LoginForm(Escape(name), "p%2Bq"), true},
+        {"escaped space is no plus", LoginForm(name, "p%20q"), false},
+        {"wrong password", LoginForm(name, "p+Q"), false},
+        {"unknown name", LoginForm("nobody", "p+q"), false},
+        {"empty password", LoginForm("nopass", ""), true},
+        {"fields missing", "user=x", false},
+    };
+    for (const auto& c : cases) {
+        const SimResponse r = Login(sim, c.form);
+        EXPECT_EQ(r.status, 200) << c.what;
+        EXPECT_EQ(r.body.find(AccountManagement()) != std::string::npos, c.signedIn) << c.what;
+        const std::string cookie = r.Header("Set-Cookie");
+        if (c.signedIn) {
+            EXPECT_TRUE(std::regex_match(
+                cookie, std::regex("market_session=[0-9a-f]+; Domain=\\.market\\.test; Path=/")))
+                << c.what << ": " << cookie;
+        } else {
+            EXPECT_EQ(cookie, "") << c.what;
+        }
+    }
+}
+
+TEST(LoginPageTest, RedirectSwitchSendsTheSignedInToAWelcomePage) {
+    TempDir dir;
+    MarketSimProcess sim(CatalogArgs(dir, R"({"extends": "demo", "login_redirect": true})"));
+    ASSERT_TRUE(sim.ok());
+    const std::string form = LoginForm("demo_seller", "demo");
+
+    const SimResponse first = Login(sim, form);
+    EXPECT_EQ(first.status, 302);
+    EXPECT_EQ(first.Header("Location"), "http://login.market.test/member/welcome.htm");
+    EXPECT_NE(first.Header("Set-Cookie"), "");
+
+    // The welcome page shows the account only to a client that kept the cookie.
+    const SimResponse withCookies = Login(sim, form, dir.path() + "jar.txt", true);
+    EXPECT_EQ(withCookies.status, 200);
+    EXPECT_NE(withCookies.body.find(AccountManagement()), std::string::npos);
+    const SimResponse withoutCookies = Login(sim, form, {}, true);
+    EXPECT_EQ(withoutCookies.status, 200);
+    EXPECT_EQ(withoutCookies.body.find(AccountManagement()), std::string::npos);
+
+    // A failed login is not redirected.
+    EXPECT_EQ(Login(sim, LoginForm("demo_seller", "wrong")).status, 200);
+}
+
+TEST(OnSaleListTest, ShowsNothingWithoutAValidSession) {
+    MarketSimProcess sim;
+    ASSERT_TRUE(sim.ok());
+    const std::string total = Utf8ToGbk("共有");
+    for (const std::string& cookie : {std::string(), std::string("market_session=forged")}) {
+        SimRequest request{.host = "seller.market.test",
+                           .pathAndQuery = "/auction/goods/goods_on_sale.htm"};
+        if (!cookie.empty()) request.headers.push_back("Cookie: " + cookie);
+        const SimResponse r = Fetch(sim, request);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body.find(total), std::string::npos) << cookie;
+        EXPECT_TRUE(AnchorLines(r.body).empty()) << cookie;
+    }
+}
+
+TEST(OnSaleListTest, PagesTheDemoSellersItemsInTheItemLinkForm) {
+    TempDir dir;
+    MarketSimProcess sim;
+    ASSERT_TRUE(sim.ok());
+    const std::string jar = dir.path() + "jar.txt";
+    ASSERT_EQ(Login(sim, LoginForm(Utf8ToGbk("小雨服饰"), "xiaoyu123"), jar).status, 200);
+
+    const std::string count = Utf8ToGbk("共有52条记录");
+    const std::regex anchor(
+        "<A HREF=\"http://item\\.market\\.test/auction/item_detail\\.htm\\?item_num_id=(\\d+)\" "
+        "target=\"_blank\" title=\"[^\"\\n]*\">[^\\n]*</A>");
+    std::set<std::string> ids;
+    const struct {
+        std::string query;
+        std::size_t anchors;
+    } pages[] = {{"", 20}, {"?page=1", 20}, {"?page=2", 20}, {"?page=3", 12}, {"?page=4", 0}};
+    std::string firstPage;
+    for (const auto& p : pages) {
+        const SimResponse r = ListPage(sim, jar, p.query);
+        EXPECT_EQ(r.status, 200) << p.query;
+        EXPECT_NE(r.body.find(count), std::string::npos) << p.query;
+        const auto lines = AnchorLines(r.body);
+        EXPECT_EQ(lines.size(), p.anchors) << p.query;
+        for (const auto& line : lines) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(line, m, anchor)) << line;
+            if (p.query != "") ids.insert(m[1]);
+        }
+        if (p.query.empty()) firstPage = r.body;
+        if (p.query == "?page=1") {
+            EXPECT_EQ(r.body, firstPage);
+        }
+    }
+    EXPECT_EQ(ids.size(), 52u);
+    EXPECT_EQ(*ids.begin(), "520184730001");
+    EXPECT_EQ(*ids.rbegin(), "520184730052");
+}
+
+TEST(OnSaleListTest, EscapesTheTitleAttributeAndKeepsTheLinkTextRawByDefault) {
+    TempDir dir;
+    const std::string title = Utf8ToGbk("价格<百元>&\"新款");
+    const std::string escaped = Utf8ToGbk("价格&lt;百元&gt;&amp;&quot;新款");
+    const std::string items = R"("items": [{"id": 1, "title": "价格<百元>&\"新款"},
+                                           {"id": 2, "title": "价格<百元>&\"新款", "raw_title_attr": true}])";
+    const struct {
+        bool escapeLinkText;
+        std::string first, second;  // expected title="..." and link text of both items
+    } cases[] = {
+        {false, "title=\"" + escaped + "\">" + title + "</A>",
+         "title=\"" + title + "\">" + title + "</A>"},
+        {true, "title=\"" + escaped + "\">" + escaped + "</A>",
+         "title=\"" + escaped + "\">" + escaped + "</A>"},
+    };
+    for (const auto& c : cases) {
+        TempDir catalogDir;
+        MarketSimProcess sim(CatalogArgs(
+            catalogDir,
+            std::string(R"({"escape_link_text": )") + (c.escapeLinkText ? "true" : "false") +
+                R"(, "sellers": [{"name": "shop", "password": "pw", )" + items + "}]}"));
+        ASSERT_TRUE(sim.ok());
+        const std::string jar = catalogDir.path() + "jar.txt";
+        Login(sim, LoginForm("shop", "pw"), jar);
+        const auto lines = AnchorLines(ListPage(sim, jar).body);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NE(lines[0].find(c.first), std::string::npos) << lines[0];
+        EXPECT_NE(lines[1].find(c.second), std::string::npos) << lines[1];
+    }
+}
+
+TEST(ItemPageTest, ServesEveryKnownItemUnderBothAddressesAnd404Otherwise) {
+    TempDir dir;
+    MarketSimProcess sim(CatalogArgs(dir, kShopCatalog));
+    ASSERT_TRUE(sim.ok());
+    const struct {
+        std::string path;
+        int status;
+        std::string title;  // UTF-8, looked for in the page
+    } cases[] = {
+        {"/item.htm?id=1000001", 200, "中文"},
+        {"/auction/item_detail.htm?item_num_id=1000001", 200, "中文"},
+        {"/item.htm?id=1000003", 200, "x &amp; y"},  // shielded items have pages
+        {"/item.htm?id=2000001", 200, "two words"},  // filler too
+        {"/item.htm?id=999", 404, ""},
+        {"/item.htm", 404, ""},
+        {"/auction/item_detail.htm?id=1000001", 404, ""},
+    };
+    for (const auto& c : cases) {
+        const SimResponse r = Fetch(sim, {.host = "item.market.test", .pathAndQuery = c.path});
+        EXPECT_EQ(r.status, c.status) << c.path;
+        EXPECT_EQ(r.Header("Content-Type"), "text/html; charset=GBK") << c.path;
+        if (!c.title.empty()) {
+            EXPECT_NE(r.body.find(Utf8ToGbk(c.title)), std::string::npos) << c.path;
+        }
+    }
+}
+
+TEST(SearchPageTest, PagesFortyResultsWithTheNextPageMarkerWhileMoreRemain) {
+    MarketSimProcess sim;
+    ASSERT_TRUE(sim.ok());
+    // 45 other shops and the demo pair share this title: 47 results.
+    const std::string q = Escape(Utf8ToGbk("纯色基础款圆领短袖T恤女夏季宽松打底衫"));
+    const SimResponse first = Search(sim, "q=" + q);
+    const SimResponse second = Search(sim, "q=" + q + "&s=40");
+    const SimResponse beyond = Search(sim, "q=" + q + "&s=80");
+    EXPECT_EQ(Occurrences(first.body, "item.htm?id="), 40u);
+    EXPECT_NE(first.body.find(NextPage()), std::string::npos);
+    EXPECT_EQ(Occurrences(second.body, "item.htm?id="), 7u);
+    EXPECT_EQ(second.body.find(NextPage()), std::string::npos);
+    EXPECT_EQ(Occurrences(beyond.body, "item.htm?id="), 0u);
+    EXPECT_EQ(beyond.body.find(NextPage()), std::string::npos);
+    // Other shops come first; the seller's pair is on the second page.
+    EXPECT_NE(first.body.find("item.htm?id=710000000001\""), std::string::npos);
+    for (const char* id : {"520184730047", "520184730048", "710000000045"}) {
+        EXPECT_EQ(first.body.find(id), std::string::npos) << id;
+        EXPECT_NE(second.body.find(std::string("item.htm?id=") + id + "\""), std::string::npos);
+    }
+}
+
+TEST(SearchPageTest, DecodesTheQueryAndMatchesWholeCharactersOfUnshieldedTitles) {
+    TempDir dir;
+    MarketSimProcess sim(CatalogArgs(dir, kShopCatalog));
+    ASSERT_TRUE(sim.ok());
+    const struct {
+        const char* what;
+        std::string query;
+        std::vector<std::string> ids;  // in page order
+    } cases[] = {
+        {"plus is a space, shielded left out, ranked",
+         "q=x+%26+y",
+         {"2000003", "2000001", "2000002"}},
+        {"raw ampersand stays in the query", "q=x+&+y+two&s=0", {"2000001"}},
+        {"raw ampersand without offset", "q=x+&", {"2000003", "2000001", "2000002"}},
+        {"escaped GBK", "q=" + Escape(Utf8ToGbk("中文")), {"1000001"}},
+        {"raw GBK", "q=" + Utf8ToGbk("中文"), {"1000001"}},
+        // The middle bytes of 中文 form another character: not a match.
+        {"straddling bytes", "q=" + Escape(Utf8ToGbk("中文").substr(1, 2)), {}},
+        {"no query matches all", "", {"2000003", "2000001", "1000001", "1000002", "2000002"}},
+        {"offset past the end", "q=x&s=99", {}},
+        {"bad offset is zero", "q=two&s=abc", {"2000001"}},
+    };
+    for (const auto& c : cases) {
+        const SimResponse r = Search(sim, c.query);
+        EXPECT_EQ(r.status, 200) << c.what;
+        std::vector<std::string> ids;
+        const std::string key = "item.htm?id=";
+        for (std::size_t p = r.body.find(key); p != std::string::npos;
+             p = r.body.find(key, p + 1)) {
+            ids.push_back(r.body.substr(p + key.size(), 7));
+        }
+        EXPECT_EQ(ids, c.ids) << c.what;
+        EXPECT_EQ(r.body.find(NextPage()), std::string::npos) << c.what;
+    }
+}
