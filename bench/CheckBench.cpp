@@ -78,41 +78,45 @@ struct Rate {
 };
 Rate g_check, g_ceiling, g_paced;
 
-void BM_Check_NoPause(benchmark::State& state) {
-    const auto items = Items(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        RunCheck(items, Options(g_dir->path(), 0ms));
-        g_check.Add(static_cast<double>(items.size()), t0);
+// Three threads doing only the bare page fetches of `urls`: the ceiling of a check.
+void BareFetches(const std::vector<std::string>& urls) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kCheckWorkerCount; ++t) {
+        threads.emplace_back([&] {
+            for (std::size_t i = next++; i < urls.size(); i = next++) {
+                PageFetcher fetcher;
+                std::string body;
+                if (!fetcher.GetPage(urls[i], body)) std::abort();
+                benchmark::DoNotOptimize(body.data());
+            }
+        });
     }
-    state.counters["items_per_s"] = benchmark::Counter(
-        static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    for (auto& t : threads) t.join();
 }
 
-// The same number of searches as bare GetPage calls on three threads: the ceiling.
-void BM_BareFetchCeiling(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
+// A check with the pause zeroed and its ceiling, the same searches as bare fetches, taken
+// in turns within each iteration so that both see the same load on the machine.
+void BM_CheckAgainstCeiling(benchmark::State& state) {
+    const auto items = Items(static_cast<int>(state.range(0)));
     std::vector<std::string> urls;
-    for (int i = 0; i < count; ++i) urls.push_back(SearchScanner::PageUrl(ItemTitle(i), 0));
+    for (const auto& item : items) urls.push_back(SearchScanner::PageUrl(item.name, 0));
+    Rate check, ceiling;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        std::atomic<int> next{0};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kCheckWorkerCount; ++t) {
-            threads.emplace_back([&] {
-                for (int i = next++; i < count; i = next++) {
-                    PageFetcher fetcher;
-                    std::string body;
-                    if (!fetcher.GetPage(urls[static_cast<std::size_t>(i)], body)) std::abort();
-                    benchmark::DoNotOptimize(body.data());
-                }
-            });
-        }
-        for (auto& t : threads) t.join();
-        g_ceiling.Add(count, t0);
+        auto t0 = std::chrono::steady_clock::now();
+        BareFetches(urls);
+        ceiling.Add(static_cast<double>(urls.size()), t0);
+        t0 = std::chrono::steady_clock::now();
+        RunCheck(items, Options(g_dir->path(), 0ms));
+        check.Add(static_cast<double>(items.size()), t0);
     }
-    state.counters["items_per_s"] = benchmark::Counter(
-        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+    g_check.items += check.items;
+    g_check.seconds += check.seconds;
+    g_ceiling.items += ceiling.items;
+    g_ceiling.seconds += ceiling.seconds;
+    state.counters["check_items_per_s"] = check.PerSecond();
+    state.counters["ceiling_items_per_s"] = ceiling.PerSecond();
+    state.counters["check_of_ceiling"] = check.PerSecond() / ceiling.PerSecond();
 }
 
 void BM_Check_Paced(benchmark::State& state) {
@@ -208,8 +212,11 @@ std::string CatalogJson() {
 }  // namespace
 }  // namespace sorvane
 
-BENCHMARK(sorvane::BM_BareFetchCeiling)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(sorvane::BM_Check_NoPause)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sorvane::BM_CheckAgainstCeiling)
+    ->Arg(300)
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(sorvane::BM_Check_Paced)
     ->Arg(30)
     ->Iterations(1)

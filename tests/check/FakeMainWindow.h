@@ -42,6 +42,8 @@ public:
                            kDownloadButton})
                 m_enabled[id] = enable;
             if (enable) ++m_enableCalls;
+            // Under the lock: once a waiter sees the last end it may destroy this window.
+            m_ended.notify_all();
         });
     }
     void SetStatusText(const std::string& text) override {
@@ -79,7 +81,9 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return ListHasDuplicateName(
             name, [&] { return static_cast<int>(m_rows.size()); },
-            [&](int row) { return Cell(row, kColName); });
+            [&](int row) -> const std::string& {
+                return m_rows[static_cast<std::size_t>(row)][kColName];
+            });
     }
     void SetProgressText(const std::string&) override {}
     void HideProgress() override {}
@@ -100,9 +104,12 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, limit, pred);
     }
-    // A run has ended when every one of its workers has given the controls back.
+    // A run has ended when every one of its workers has given the controls back. Woken by
+    // those calls only, so a long run does not wake the waiter for every cell.
     bool WaitForEnds(int ends) {
-        return WaitUntil([&] { return m_enableCalls >= ends; });
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_ended.wait_for(lock, std::chrono::seconds(60),
+                                [&] { return m_enableCalls >= ends; });
     }
 
     // Accessors for use inside a WaitUntil predicate (the lock is held there) or once
@@ -165,6 +172,7 @@ private:
     const bool m_keepLogs;
     std::mutex m_mutex;
     std::condition_variable m_changed;
+    std::condition_variable m_ended;
     std::vector<Row> m_rows;
     std::string m_statusLine;
     std::vector<std::string> m_statusHistory;
