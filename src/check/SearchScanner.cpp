@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "common/AtomicFile.h"
 #include "common/CodePageConverter.h"
 #include "common/Config.h"
 #include "common/Gbk.h"
 #include "net/PageFetcher.h"
 #include "net/WireUrl.h"
+#include "profile/AtomicFileWriter.h"
 
 namespace sorvane {
 
@@ -22,6 +22,12 @@ std::string SearchScanner::PageUrl(const std::string& name, int offset) {
     return url;
 }
 
+void SearchScanner::WriteMissRecord(const std::string& page) const {
+    // Whole or not at all: two workers missing at once never interleave their pages.
+    AtomicFileWriter writer(m_programDir + kMissRecordName);
+    if (writer.Open() && writer.Write(page.data(), page.size())) writer.Commit();
+}
+
 SearchOutcome SearchScanner::Scan(const std::string& name, const std::string& id) {
     static const std::string kNextPage = Utf8ToGbk("下一页");
 
@@ -32,7 +38,7 @@ SearchOutcome SearchScanner::Scan(const std::string& name, const std::string& id
         if (gbk::Contains(page, id)) return SearchOutcome::Listed;
         if (!gbk::Contains(page, kNextPage)) {
             // The record is a help for the user only: failing to write it changes nothing.
-            AtomicFile::Write(m_programDir + kMissRecordName, page);
+            WriteMissRecord(page);
             return SearchOutcome::NotListed;
         }
         if (pageNumber >= kMaxPages) return SearchOutcome::Failed;

@@ -34,6 +34,8 @@ public:
     static std::string PageUrl(const std::string& name, int offset);
 
 private:
+    void WriteMissRecord(const std::string& page) const;
+
     std::string m_programDir;
     FetchTimeouts m_timeouts;
 };

@@ -21,6 +21,9 @@ CurlEasy::CurlEasy() {
         curl_easy_setopt(m_handle, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_0}) == CURLE_OK &&
         curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK &&
         curl_easy_setopt(m_handle, CURLOPT_REDIR_PROTOCOLS_STR, "http") == CURLE_OK &&
+        // Every request on a connection of its own, as HTTP/1.0 means: a connection kept
+        // across the hops of a redirect chain can be one the server has already closed.
+        curl_easy_setopt(m_handle, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK &&
         // Paths go on the wire as given: no folding of "/../" segments.
         curl_easy_setopt(m_handle, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK;
     if (!ok) Release();

@@ -2,5 +2,4 @@ sorvane_add_test(NAME common_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GbkTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CodePageConverterTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgramDirTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AtomicFileTest.cpp
   LIBS sorvane_core)

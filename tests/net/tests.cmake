@@ -4,3 +4,6 @@ sorvane_add_test(NAME net_unit_test SOURCES
 sorvane_add_test(NAME login_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LoginSellerTest.cpp
   LIBS sorvane_core nlohmann_json::nlohmann_json)
+sorvane_add_test(NAME net_fetch_test SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PageFetcherTest.cpp
+  LIBS sorvane_core)
