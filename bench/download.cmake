@@ -1,3 +1,4 @@
 sorvane_add_bench(NAME download SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/download_matcher.cpp
-  LIBS sorvane_benchsupport benchmark::benchmark_main)
+  ${CMAKE_CURRENT_LIST_DIR}/download_run.cpp
+  LIBS sorvane_benchsupport nlohmann_json::nlohmann_json)
