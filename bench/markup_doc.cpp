@@ -1,0 +1,178 @@
+// MarkupDoc against pugixml on profile-shaped documents: parsing the same bytes, walking
+// every item reading three attributes, one item appended at the end, and the memory each
+// holds for the parsed document.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <pugixml.hpp>
+#include <string>
+
+#include "common/CodePageConverter.h"
+#include "profile/MarkupDoc.h"
+
+namespace {
+
+using sorvane::MarkupDoc;
+
+// A profile with `items` items under one shopkeeper, in the layout the store writes, with
+// GBK titles as downloaded pages give them.
+const std::string& Profile(int items) {
+    static std::map<int, std::string> cache;
+    std::string& text = cache[items];
+    if (!text.empty()) return text;
+    static const std::string title = sorvane::Utf8ToGbk("全新正品 夏季女装连衣裙 包邮 &amp; 特价");
+    text =
+        "<?xml version=\"1.0\" encoding=\"gbk\"?>\r\n<data>\r\n"
+        "<zhanggui name=\"seller0001\" pass=\"secret\"/>\r\n"
+        "<zhanggui name=\"seller0002\" pass=\"secret\">\r\n";
+    for (int i = 0; i < items; ++i) {
+        const std::string id = std::to_string(10000000 + i * 7);
+        text += "<baobei name=\"" + title + " " + std::to_string(i) +
+                "\" link=\"http://item.market.test/item.htm?id=" + id + "\" id=\"" + id +
+                "\"/>\r\n";
+    }
+    text += "</zhanggui>\r\n</data>\r\n";
+    return text;
+}
+
+// pugixml's allocations, counted so the memory it holds for a document can be reported.
+std::size_t g_pugiLive = 0;
+void* CountingAlloc(size_t size) {
+    auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
+    if (block == nullptr) return nullptr;
+    *block = size;
+    g_pugiLive += size;
+    return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
+}
+void CountingFree(void* p) {
+    if (p == nullptr) return;
+    auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(p) - sizeof(std::max_align_t));
+    g_pugiLive -= *block;
+    std::free(block);
+}
+const bool g_counting = [] {
+    pugi::set_memory_management_functions(CountingAlloc, CountingFree);
+    return true;
+}();
+
+void Args(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(5000)->Arg(20000); }
+
+void BM_MarkupSetDoc(benchmark::State& state) {
+    const std::string& text = Profile(static_cast<int>(state.range(0)));
+    std::size_t held = 0;
+    for (auto _ : state) {
+        MarkupDoc doc;
+        benchmark::DoNotOptimize(doc.SetDoc(text));
+        held = doc.MemoryBytes();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["doc_bytes"] = static_cast<double>(text.size());
+    state.counters["held_bytes"] = static_cast<double>(held);
+}
+BENCHMARK(BM_MarkupSetDoc)->Apply(Args);
+
+void BM_PugiLoadBuffer(benchmark::State& state) {
+    const std::string& text = Profile(static_cast<int>(state.range(0)));
+    std::size_t held = 0;
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(doc.load_buffer(text.data(), text.size()));
+        held = g_pugiLive;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["doc_bytes"] = static_cast<double>(text.size());
+    state.counters["held_bytes"] = static_cast<double>(held);
+}
+BENCHMARK(BM_PugiLoadBuffer)->Apply(Args);
+
+void BM_MarkupWalk(benchmark::State& state) {
+    const int items = static_cast<int>(state.range(0));
+    MarkupDoc doc(Profile(items));
+    for (auto _ : state) {
+        std::size_t total = 0;
+        state.PauseTiming();
+        doc.SetDoc(doc.GetDoc());  // the cursor back to the top
+        state.ResumeTiming();
+        doc.FindElement("data");
+        doc.IntoElement();
+        while (doc.FindElement("zhanggui")) {
+            if (doc.GetAttribute("name") == "seller0002") break;
+        }
+        doc.IntoElement();
+        while (doc.FindElement("baobei")) {
+            total += doc.GetAttribute("name").size() + doc.GetAttribute("id").size() +
+                     doc.GetAttribute("link").size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
+void BM_PugiWalk(benchmark::State& state) {
+    const int items = static_cast<int>(state.range(0));
+    const std::string& text = Profile(items);
+    pugi::xml_document doc;
+    doc.load_buffer(text.data(), text.size());
+    for (auto _ : state) {
+        std::size_t total = 0;
+        const pugi::xml_node data = doc.child("data");
+        pugi::xml_node keeper = data.find_child_by_attribute("zhanggui", "name", "seller0002");
+        for (pugi::xml_node item = keeper.child("baobei"); item;
+             item = item.next_sibling("baobei")) {
+            total += std::string(item.attribute("name").value()).size() +
+                     std::string(item.attribute("id").value()).size() +
+                     std::string(item.attribute("link").value()).size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
+BENCHMARK(BM_MarkupWalk)->Apply(Args);
+BENCHMARK(BM_PugiWalk)->Apply(Args);
+
+// One item appended at the end of the largest profile, as AppendItem does after its load:
+// AddElement and three SetAttribute. Only the edit is timed.
+void BM_MarkupAppendItem(benchmark::State& state) {
+    const std::string& text = Profile(20000);
+    for (auto _ : state) {
+        MarkupDoc doc(text);
+        doc.FindElement("data");
+        doc.IntoElement();
+        doc.FindElement("zhanggui");
+        doc.FindElement("zhanggui");
+        doc.IntoElement();
+        const auto start = std::chrono::steady_clock::now();
+        doc.AddElement("baobei");
+        doc.SetAttribute("name", "new item");
+        doc.SetAttribute("link", "http://item.market.test/item.htm?id=99");
+        doc.SetAttribute("id", "99");
+        const auto stop = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        benchmark::DoNotOptimize(doc.GetDoc().data());
+    }
+}
+BENCHMARK(BM_MarkupAppendItem)->UseManualTime()->Iterations(300);
+
+void BM_PugiAppendItem(benchmark::State& state) {
+    const std::string& text = Profile(20000);
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        doc.load_buffer(text.data(), text.size());
+        pugi::xml_node keeper =
+            doc.child("data").find_child_by_attribute("zhanggui", "name", "seller0002");
+        const auto start = std::chrono::steady_clock::now();
+        pugi::xml_node item = keeper.append_child("baobei");
+        item.append_attribute("name") = "new item";
+        item.append_attribute("link") = "http://item.market.test/item.htm?id=99";
+        item.append_attribute("id") = "99";
+        const auto stop = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        benchmark::DoNotOptimize(item);
+    }
+}
+BENCHMARK(BM_PugiAppendItem)->UseManualTime()->Iterations(300);
+
+}  // namespace
