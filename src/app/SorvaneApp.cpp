@@ -1,16 +1,27 @@
 #include "common/SorvaneApp.h"
 
-#include <QDialog>
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/DialogFont.h"
+#include "app/SorvaneDlg.h"
+#include "common/ProgramDir.h"
 
 namespace sorvane {
 
 bool CSorvaneApp::InitInstance() {
-    // Placeholder main window until the real one lands: a fixed-size empty dialog.
-    QDialog dlg;
-    dlg.setWindowTitle(QStringLiteral("Sorvane 1.1"));
-    dlg.setFixedSize(696, 426);
+    // Message boxes and menus get the dialogs' face too.
+    QApplication::setFont(DialogFont(9));
+
+    CSorvaneDlg dlg(*this, GetProgramDir());
     dlg.exec();
-    return false;
+
+    // The program lives exactly as long as the main window. A download or check worker may
+    // still hold the window: end the process here, before the window or any static object
+    // is destroyed under it. Every save is atomic, so no file is left torn.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 }  // namespace sorvane

@@ -1,9 +1,11 @@
-#include "common/SorvaneApp.h"
-
 #include <QApplication>
+
+#include "common/SorvaneApp.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sorvane"));
+    // Ends the process when the main window closes.
     sorvane::theApp.InitInstance();
     return 0;
 }

@@ -1,0 +1,39 @@
+#include "app/AboutDlg.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/AppIcon.h"
+#include "app/DialogFont.h"
+#include "app/DialogUnits.h"
+
+namespace sorvane {
+
+CAboutDlg::CAboutDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("AboutDlg"));
+    setWindowTitle(QString::fromUtf8("关于 Sorvane"));
+    setFont(DialogFont(9));
+    const DialogUnits du(font());
+    setFixedSize(du.Size(180, 64));
+
+    auto* icon = new QLabel(this);
+    icon->setGeometry(du.Rect(12, 12, 22, 22));
+    icon->setPixmap(AppIcon().pixmap(icon->size().boundedTo(QSize(32, 32))));
+    icon->setAlignment(Qt::AlignCenter);
+
+    auto* name = new QLabel(QString::fromUtf8("Sorvane 1.0 版"), this);
+    name->setGeometry(du.Rect(44, 14, 124, 10));
+    auto* year = new QLabel(QStringLiteral("Copyright (C) 2010"), this);
+    year->setGeometry(du.Rect(44, 27, 124, 10));
+
+    auto* ok = new QPushButton(QString::fromUtf8("确定"), this);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setGeometry(du.Rect(122, 44, 50, 14));
+    ok->setAutoDefault(false);
+    ok->setDefault(true);  // Enter and Esc both just close the box
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+}  // namespace sorvane

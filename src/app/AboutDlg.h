@@ -1,0 +1,15 @@
+// The About box: icon, product name and version, year, OK.
+#pragma once
+
+#include <QDialog>
+
+namespace sorvane {
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+};
+
+}  // namespace sorvane

@@ -1,0 +1,52 @@
+// The window a download shows while it runs: our small page, a busy bar, one line of progress
+// text and a Cancel button that only asks the worker to stop.
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTextBrowser;
+
+namespace sorvane {
+
+class CSorvaneApp;
+
+class ProgressDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    // Created hidden; `programDir` ends with a separator and holds file/load.html.
+    ProgressDlg(CSorvaneApp& app, const std::string& programDir, QWidget* owner = nullptr);
+
+    // UI thread only; the main window carries the workers' calls over.
+    void SetProgressText(const std::string& gbk);
+    std::string ProgressText() const { return m_progressText; }
+    // Hides the window; the page and the window stay for the next download.
+    void HideProgress();
+    // Shows the window centred on the screen, above every other window.
+    void ShowProgress();
+
+    // The page shown, for the record: empty when the file is missing.
+    QUrl PageUrl() const;
+
+    // Cancel, Esc and the close box: ask the worker to stop; the worker hides the window.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CenterOnScreen();
+
+    CSorvaneApp& m_app;
+    QTextBrowser* m_pPage = nullptr;
+    QProgressBar* m_pBusy = nullptr;
+    QPushButton* m_pCancel = nullptr;
+    QLabel* m_pText = nullptr;
+    std::string m_progressText;
+};
+
+}  // namespace sorvane

@@ -1,0 +1,18 @@
+// One executable for the window tests: they share one QApplication.
+#include <QApplication>
+#include <QTest>
+#include <memory>
+
+QObject* NewMainWindowTest();
+QObject* NewProgressDlgTest();
+QObject* NewEndToEndTest();
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    int failed = 0;
+    for (auto make : {NewMainWindowTest, NewProgressDlgTest, NewEndToEndTest}) {
+        const std::unique_ptr<QObject> test(make());
+        failed += QTest::qExec(test.get(), argc, argv);
+    }
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,351 @@
+// The main window, the add-account dialog and the About box, driven as a user would.
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <csignal>
+#include <filesystem>
+
+#include "app/AddUserDlg.h"
+#include "app/AppTexts.h"
+#include "app/GbkText.h"
+#include "app/ReportList.h"
+#include "app/SorvaneDlg.h"
+#include "app/WindowFixture.h"
+#include "common/MainWindowApi.h"
+#include "download/ProgressDlg.h"
+#include "profile/ProfileStore.h"
+
+using namespace sorvane;
+using namespace sorvane::test;
+
+namespace {
+
+std::vector<std::string> Names(std::initializer_list<const char*> utf8) {
+    std::vector<std::string> out;
+    for (const char* s : utf8) out.push_back(G(s));
+    return out;
+}
+
+std::vector<ItemRecord> ThreeItems() {
+    return {{G("宝贝一"), "http://item.market.test/item.htm?id=1", "1"},
+            {G("宝贝二"), "http://item.market.test/item.htm?id=2", "2"},
+            {G("宝贝三"), "http://item.market.test/item.htm?id=3", "3"}};
+}
+
+// Lowers the file-size limit of this process for one scope, so a save fails even as root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit low = m_saved;
+        low.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &low);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+
+private:
+    rlimit m_saved{};
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startUpState() {
+        WindowFixture f;
+        f.AddAccount(G("第一个掌柜"), "p1");
+        f.AddAccount("second", "p2");
+        f.AddAccount("third", "");
+        auto w = f.OpenWindow();
+
+        QCOMPARE(ColumnTexts(w->ShopkeeperList(), 0), Names({"third", "second", "第一个掌柜"}));
+        QCOMPARE(w->ItemList()->rowCount(), 0);
+        QVERIFY(w->ShieldCheckBox()->isChecked() && !w->ShieldCheckBox()->isEnabled());
+        QVERIFY(w->DuplicateCheckBox()->isChecked() && !w->DuplicateCheckBox()->isEnabled());
+        QCOMPARE(w->GetDlgItemText(kStatusLine), HelpText());
+        QCOMPARE(w->GetDlgItemText(kShopkeeperNameEdit), std::string());
+        QVERIFY(!w->Control(kShopkeeperPassEdit)->isVisible());
+        for (int id :
+             std::initializer_list<int>{kShopkeeperList, kAddUserButton, kRemoveUserButton,
+                                        kDownloadButton, kStartCheckButton, kStopCheckButton, 1016})
+            QVERIFY2(w->Control(id)->isEnabled(), qPrintable(QString::number(id)));
+        // Only name and status are shown; ID, link and page-view link stay hidden.
+        for (int column = 0; column < 5; ++column)
+            QCOMPARE(w->ItemList()->isColumnHidden(column), column >= kColId);
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QVERIFY(!w->Progress()->isVisible());
+    }
+
+    void closeKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    }
+    void closeKeys() {
+        QFETCH(int, key);
+        WindowFixture f;
+        auto w = f.OpenWindow();
+        // With the focus on a button, Enter must not click it.
+        w->Control(kAddUserButton)->setFocus();
+        QTest::keyClick(w.get(), Qt::Key(key));
+        QVERIFY(!w->isVisible());
+        QVERIFY(f.messages.empty());
+        QCOMPARE(w->ShopkeeperList()->rowCount(), 0);
+    }
+
+    void skin_data() {
+        QTest::addColumn<bool>("present");
+        QTest::newRow("skin file present") << true;
+        QTest::newRow("no skin file") << false;
+    }
+    void skin() {
+        QFETCH(bool, present);
+        WindowFixture f;
+        const std::string sheet = "QDialog { background: #fafafa; }";
+        if (present) {
+            std::filesystem::create_directories(f.dir() + "skin");
+            WriteFile(f.dir() + "skin/QQ2008.she", sheet);
+        }
+        auto w = f.OpenWindow();
+        QCOMPARE(qApp->styleSheet(), present ? QString::fromStdString(sheet) : QString());
+        QVERIFY(w->isVisible());
+    }
+
+    void addNameLength_data() {
+        QTest::addColumn<std::string>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("4 ASCII bytes") << std::string("abcd") << false;
+        QTest::newRow("5 ASCII bytes") << std::string("abcde") << true;
+        QTest::newRow("2 Chinese characters") << G("掌柜") << false;
+        QTest::newRow("3 Chinese characters") << G("好掌柜") << true;
+    }
+    void addNameLength() {
+        QFETCH(std::string, name);
+        QFETCH(bool, accepted);
+        WindowFixture f;
+        auto w = f.OpenWindow();
+        bool stayedOpen = false;
+        WhenModal([&](QDialog* d) {
+            auto* dlg = qobject_cast<CAddUserDlg*>(d);
+            QVERIFY(dlg != nullptr);
+            dlg->NameEdit()->setText(GbkToQString(name));
+            dlg->PasswordEdit()->setText(QStringLiteral(" pw "));
+            QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+            stayedOpen = dlg->isVisible();
+            if (stayedOpen) dlg->reject();
+        });
+        QTest::mouseClick(static_cast<QPushButton*>(w->Control(kAddUserButton)), Qt::LeftButton);
+
+        QCOMPARE(stayedOpen, !accepted);
+        QCOMPARE(f.messages, accepted ? std::vector<std::string>{}
+                                      : std::vector<std::string>{NameTooShortText()});
+        QCOMPARE(ColumnTexts(w->ShopkeeperList(), 0),
+                 accepted ? std::vector<std::string>{name} : std::vector<std::string>{});
+        if (accepted) {
+            std::string password;
+            std::vector<ItemRecord> items;
+            QVERIFY(ProfileStore(f.dir()).LoadShopkeeper(name, password, items));
+            QCOMPARE(password, std::string(" pw "));  // nothing is trimmed
+        }
+    }
+
+    void addDialogAddsNothing_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel button") << QStringLiteral("cancel");
+        QTest::newRow("Esc") << QStringLiteral("esc");
+        QTest::newRow("Enter") << QStringLiteral("enter");
+        QTest::newRow("Enter on the OK button") << QStringLiteral("enter-on-ok");
+    }
+    void addDialogAddsNothing() {
+        QFETCH(QString, how);
+        WindowFixture f;
+        auto w = f.OpenWindow();
+        WhenModal([&](QDialog* d) {
+            auto* dlg = qobject_cast<CAddUserDlg*>(d);
+            dlg->NameEdit()->setText(QStringLiteral("longenough"));
+            // Meanwhile the file gains an account: the list is refilled from it all the same.
+            ProfileStore(f.dir()).AddShopkeeper("elsewhere", "");
+            if (how == "cancel") QTest::mouseClick(dlg->CancelButton(), Qt::LeftButton);
+            if (how == "esc") QTest::keyClick(dlg->NameEdit(), Qt::Key_Escape);
+            if (how == "enter") QTest::keyClick(dlg->NameEdit(), Qt::Key_Return);
+            if (how == "enter-on-ok") {
+                dlg->OkButton()->setFocus();
+                QTest::keyClick(dlg->OkButton(), Qt::Key_Return);
+            }
+            QVERIFY(!dlg->isVisible());
+        });
+        QTest::mouseClick(static_cast<QPushButton*>(w->Control(kAddUserButton)), Qt::LeftButton);
+        QCOMPARE(ColumnTexts(w->ShopkeeperList(), 0), Names({"elsewhere"}));
+        QVERIFY(f.messages.empty());
+    }
+
+    void duplicateNamesAreBothRemoved() {
+        WindowFixture f;
+        f.AddAccount("seller", "a");
+        f.AddAccount("other", "");
+        f.AddAccount("seller", "b");
+        auto w = f.OpenWindow();
+        QCOMPARE(ColumnTexts(w->ShopkeeperList(), 0), Names({"seller", "other", "seller"}));
+
+        ClickRow(w->ShopkeeperList(), 2);
+        QTest::mouseClick(static_cast<QPushButton*>(w->Control(kRemoveUserButton)), Qt::LeftButton);
+        QCOMPARE(ColumnTexts(w->ShopkeeperList(), 0), Names({"other"}));
+        QCOMPARE(ProfileStore(f.dir()).ListShopkeepers(), Names({"other"}));
+    }
+
+    void selectShowsStoredItemsNewestFirst() {
+        WindowFixture f;
+        f.AddAccount(G("卖家甲"), G("密码"), ThreeItems());
+        auto w = f.OpenWindow();
+        ClickRow(w->ShopkeeperList(), 0);
+        QCOMPARE(ColumnTexts(w->ItemList(), kColName), Names({"宝贝三", "宝贝二", "宝贝一"}));
+        QCOMPARE(ColumnTexts(w->ItemList(), kColId), Names({"3", "2", "1"}));
+        QCOMPARE(w->ItemList()->CellText(0, kColLink),
+                 std::string("http://item.market.test/item.htm?id=3"));
+        QCOMPARE(ColumnTexts(w->ItemList(), kColStatus), Names({"", "", ""}));
+        QCOMPARE(w->GetDlgItemText(kShopkeeperNameEdit), G("卖家甲"));
+        QCOMPARE(w->GetDlgItemText(kShopkeeperPassEdit), G("密码"));
+        QCOMPARE(static_cast<QLineEdit*>(w->Control(kShopkeeperNameEdit))->text(),
+                 QString::fromUtf8("卖家甲"));
+        QCOMPARE(w->ItemList()->item(0, kColName)->checkState(), Qt::Unchecked);
+    }
+
+    void clickOnEmptySpaceChangesNothing() {
+        WindowFixture f;
+        f.AddAccount("sellerA", "pw", ThreeItems());
+        auto w = f.OpenWindow();
+        ClickRow(w->ShopkeeperList(), 0);
+        ClickRow(w->ShopkeeperList(), -1);
+        QCOMPARE(w->ShopkeeperList()->FirstSelectedRow(), -1);
+        QCOMPARE(w->ItemList()->rowCount(), 3);
+        QCOMPARE(w->GetDlgItemText(kShopkeeperNameEdit), std::string("sellerA"));
+    }
+
+    void removeKeepsCurrentSelection() {
+        WindowFixture f;
+        f.AddAccount("sellerA", "pw", ThreeItems());
+        f.AddAccount("sellerB", "pw2");
+        auto w = f.OpenWindow();
+        ClickRow(w->ShopkeeperList(), 1);  // sellerA
+        QCOMPARE(w->ItemList()->rowCount(), 3);
+        QTest::mouseClick(static_cast<QPushButton*>(w->Control(kRemoveUserButton)), Qt::LeftButton);
+        QCOMPARE(ColumnTexts(w->ShopkeeperList(), 0), Names({"sellerB"}));
+        QCOMPARE(w->ItemList()->rowCount(), 0);
+        QCOMPARE(w->GetDlgItemText(kShopkeeperNameEdit), std::string("sellerA"));
+        QCOMPARE(w->GetDlgItemText(kShopkeeperPassEdit), std::string("pw"));
+
+        // Nothing selected now: remove finds no name and changes nothing.
+        QTest::mouseClick(static_cast<QPushButton*>(w->Control(kRemoveUserButton)), Qt::LeftButton);
+        QCOMPARE(ProfileStore(f.dir()).ListShopkeepers(), Names({"sellerB"}));
+    }
+
+    void failedSaveIsReported_data() {
+        QTest::addColumn<bool>("add");
+        QTest::newRow("add") << true;
+        QTest::newRow("remove") << false;
+    }
+    void failedSaveIsReported() {
+        QFETCH(bool, add);
+        WindowFixture f;
+        f.AddAccount("sellerA", "pw", ThreeItems());
+        auto w = f.OpenWindow();
+        const std::string before = f.ProfileBytes();
+        bool stayedOpen = false;
+        {
+            const FileSizeLimit limit(8);
+            if (add) {
+                WhenModal([&](QDialog* d) {
+                    auto* dlg = qobject_cast<CAddUserDlg*>(d);
+                    dlg->NameEdit()->setText(QStringLiteral("sellerB"));
+                    QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+                    stayedOpen = dlg->isVisible();
+                    dlg->reject();
+                });
+                QTest::mouseClick(static_cast<QPushButton*>(w->Control(kAddUserButton)),
+                                  Qt::LeftButton);
+            } else {
+                ClickRow(w->ShopkeeperList(), 0);
+                QTest::mouseClick(static_cast<QPushButton*>(w->Control(kRemoveUserButton)),
+                                  Qt::LeftButton);
+            }
+        }
+        QCOMPARE(f.messages, std::vector<std::string>{SaveFailedText()});
+        if (add) QVERIFY(stayedOpen);
+        QCOMPARE(f.ProfileBytes(), before);
+        QCOMPARE(ColumnTexts(w->ShopkeeperList(), 0), Names({"sellerA"}));
+    }
+
+    void downloadWithoutAccount() {
+        WindowFixture f;
+        f.AddAccount("sellerA", "pw");
+        auto w = f.OpenWindow();
+        QTest::mouseClick(static_cast<QPushButton*>(w->Control(kDownloadButton)), Qt::LeftButton);
+        QCOMPARE(f.messages, std::vector<std::string>{NoShopkeeperText()});
+        QCOMPARE(w->ItemList()->rowCount(), 0);
+        QCOMPARE(w->RunningWorkers(), 0);
+        QVERIFY(!w->Progress()->isVisible());
+    }
+
+    void startCheckOnEmptyList() {
+        WindowFixture f;
+        auto w = f.OpenWindow();
+        QTest::mouseClick(static_cast<QPushButton*>(w->Control(kStartCheckButton)), Qt::LeftButton);
+        QCOMPARE(f.messages, std::vector<std::string>{EmptyItemListText()});
+        QCOMPARE(w->RunningWorkers(), 0);
+        QVERIFY(!f.app.m_bChecking);
+        QVERIFY(w->Control(kStartCheckButton)->isEnabled());
+    }
+
+    void doubleClickOpensOnlyWebLinks_data() {
+        QTest::addColumn<std::string>("link");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("http") << std::string("http://item.market.test/item.htm?id=7")
+                              << QStringLiteral("http://item.market.test/item.htm?id=7");
+        QTest::newRow("https, upper-case scheme")
+            << std::string("HTTPS://item.market.test/i?id=7")
+            << QStringLiteral("https://item.market.test/i?id=7");
+        QTest::newRow("empty link") << std::string() << QString();
+        QTest::newRow("file path") << std::string("file:///usr/bin/xterm") << QString();
+        QTest::newRow("bare path") << std::string("/usr/bin/xterm") << QString();
+        QTest::newRow("script") << std::string("javascript:alert(1)") << QString();
+        QTest::newRow("no host") << std::string("http:///etc/passwd") << QString();
+    }
+    void doubleClickOpensOnlyWebLinks() {
+        QFETCH(std::string, link);
+        QFETCH(QString, opened);
+        WindowFixture f;
+        f.AddAccount("sellerA", "pw", {{"item", link, "7"}});
+        auto w = f.OpenWindow();
+        ClickRow(w->ShopkeeperList(), 0);
+        DoubleClickRow(w->ItemList(), 0);
+        QCOMPARE(f.opened.size(), opened.isEmpty() ? 0u : 1u);
+        if (!opened.isEmpty()) QCOMPARE(f.opened.front().toString(), opened);
+
+        // Double-clicking empty space opens nothing either.
+        f.opened.clear();
+        DoubleClickRow(w->ItemList(), -1);
+        QVERIFY(f.opened.empty());
+    }
+
+    void latestVersionOpensMakerPage() {
+        WindowFixture f;
+        auto w = f.OpenWindow();
+        QTest::mouseClick(static_cast<QPushButton*>(w->Control(1016)), Qt::LeftButton);
+        QCOMPARE(f.opened.size(), 1u);
+        QCOMPARE(f.opened.front().scheme(), QStringLiteral("http"));
+    }
+};
+
+QObject* NewMainWindowTest() { return new MainWindowTest; }
+
+#include "MainWindowTest.moc"

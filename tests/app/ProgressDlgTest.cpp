@@ -1,0 +1,80 @@
+// The progress window: hidden at first, shown on top, and Cancel only asks the worker to stop.
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QWindow>
+
+#include "app/WindowFixture.h"
+#include "download/ProgressDlg.h"
+
+using namespace sorvane;
+using namespace sorvane::test;
+
+class ProgressDlgTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cancelOnlyClearsTheFlag_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel button") << QStringLiteral("button");
+        QTest::newRow("Esc") << QStringLiteral("esc");
+        QTest::newRow("close box") << QStringLiteral("close");
+    }
+    void cancelOnlyClearsTheFlag() {
+        QFETCH(QString, how);
+        WindowFixture f;
+        ProgressDlg dlg(f.app, f.dir());
+        QVERIFY(!dlg.isVisible());
+        f.app.m_bDownloading = true;
+        dlg.ShowProgress();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(dlg.windowFlags() & Qt::WindowStaysOnTopHint);
+        dlg.SetProgressText(G("正在下载第1页信息..."));
+
+        if (how == "button")
+            QTest::mouseClick(dlg.findChild<QPushButton*>("cancel"), Qt::LeftButton);
+        if (how == "esc") QTest::keyClick(&dlg, Qt::Key_Escape);
+        if (how == "close") dlg.windowHandle()->close();
+
+        QVERIFY(!f.app.m_bDownloading);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.ProgressText(), G("正在下载第1页信息..."));
+
+        // Hiding belongs to the worker and leaves the flag as it finds it.
+        f.app.m_bDownloading = true;
+        dlg.HideProgress();
+        QVERIFY(!dlg.isVisible());
+        QVERIFY(f.app.m_bDownloading);
+    }
+
+    void showsThePageAndABusyBar_data() {
+        QTest::addColumn<bool>("withPage");
+        QTest::newRow("page present") << true;
+        QTest::newRow("page missing") << false;
+    }
+    void showsThePageAndABusyBar() {
+        QFETCH(bool, withPage);
+        WindowFixture f(withPage);
+        ProgressDlg dlg(f.app, f.dir());
+        const QUrl expected =
+            withPage ? QUrl::fromLocalFile(QString::fromStdString(f.dir() + "file/load.html"))
+                     : QUrl();
+        QCOMPARE(dlg.PageUrl(), expected);
+        auto* page = dlg.findChild<QTextBrowser*>("page");
+        QCOMPARE(page->toPlainText().isEmpty(), !withPage);
+        auto* busy = dlg.findChild<QProgressBar*>("busy");
+        QCOMPARE(busy->minimum(), 0);
+        QCOMPARE(busy->maximum(), 0);
+        // The rest works the same either way.
+        dlg.ShowProgress();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.SetProgressText("abc");
+        QCOMPARE(dlg.findChild<QLabel*>("text")->text(), QStringLiteral("abc"));
+    }
+};
+
+QObject* NewProgressDlgTest() { return new ProgressDlgTest; }
+
+#include "ProgressDlgTest.moc"

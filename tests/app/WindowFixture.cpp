@@ -1,0 +1,124 @@
+#include "app/WindowFixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/ReportList.h"
+#include "app/SorvaneDlg.h"
+#include "app/UiHooks.h"
+#include "common/CodePageConverter.h"
+#include "profile/ProfileStore.h"
+
+namespace sorvane::test {
+
+WindowFixture::WindowFixture(bool withPage) {
+    std::filesystem::create_directories(dir() + "profile");
+    WriteFile(dir() + "profile/baobei.data",
+              ReadFile(std::string(SORVANE_RESOURCES_DIR) + "/profile/baobei.data"));
+    if (withPage) {
+        std::filesystem::create_directories(dir() + "file");
+        WriteFile(dir() + "file/load.html",
+                  ReadFile(std::string(SORVANE_RESOURCES_DIR) + "/file/load.html"));
+    }
+    UiHooks::SetMessageHook(
+        [this](QWidget*, const std::string& text) { messages.push_back(text); });
+    UiHooks::SetOpenUrlHook([this](const QUrl& url) { opened.push_back(url); });
+}
+
+WindowFixture::~WindowFixture() {
+    UiHooks::SetMessageHook(nullptr);
+    UiHooks::SetOpenUrlHook(nullptr);
+    qApp->setStyleSheet(QString());
+}
+
+std::string WindowFixture::ProfileBytes() const { return ReadFile(dir() + "profile/baobei.data"); }
+
+void WindowFixture::StageSkin() {
+    std::filesystem::create_directories(dir() + "skin");
+    WriteFile(dir() + "skin/QQ2008.she",
+              ReadFile(std::string(SORVANE_RESOURCES_DIR) + "/skin/QQ2008.she"));
+}
+
+void WindowFixture::AddAccount(const std::string& name, const std::string& password,
+                               const std::vector<ItemRecord>& items) {
+    ProfileStore store(dir());
+    QVERIFY(store.AddShopkeeper(name, password));
+    for (const ItemRecord& item : items) QCOMPARE(store.AppendItem(name, item), StoreResult::Ok);
+}
+
+std::unique_ptr<CSorvaneDlg> WindowFixture::OpenWindow() {
+    auto window = std::make_unique<CSorvaneDlg>(app, dir());
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("main window not exposed");
+    return window;
+}
+
+void WhenModal(std::function<void(QDialog*)> answer) {
+    // Polls, because the dialog's exec() starts only after the click that opens it returns.
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        timer->stop();
+        timer->deleteLater();
+        answer(dialog);
+    });
+    timer->start();
+}
+
+namespace {
+
+QPoint RowPoint(ReportList* list, int row) {
+    if (row < 0) return QPoint(5, list->viewport()->height() - 3);
+    return list->visualRect(list->model()->index(row, 0)).center();
+}
+
+}  // namespace
+
+void ClickRow(ReportList* list, int row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, RowPoint(list, row));
+}
+
+void DoubleClickRow(ReportList* list, int row) {
+    const QPoint at = RowPoint(list, row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+std::vector<std::string> ColumnTexts(ReportList* list, int column) {
+    std::vector<std::string> texts;
+    for (int row = 0; row < list->rowCount(); ++row) texts.push_back(list->CellText(row, column));
+    return texts;
+}
+
+std::string G(const char* utf8) { return Utf8ToGbk(utf8); }
+
+void SaveScreenshot(QWidget* window, const char* name) {
+    QDir().mkpath(QStringLiteral(SORVANE_SCREENSHOT_DIR));
+    const QString path = QStringLiteral(SORVANE_SCREENSHOT_DIR "/%1.png").arg(name);
+    if (!window->grab().save(path)) qWarning("could not save %s", qPrintable(path));
+}
+
+}  // namespace sorvane::test
+
+namespace QTest {
+
+template <>
+char* toString(const std::string& gbk) {
+    return qstrdup(("\"" + sorvane::GbkToUtf8(gbk) + "\"").c_str());
+}
+
+template <>
+char* toString(const std::vector<std::string>& gbk) {
+    std::string joined = "[";
+    for (const std::string& s : gbk)
+        joined += (joined.size() > 1 ? ", \"" : "\"") + sorvane::GbkToUtf8(s) + "\"";
+    return qstrdup((joined + "]").c_str());
+}
+
+}  // namespace QTest

@@ -1,0 +1,75 @@
+// A program directory of its own for each window test, and hooks that record the message
+// boxes and opened links instead of showing or opening them.
+#pragma once
+
+#include <QMetaType>
+#include <QTest>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/SorvaneApp.h"
+#include "profile/ProfileRecords.h"
+#include "support/MarketSimProcess.h"
+
+class QDialog;
+class QWidget;
+
+namespace sorvane {
+class CSorvaneDlg;
+class ReportList;
+}  // namespace sorvane
+
+namespace sorvane::test {
+
+class WindowFixture {
+public:
+    // withPage: whether file/load.html is staged.
+    explicit WindowFixture(bool withPage = true);
+    ~WindowFixture();
+
+    const std::string& dir() const { return m_dir.path(); }
+    std::string ProfileBytes() const;
+    // Copies the skin we ship into the program directory.
+    void StageSkin();
+
+    void AddAccount(const std::string& name, const std::string& password,
+                    const std::vector<ItemRecord>& items = {});
+    // The main window, constructed and shown; waits for its workers when destroyed.
+    std::unique_ptr<CSorvaneDlg> OpenWindow();
+
+    CSorvaneApp app;
+    std::vector<std::string> messages;  // GBK texts of the boxes shown
+    std::vector<QUrl> opened;
+
+private:
+    TempDir m_dir;
+};
+
+// Runs `answer` on the next modal dialog once its event loop is running.
+void WhenModal(std::function<void(QDialog*)> answer);
+
+// Left click on a row (or, with row -1, on the empty space below the last row).
+void ClickRow(ReportList* list, int row);
+void DoubleClickRow(ReportList* list, int row);
+std::vector<std::string> ColumnTexts(ReportList* list, int column);
+
+// GBK bytes of a UTF-8 literal.
+std::string G(const char* utf8);
+
+// Saves a picture of `window` as build/screenshots/<name>.png.
+void SaveScreenshot(QWidget* window, const char* name);
+
+}  // namespace sorvane::test
+
+Q_DECLARE_METATYPE(std::string)
+
+// Failure messages show GBK texts as readable UTF-8.
+namespace QTest {
+template <>
+char* toString(const std::string& gbk);
+template <>
+char* toString(const std::vector<std::string>& gbk);
+}  // namespace QTest

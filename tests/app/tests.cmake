@@ -1,0 +1,16 @@
+# The windows, driven offscreen; only when the GUI is built.
+if(TARGET sorvane_gui)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  set(CMAKE_AUTOMOC ON)
+  sorvane_add_test(NAME app_test QT SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/AppTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowFixture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowFixture.h
+    ${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProgressDlgTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EndToEndTest.cpp
+    LIBS sorvane_gui Qt6::Test)
+  target_compile_definitions(app_test PRIVATE
+    SORVANE_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources"
+    SORVANE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")
+endif()
