@@ -24,12 +24,6 @@ const std::string& NoShopkeeperText() {
     return k;
 }
 
-const std::string& EmptyItemListText() {
-    static const std::string k =
-        Utf8ToGbk("宝贝列表中没有宝贝，选中用户名后点击\"下载宝贝\" 按钮下载宝贝。");
-    return k;
-}
-
 const std::string& HelpText() {
     static const std::string k = Utf8ToGbk(
         "操作步骤：1.添加用户  2.下载该用户的宝贝   3.宝贝下载完毕后点击开始检测按钮检测");

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 
 #include "app/GbkText.h"
+#include "check/HasDuplicateName.h"
 
 namespace sorvane {
 
@@ -71,17 +72,8 @@ void ReportList::SetCellText(int row, int column, const std::string& gbk) {
 }
 
 bool ReportList::HasDuplicate(int column, const std::string& gbk) const {
-    const QByteArray wanted =
-        QByteArray::fromRawData(gbk.data(), static_cast<qsizetype>(gbk.size()));
-    int seen = 0;
-    const int rows = rowCount();
-    for (int row = 0; row < rows; ++row) {
-        const QTableWidgetItem* cell = item(row, column);
-        const QByteArray bytes =
-            cell != nullptr ? cell->data(kGbkRole).toByteArray() : QByteArray();
-        if (bytes == wanted && ++seen >= 2) return true;
-    }
-    return false;
+    return ListHasDuplicateName(
+        gbk, [this] { return rowCount(); }, [&](int row) { return CellText(row, column); });
 }
 
 void ReportList::mouseReleaseEvent(QMouseEvent* event) {

@@ -34,8 +34,6 @@ namespace sorvane {
 
 namespace {
 
-constexpr int kCheckWorkerCount = 3;
-
 QPushButton* MakeButton(const char* utf8, const QRect& rect, QWidget* parent) {
     auto* button = new QPushButton(QString::fromUtf8(utf8), parent);
     button->setGeometry(rect);
@@ -397,20 +395,8 @@ void CSorvaneDlg::OnDownload() {
 }
 
 void CSorvaneDlg::OnStartCheck() {
-    if (m_pItemList->rowCount() == 0) {
-        ShowMessage(EmptyItemListText());
-        return;
-    }
-    ClearStatusColumn();
-    {
-        const std::lock_guard<std::mutex> lock(g_csNextCheckRow);
-        m_app.m_nNextCheckRow = 0;
-    }
-    m_app.m_bChecking = true;
-    EnableAccountControls(false);
-    const CheckOptions options = m_checkOptions;
-    for (int i = 0; i < kCheckWorkerCount; ++i)
-        LaunchWorker([this, options] { CheckWorker(*this, m_app, options); });
+    StartCheckRun(*this, m_app, m_checkOptions,
+                  [this](std::function<void()> worker) { return LaunchWorker(std::move(worker)); });
 }
 
 void CSorvaneDlg::OnStopCheck() { StopCheckRun(m_app); }

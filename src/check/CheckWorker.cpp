@@ -97,7 +97,8 @@ void CheckWorker(MainWindowApi& window, CSorvaneApp& app, const CheckOptions& op
     }
 }
 
-bool StartCheckRun(MainWindowApi& window, CSorvaneApp& app, const CheckOptions& options) {
+bool StartCheckRun(MainWindowApi& window, CSorvaneApp& app, const CheckOptions& options,
+                   const WorkerLauncher& launch) {
     if (window.ItemRowCount() <= 0) {
         window.ShowMessage(TextEmptyList());
         return false;
@@ -113,8 +114,13 @@ bool StartCheckRun(MainWindowApi& window, CSorvaneApp& app, const CheckOptions& 
 
     int started = 0;
     for (int i = 0; i < kCheckWorkerCount; ++i) {
+        auto worker = [&window, &app, options] { CheckWorker(window, app, options); };
+        if (launch) {
+            if (launch(worker)) ++started;
+            continue;
+        }
         try {
-            std::thread([&window, &app, options] { CheckWorker(window, app, options); }).detach();
+            std::thread(worker).detach();
             ++started;
         } catch (const std::system_error&) {
             // The workers that did start share out every row between them.

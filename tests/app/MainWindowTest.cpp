@@ -300,7 +300,8 @@ private slots:
         WindowFixture f;
         auto w = f.OpenWindow();
         QTest::mouseClick(static_cast<QPushButton*>(w->Control(kStartCheckButton)), Qt::LeftButton);
-        QCOMPARE(f.messages, std::vector<std::string>{EmptyItemListText()});
+        QCOMPARE(f.messages, std::vector<std::string>{G(
+                     "宝贝列表中没有宝贝，选中用户名后点击\"下载宝贝\" 按钮下载宝贝。")});
         QCOMPARE(w->RunningWorkers(), 0);
         QVERIFY(!f.app.m_bChecking);
         QVERIFY(w->Control(kStartCheckButton)->isEnabled());
