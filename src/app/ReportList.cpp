@@ -10,6 +10,53 @@
 
 namespace sorvane {
 
+namespace {
+
+// A cell that holds its GBK bytes itself: the check reads every name for every row, and a
+// trip through QVariant per read would cost more than the search it waits for. The bytes
+// are still served under kGbkRole like any item data.
+class GbkCell : public QTableWidgetItem {
+public:
+    static constexpr int kType = QTableWidgetItem::UserType + 1;
+
+    GbkCell() : QTableWidgetItem(kType) {}
+
+    const std::string& Bytes() const { return m_gbk; }
+    void SetBytes(const std::string& gbk) {
+        m_gbk = gbk;
+        setText(GbkToQString(gbk));
+    }
+
+    QVariant data(int role) const override {
+        if (role == kGbkRole) return GbkBytes(m_gbk);
+        return QTableWidgetItem::data(role);
+    }
+    void setData(int role, const QVariant& value) override {
+        if (role == kGbkRole) {
+            SetBytes(GbkString(value.toByteArray()));
+            return;
+        }
+        QTableWidgetItem::setData(role, value);
+    }
+    QTableWidgetItem* clone() const override { return new GbkCell(*this); }
+
+private:
+    std::string m_gbk;
+};
+
+const GbkCell* CellAt(const QTableWidget& table, int row, int column) {
+    const QTableWidgetItem* cell = table.item(row, column);
+    if (cell == nullptr || cell->type() != GbkCell::kType) return nullptr;
+    return static_cast<const GbkCell*>(cell);
+}
+
+const std::string& NoText() {
+    static const std::string empty;
+    return empty;
+}
+
+}  // namespace
+
 ReportList::ReportList(QWidget* parent) : QTableWidget(parent) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -25,6 +72,13 @@ ReportList::ReportList(QWidget* parent) : QTableWidget(parent) {
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setSectionsClickable(false);
+
+    m_scrollTimer = new QTimer(this);
+    m_scrollTimer->setSingleShot(true);
+    m_scrollTimer->setInterval(16);
+    connect(m_scrollTimer, &QTimer::timeout, this, [this] {
+        if (m_rowToShow >= 0 && m_rowToShow < rowCount()) scrollTo(model()->index(m_rowToShow, 0));
+    });
 }
 
 void ReportList::AddColumn(const QString& header, int widthPx) {
@@ -51,29 +105,38 @@ int ReportList::FirstSelectedRow() const {
     return -1;
 }
 
-std::string ReportList::CellText(int row, int column) const {
-    const QTableWidgetItem* cell = item(row, column);
-    if (cell == nullptr) return std::string();
-    return GbkString(cell->data(kGbkRole).toByteArray());
+const std::string& ReportList::CellBytes(int row, int column) const {
+    const GbkCell* cell = CellAt(*this, row, column);
+    return cell != nullptr ? cell->Bytes() : NoText();
 }
+
+std::string ReportList::CellText(int row, int column) const { return CellBytes(row, column); }
 
 void ReportList::SetCellText(int row, int column, const std::string& gbk) {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return;
-    QTableWidgetItem* cell = item(row, column);
-    if (cell == nullptr) {
-        cell = new QTableWidgetItem;
-        cell->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled |
-                       (m_checkBoxes && column == 0 ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
-        if (m_checkBoxes && column == 0) cell->setCheckState(Qt::Unchecked);
-        setItem(row, column, cell);
+    QTableWidgetItem* existing = item(row, column);
+    if (existing != nullptr && existing->type() == GbkCell::kType) {
+        static_cast<GbkCell*>(existing)->SetBytes(gbk);
+        return;
     }
-    cell->setData(kGbkRole, GbkBytes(gbk));
-    cell->setText(GbkToQString(gbk));
+    auto* cell = new GbkCell;
+    const bool checkable = m_checkBoxes && column == 0;
+    cell->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled |
+                   (checkable ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
+    if (checkable) cell->setCheckState(Qt::Unchecked);
+    cell->SetBytes(gbk);
+    setItem(row, column, cell);
+}
+
+void ReportList::EnsureRowVisible(int row) {
+    m_rowToShow = row;
+    if (!m_scrollTimer->isActive()) m_scrollTimer->start();
 }
 
 bool ReportList::HasDuplicate(int column, const std::string& gbk) const {
     return ListHasDuplicateName(
-        gbk, [this] { return rowCount(); }, [&](int row) { return CellText(row, column); });
+        gbk, [this] { return rowCount(); },
+        [&](int row) -> const std::string& { return CellBytes(row, column); });
 }
 
 void ReportList::mouseReleaseEvent(QMouseEvent* event) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QTableWidget>
+#include <QTimer>
 #include <string>
 
 namespace sorvane {
@@ -22,7 +23,13 @@ public:
     int FirstSelectedRow() const;
     // The cell's GBK bytes; empty for a cell never written or out of range.
     std::string CellText(int row, int column) const;
+    const std::string& CellBytes(int row, int column) const;
     void SetCellText(int row, int column, const std::string& gbk);
+    // Scrolls `row` into view at the next frame: requests within one frame come to one
+    // scroll, to the last row asked for, where scrolling on every request would copy the
+    // whole list picture once per checked row.
+    void EnsureRowVisible(int row);
+
     // True when at least two rows carry exactly `gbk` in `column`.
     bool HasDuplicate(int column, const std::string& gbk) const;
 
@@ -38,6 +45,8 @@ protected:
 
 private:
     bool m_checkBoxes = false;
+    int m_rowToShow = -1;
+    QTimer* m_scrollTimer = nullptr;
 };
 
 }  // namespace sorvane

@@ -21,6 +21,7 @@
 #include "app/DialogFont.h"
 #include "app/DialogUnits.h"
 #include "app/GbkText.h"
+#include "app/RepaintThrottle.h"
 #include "app/ReportList.h"
 #include "app/Skin.h"
 #include "app/UiHooks.h"
@@ -72,6 +73,7 @@ CSorvaneDlg::CSorvaneDlg(CSorvaneApp& app, std::string programDir, QWidget* pare
     setWindowIcon(AppIcon());
     setFont(DialogFont(9));
     BuildControls();
+    new RepaintThrottle(this);
 
     auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(about, &QShortcut::activated, this, &CSorvaneDlg::OnAbout);
@@ -274,10 +276,7 @@ void CSorvaneDlg::SetItemText(int row, int column, const std::string& text) {
 }
 
 void CSorvaneDlg::EnsureItemVisible(int row) {
-    RunOnUiThread(this, [&] {
-        if (row >= 0 && row < m_pItemList->rowCount())
-            m_pItemList->scrollToItem(m_pItemList->item(row, kColName));
-    });
+    RunOnUiThread(this, [&] { m_pItemList->EnsureRowVisible(row); });
 }
 
 void CSorvaneDlg::ClearStatusColumn() {
