@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "app/AddUserDlg.h"
 #include "app/AppTexts.h"
@@ -52,6 +54,18 @@ public:
 
 private:
     rlimit m_saved{};
+};
+
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(int* paints) : m_paints(paints) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++*m_paints;
+        return false;
+    }
+
+private:
+    int* m_paints;
 };
 
 }  // namespace
@@ -300,8 +314,9 @@ private slots:
         WindowFixture f;
         auto w = f.OpenWindow();
         QTest::mouseClick(static_cast<QPushButton*>(w->Control(kStartCheckButton)), Qt::LeftButton);
-        QCOMPARE(f.messages, std::vector<std::string>{G(
-                     "宝贝列表中没有宝贝，选中用户名后点击\"下载宝贝\" 按钮下载宝贝。")});
+        QCOMPARE(f.messages,
+                 std::vector<std::string>{
+                     G("宝贝列表中没有宝贝，选中用户名后点击\"下载宝贝\" 按钮下载宝贝。")});
         QCOMPARE(w->RunningWorkers(), 0);
         QVERIFY(!f.app.m_bChecking);
         QVERIFY(w->Control(kStartCheckButton)->isEnabled());
@@ -336,6 +351,60 @@ private slots:
         f.opened.clear();
         DoubleClickRow(w->ItemList(), -1);
         QVERIFY(f.opened.empty());
+    }
+
+    void callsFromAWorkerThread() {
+        WindowFixture f;
+        auto w = f.OpenWindow();
+        constexpr int kRows = 300;
+        bool duplicate = false;
+        bool unique = true;
+        std::string readBack;
+        std::thread worker([&] {
+            // Every call waits for the UI thread, so each sees the ones before it.
+            for (int i = 0; i < kRows; ++i)
+                w->AppendItemRow(i == kRows - 1 ? G("宝贝0") : G("宝贝") + std::to_string(i),
+                                 "http://item.market.test/item.htm?id=" + std::to_string(i),
+                                 std::to_string(i));
+            w->SetItemText(kRows - 1, kColStatus, G("检测中...."));
+            readBack = w->ItemText(kRows - 1, kColStatus);
+            duplicate = w->HasDuplicateName(G("宝贝0"));
+            unique = w->HasDuplicateName(G("宝贝1"));
+            w->EnsureItemVisible(kRows - 1);
+            w->SetStatusText(G("检测完毕！"));
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(w->ItemList()->rowCount(), kRows, 10000);
+        QTRY_VERIFY(readBack == G("检测中...."));
+        worker.join();
+        QVERIFY(duplicate);
+        QVERIFY(!unique);
+        QCOMPARE(w->GetDlgItemText(kStatusLine), G("检测完毕！"));
+        // The scroll is carried out at the next frame.
+        QTRY_VERIFY(w->ItemList()->viewport()->rect().contains(
+            w->ItemList()->visualRect(w->ItemList()->model()->index(kRows - 1, 0))));
+    }
+
+    void repaintsAreHeldToTheFrameRate() {
+        WindowFixture f;
+        f.AddAccount("sellerA", "pw", ThreeItems());
+        auto w = f.OpenWindow();
+        ClickRow(w->ShopkeeperList(), 0);
+        QTest::qWait(50);
+        int paints = 0;
+        PaintCounter counter(&paints);
+        w->ItemList()->viewport()->installEventFilter(&counter);
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 300; ++i) {
+            w->SetItemText(i % 3, kColStatus, std::to_string(i));
+            QCoreApplication::processEvents();
+        }
+        QTest::qWait(60);
+        const qint64 frames = clock.elapsed() / 16 + 2;
+        // Still painted, but not once per write.
+        QVERIFY(paints >= 1);
+        QVERIFY2(paints <= frames,
+                 qPrintable(QStringLiteral("%1 paints in %2 frames").arg(paints).arg(frames)));
     }
 
     void latestVersionOpensMakerPage() {
