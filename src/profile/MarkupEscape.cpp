@@ -127,6 +127,7 @@ std::string MarkupEscape::EscapeText(std::string_view text, int flags) {
 }
 
 std::string MarkupEscape::UnescapeText(std::string_view text) {
+    if (text.find('&') == std::string_view::npos) return std::string(text);
     std::string out;
     out.reserve(text.size());
     std::string converted;

@@ -1,6 +1,7 @@
 #include "profile/MarkupScanner.h"
 
 #include <array>
+#include <cstring>
 
 #include "profile/MarkupDoc.h"
 
@@ -35,6 +36,24 @@ inline uint8_t Class(const unsigned char* s, int32_t p) { return kClasses[s[p]];
 // Next character start; `p` must not be at the terminating NUL.
 inline int32_t Step(const unsigned char* s, int32_t p) {
     return p + ((kClasses[s[p]] & kLead) && s[p + 1] ? 2 : 1);
+}
+
+// Position of the first `target` (an ASCII byte) that starts a character, at or after the
+// character start `p`; the terminating NUL's position when there is none. Equivalent to
+// stepping character by character, but lets the C library search the bytes: a hit is a
+// character start unless an odd run of lead bytes precedes it (back to a byte that is not a
+// lead byte, after which a character always starts), in which case it is a trail byte.
+int32_t FindChar(const unsigned char* s, int32_t p, unsigned char target) {
+    while (true) {
+        const char* hit = std::strchr(reinterpret_cast<const char*>(s) + p, target);
+        if (hit == nullptr)
+            return p + static_cast<int32_t>(std::strlen(reinterpret_cast<const char*>(s) + p));
+        const auto f = static_cast<int32_t>(hit - reinterpret_cast<const char*>(s));
+        int32_t run = 0;
+        while (f - run > p && (kClasses[s[f - run - 1]] & kLead)) ++run;
+        if ((run & 1) == 0) return f;
+        p = f + 1;
+    }
 }
 
 inline unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
@@ -74,22 +93,18 @@ const char* KindWord(int kind) {
 
 // Position of `close` (a 2- or 3-byte marker) at or after `p`, or of the terminating NUL.
 int32_t FindMarker(const unsigned char* s, int32_t p, std::string_view close) {
-    while (s[p]) {
-        if (s[p] == static_cast<unsigned char>(close[0])) {
-            std::size_t i = 1;
-            while (i < close.size() && s[p + i] == static_cast<unsigned char>(close[i])) ++i;
-            if (i == close.size()) return p;
-        }
-        p = Step(s, p);
+    while (true) {
+        p = FindChar(s, p, static_cast<unsigned char>(close[0]));
+        if (!s[p]) return p;
+        std::size_t i = 1;
+        while (i < close.size() && s[p + i] == static_cast<unsigned char>(close[i])) ++i;
+        if (i == close.size()) return p;
+        ++p;  // the marker's first byte is ASCII: a one-byte character
     }
-    return p;
 }
 
 // Position of the next '>' at or after `p`, or of the terminating NUL.
-int32_t FindCloseAngle(const unsigned char* s, int32_t p) {
-    while (s[p] && s[p] != '>') p = Step(s, p);
-    return p;
-}
+int32_t FindCloseAngle(const unsigned char* s, int32_t p) { return FindChar(s, p, '>'); }
 
 }  // namespace
 
@@ -154,7 +169,7 @@ int MarkupScanner::ScanNode(const char* text, int32_t offset, MarkupNode& node,
             if (!(Class(s, p) & kWhite)) {
                 kind = kNodeText;
                 // Past the first non-blank only the '<' matters.
-                while (s[p] && s[p] != '<') p = Step(s, p);
+                p = FindChar(s, p, '<');
                 break;
             }
             ++p;
@@ -256,8 +271,7 @@ int MarkupScanner::ScanNode(const char* text, int32_t offset, MarkupNode& node,
             while (Class(s, q) & kWhite) last = q++;
             const unsigned char quote = s[q];
             if (quote == '"' || quote == '\'') {
-                ++q;
-                while (s[q] && s[q] != quote) q = Step(s, q);
+                q = FindChar(s, q + 1, quote);
                 if (!s[q]) return unterminated(kNodeElement, q);
                 last = q++;
             }

@@ -174,6 +174,9 @@ TEST(MarkupAttributes, ReadsValuesAsTheTagScansThem) {
         {"<a x=\"1\" x=\"2\"/>", "x", "1"},
         {"<a b x=\"1\"/>", "x", "1"},
         {"<a x=\"1\"/>", "y", ""},
+        // A lead byte takes the next byte with it, even a quote; an even run of them does not.
+        {"<a x=\"\x81\" y=\"1\">", "x", "\x81\" y="},
+        {"<a x=\"\xD6\xD0\x81\x81\" y=\"1\">", "y", "1"},
         {"<a x=\"&amp;&lt;&#65;&#x42;&unknown;&toolongreference;\"/>", "x",
          "&<AB&unknown;&toolongreference;"},
     };
@@ -208,6 +211,14 @@ TEST(MarkupGbk, TrailBytesEqualToDelimitersStayInsideTheirCharacters) {
     ASSERT_TRUE(again.FindElement(name));
     EXPECT_EQ(again.GetAttribute("w" + bracket), value);
     EXPECT_TRUE(again.FindElement(name + "x"));
+
+    // In text too: "\x81<" is one character, so no tag starts there.
+    MarkupDoc text("<r>\x81<b/>\x81\x81<c/></r>");
+    EXPECT_TRUE(text.IsWellFormed());
+    ASSERT_TRUE(text.FindElement("r"));
+    text.IntoElement();
+    EXPECT_FALSE(text.FindElement("b"));
+    EXPECT_TRUE(text.FindElement("c"));
 }
 
 TEST(MarkupReport, EntriesStopOnceTheReportPassesItsCap) {
