@@ -45,8 +45,14 @@ std::string CatalogJson() {
 }
 
 test::TempDir* g_dir = nullptr;
-// Seconds of the last run of each benchmark by row count, for the summary after the table.
-std::map<int, double> g_plainSeconds, g_windowSeconds;
+// Seconds of every run of each benchmark by row count, for the summary after the table.
+std::map<int, std::vector<double>> g_plainSeconds, g_windowSeconds;
+
+double Mean(const std::vector<double>& runs) {
+    double sum = 0;
+    for (double r : runs) sum += r;
+    return runs.empty() ? 0 : sum / static_cast<double>(runs.size());
+}
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -70,7 +76,7 @@ void BM_Check_PlainList(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         if (!StartCheckRun(window, app, Options())) std::abort();
         if (!window.WaitForEnds(kCheckWorkerCount)) std::abort();
-        g_plainSeconds[rows] = Seconds(t0);
+        g_plainSeconds[rows].push_back(Seconds(t0));
         if (window.StatusColumn().back().empty()) std::abort();
     }
     state.counters["rows_per_s"] =
@@ -98,7 +104,7 @@ void BM_Check_Windows(benchmark::State& state) {
         window.OnStartCheck();
         poll.start();
         loop.exec();
-        g_windowSeconds[rows] = Seconds(t0);
+        g_windowSeconds[rows].push_back(Seconds(t0));
         if (window.ItemText(rows - 1, kColStatus).empty()) std::abort();
     }
     state.counters["rows_per_s"] =
@@ -112,13 +118,13 @@ void BM_Check_Windows(benchmark::State& state) {
 BENCHMARK(sorvane::BM_Check_PlainList)
     ->Arg(500)
     ->Arg(2000)
-    ->Iterations(3)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(sorvane::BM_Check_Windows)
     ->Arg(500)
     ->Arg(2000)
-    ->Iterations(3)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -143,8 +149,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const auto& [rows, window] : g_windowSeconds) {
-        const double plain = g_plainSeconds[rows];
+    for (const auto& [rows, runs] : g_windowSeconds) {
+        const double window = Mean(runs);
+        const double plain = Mean(g_plainSeconds[rows]);
         if (plain > 0)
             std::printf(
                 "check of %d rows: windows %.3f s, plain list %.3f s, ratio %.2f (goal <= 1.2)\n",

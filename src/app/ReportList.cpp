@@ -73,12 +73,37 @@ ReportList::ReportList(QWidget* parent) : QTableWidget(parent) {
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setSectionsClickable(false);
 
+    connect(model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                m_names.insert(m_names.begin() + first, static_cast<std::size_t>(last - first + 1),
+                               std::string());
+                RefreshNames(first, last);
+            });
+    connect(model(), &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                m_names.erase(m_names.begin() + first, m_names.begin() + last + 1);
+            });
+    connect(model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                if (topLeft.column() == 0) RefreshNames(topLeft.row(), bottomRight.row());
+            });
+    connect(model(), &QAbstractItemModel::modelReset, this, [this] {
+        m_names.assign(static_cast<std::size_t>(rowCount()), std::string());
+        RefreshNames(0, rowCount() - 1);
+    });
+
     m_scrollTimer = new QTimer(this);
     m_scrollTimer->setSingleShot(true);
     m_scrollTimer->setInterval(16);
     connect(m_scrollTimer, &QTimer::timeout, this, [this] {
         if (m_rowToShow >= 0 && m_rowToShow < rowCount()) scrollTo(model()->index(m_rowToShow, 0));
     });
+}
+
+ReportList::~ReportList() {
+    // The model goes with the base class and signals its reset on the way; this part of
+    // the list is gone by then.
+    disconnect(model(), nullptr, this, nullptr);
 }
 
 void ReportList::AddColumn(const QString& header, int widthPx) {
@@ -133,10 +158,16 @@ void ReportList::EnsureRowVisible(int row) {
     if (!m_scrollTimer->isActive()) m_scrollTimer->start();
 }
 
-bool ReportList::HasDuplicate(int column, const std::string& gbk) const {
+void ReportList::RefreshNames(int first, int last) {
+    for (int row = first; row <= last && row < static_cast<int>(m_names.size()); ++row)
+        m_names[static_cast<std::size_t>(row)] = CellBytes(row, 0);
+}
+
+bool ReportList::HasDuplicateName(const std::string& gbk) const {
+    // The scan runs whole on the UI thread, so the list cannot change under it.
     return ListHasDuplicateName(
-        gbk, [this] { return rowCount(); },
-        [&](int row) -> const std::string& { return CellBytes(row, column); });
+        gbk, [this] { return static_cast<int>(m_names.size()); },
+        [this](int row) -> const std::string& { return m_names[static_cast<std::size_t>(row)]; });
 }
 
 void ReportList::mouseReleaseEvent(QMouseEvent* event) {

@@ -5,6 +5,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <string>
+#include <vector>
 
 namespace sorvane {
 
@@ -13,6 +14,7 @@ class ReportList : public QTableWidget {
 
 public:
     explicit ReportList(QWidget* parent = nullptr);
+    ~ReportList() override;
 
     // Appends a left-aligned column; a width of 0 hides it for good.
     void AddColumn(const QString& header, int widthPx);
@@ -30,8 +32,8 @@ public:
     // whole list picture once per checked row.
     void EnsureRowVisible(int row);
 
-    // True when at least two rows carry exactly `gbk` in `column`.
-    bool HasDuplicate(int column, const std::string& gbk) const;
+    // True when at least two rows carry exactly `gbk` in column 0.
+    bool HasDuplicateName(const std::string& gbk) const;
 
 signals:
     // A left click or double-click anywhere in the list, empty space included, sent once
@@ -44,7 +46,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void RefreshNames(int first, int last);
+
     bool m_checkBoxes = false;
+    // Column 0 of every row, kept in step with the model: a check scans every name for every
+    // row it checks, and reading them through the item model costs several virtual calls
+    // and a cast per cell, which at a few thousand rows outweighs the searches.
+    std::vector<std::string> m_names;
     int m_rowToShow = -1;
     QTimer* m_scrollTimer = nullptr;
 };

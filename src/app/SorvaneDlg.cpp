@@ -289,7 +289,7 @@ void CSorvaneDlg::ClearStatusColumn() {
 
 bool CSorvaneDlg::HasDuplicateName(const std::string& name) {
     bool duplicate = false;
-    RunOnUiThread(this, [&] { duplicate = m_pItemList->HasDuplicate(kColName, name); });
+    RunOnUiThread(this, [&] { duplicate = m_pItemList->HasDuplicateName(name); });
     return duplicate;
 }
 
@@ -302,7 +302,12 @@ void CSorvaneDlg::HideProgress() {
 }
 
 void CSorvaneDlg::ShowMessage(const std::string& text) {
-    RunOnUiThread(this, [&] { UiHooks::ShowMessage(this, text); });
+    RunOnUiThread(this, [&] {
+        // A box of the download belongs above the progress window, which stays on top.
+        QWidget* parent = m_pProgressDlg->isVisible() ? static_cast<QWidget*>(m_pProgressDlg)
+                                                      : static_cast<QWidget*>(this);
+        UiHooks::ShowMessage(parent, text);
+    });
 }
 
 // --- Account actions and buttons -----------------------------------------------------------

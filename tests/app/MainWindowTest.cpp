@@ -136,23 +136,26 @@ private slots:
     }
 
     void addNameLength_data() {
-        QTest::addColumn<std::string>("name");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("4 ASCII bytes") << std::string("abcd") << false;
-        QTest::newRow("5 ASCII bytes") << std::string("abcde") << true;
-        QTest::newRow("2 Chinese characters") << G("掌柜") << false;
-        QTest::newRow("3 Chinese characters") << G("好掌柜") << true;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<std::string>("refusal");  // empty: accepted
+        QTest::newRow("4 ASCII bytes") << QStringLiteral("abcd") << NameTooShortText();
+        QTest::newRow("5 ASCII bytes") << QStringLiteral("abcde") << std::string();
+        QTest::newRow("2 Chinese characters") << QString::fromUtf8("掌柜") << NameTooShortText();
+        QTest::newRow("3 Chinese characters") << QString::fromUtf8("好掌柜") << std::string();
+        // GBK has no emoji: stored, it would become '?' and sign in as another name.
+        QTest::newRow("not in GBK") << QString::fromUtf8("seller\U0001F600") << NotGbkText();
     }
     void addNameLength() {
-        QFETCH(std::string, name);
-        QFETCH(bool, accepted);
+        QFETCH(QString, name);
+        QFETCH(std::string, refusal);
+        const bool accepted = refusal.empty();
         WindowFixture f;
         auto w = f.OpenWindow();
         bool stayedOpen = false;
         WhenModal([&](QDialog* d) {
             auto* dlg = qobject_cast<CAddUserDlg*>(d);
             QVERIFY(dlg != nullptr);
-            dlg->NameEdit()->setText(GbkToQString(name));
+            dlg->NameEdit()->setText(name);
             dlg->PasswordEdit()->setText(QStringLiteral(" pw "));
             QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
             stayedOpen = dlg->isVisible();
@@ -161,14 +164,15 @@ private slots:
         QTest::mouseClick(static_cast<QPushButton*>(w->Control(kAddUserButton)), Qt::LeftButton);
 
         QCOMPARE(stayedOpen, !accepted);
-        QCOMPARE(f.messages, accepted ? std::vector<std::string>{}
-                                      : std::vector<std::string>{NameTooShortText()});
+        QCOMPARE(f.messages,
+                 accepted ? std::vector<std::string>{} : std::vector<std::string>{refusal});
+        const std::string gbk = QStringToGbk(name);
         QCOMPARE(ColumnTexts(w->ShopkeeperList(), 0),
-                 accepted ? std::vector<std::string>{name} : std::vector<std::string>{});
+                 accepted ? std::vector<std::string>{gbk} : std::vector<std::string>{});
         if (accepted) {
             std::string password;
             std::vector<ItemRecord> items;
-            QVERIFY(ProfileStore(f.dir()).LoadShopkeeper(name, password, items));
+            QVERIFY(ProfileStore(f.dir()).LoadShopkeeper(gbk, password, items));
             QCOMPARE(password, std::string(" pw "));  // nothing is trimmed
         }
     }
@@ -232,6 +236,11 @@ private slots:
         QCOMPARE(static_cast<QLineEdit*>(w->Control(kShopkeeperNameEdit))->text(),
                  QString::fromUtf8("卖家甲"));
         QCOMPARE(w->ItemList()->item(0, kColName)->checkState(), Qt::Unchecked);
+
+        // Selecting again replaces the rows: no name is left over to look duplicated.
+        ClickRow(w->ShopkeeperList(), 0);
+        QCOMPARE(w->ItemList()->rowCount(), 3);
+        QVERIFY(!w->HasDuplicateName(G("宝贝一")));
     }
 
     void clickOnEmptySpaceChangesNothing() {
