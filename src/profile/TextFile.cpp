@@ -26,7 +26,6 @@ constexpr uint32_t kDocUtf16BeFile = MarkupDoc::DocUtf16BeFile;
 // within the 32-bit offsets of the document and of the converter.
 constexpr long kMaxFileSize = 1L << 28;
 constexpr std::size_t kSampleSize = 1024;
-constexpr std::size_t kReportLimit = 999;
 
 struct ByteOrderMark {
     std::string_view bytes;

@@ -1,0 +1,1 @@
+sorvane_add_fuzz(NAME textfile SOURCES ${CMAKE_CURRENT_LIST_DIR}/textfile.cpp LIBS sorvane_core)
