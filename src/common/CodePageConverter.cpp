@@ -263,14 +263,46 @@ bool CodePageConverter::FromUtf16(int codePage, std::u16string_view in, std::str
 }
 
 bool CodePageConverter::Convert(int fromCodePage, int toCodePage, std::string_view in,
-                                std::string& out, bool* lossy) {
-    std::u16string wide;
+                                std::string& out, bool* lossy, bool* unmappable) {
+    out.clear();
+    ConverterPtr from = Open(fromCodePage);
+    ConverterPtr to = Open(toCodePage);
+    if (!from || !to) return false;
     bool lostIn = false;
     bool lostOut = false;
-    out.clear();
-    if (!ToUtf16(fromCodePage, in, wide, &lostIn)) return false;
-    if (!FromUtf16(toCodePage, wide, out, &lostOut)) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(from.get(), LossyToU, &lostIn, nullptr, nullptr, &status);
+    ucnv_setFromUCallBack(to.get(), LossyFromU, &lostOut, nullptr, nullptr, &status);
+    ucnv_setSubstChars(to.get(), "?", 1, &status);
+    if (U_FAILURE(status)) return false;
+
+    // One pass with ICU's own pivot buffer: no UTF-16 copy of the whole text, and ICU's
+    // direct UTF-8 <-> GBK paths where it has them. The output grows as needed.
+    out.resize(in.size() + in.size() / 2 + 16);
+    const char* source = in.data();
+    char* target = out.data();
+    UChar pivot[1024];
+    UChar* pivotSource = pivot;
+    UChar* pivotTarget = pivot;
+    bool reset = true;
+    for (;;) {
+        status = U_ZERO_ERROR;
+        ucnv_convertEx(to.get(), from.get(), &target, out.data() + out.size(), &source,
+                       in.data() + in.size(), pivot, &pivotSource, &pivotTarget,
+                       pivot + std::size(pivot), reset, true, &status);
+        reset = false;
+        if (status != U_BUFFER_OVERFLOW_ERROR) break;
+        const std::size_t written = static_cast<std::size_t>(target - out.data());
+        out.resize(out.size() * 2);
+        target = out.data() + written;
+    }
+    if (U_FAILURE(status)) {
+        out.clear();
+        return false;
+    }
+    out.resize(static_cast<std::size_t>(target - out.data()));
     if (lossy != nullptr) *lossy = lostIn || lostOut;
+    if (unmappable != nullptr) *unmappable = lostOut;
     return true;
 }
 

@@ -28,9 +28,10 @@ public:
     static bool FromUtf16(int codePage, std::u16string_view in, std::string& out,
                           bool* lossy = nullptr);
 
-    // Bytes in one code page to bytes in another, through UTF-16.
+    // Bytes in one code page to bytes in another. *lossy: anything was replaced, on either
+    // side; *unmappable: a character had no form in the target code page.
     static bool Convert(int fromCodePage, int toCodePage, std::string_view in, std::string& out,
-                        bool* lossy = nullptr);
+                        bool* lossy = nullptr, bool* unmappable = nullptr);
 };
 
 // The common cases, GBK on one side.

@@ -89,9 +89,8 @@ std::string CharsetOf(std::string_view content) {
 
 }  // namespace
 
-std::string GetDeclaredEncoding(std::string_view bytes) {
+std::string GetDeclaredEncoding(const std::string& text) {
     // The scanner reads up to the first NUL, which also ends the search.
-    const std::string text(bytes.substr(0, bytes.find('\0')));
     if (text.size() > MarkupDoc::kMaxDocLength) return {};
     bool inHtml = false;
     MarkupNode node;

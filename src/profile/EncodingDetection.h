@@ -4,13 +4,12 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 namespace sorvane {
 
 // The encoding an XML declaration at offset 0 names, or the charset of an HTML page's
 // Content-Type meta inside its head; empty when there is none. Reading stops at a NUL.
-std::string GetDeclaredEncoding(std::string_view text);
+std::string GetDeclaredEncoding(const std::string& text);
 
 // A loose UTF-8 check, enough to tell UTF-8 from GBK: it walks sequences up to a NUL or the
 // end, taking the length of each from its lead byte's bits 5-3 and requiring only that

@@ -61,10 +61,11 @@ bool TextConverter::ConvertToUnits(std::string_view in, std::u16string& out) {
 }
 
 bool TextConverter::Convert(std::string_view in, std::string& out) {
-    std::u16string units;
-    out.clear();
-    if (!ConvertToUnits(in, units)) return false;
-    return ConvertUnits(units, out);
+    m_bLost = false;
+    bool unmappable = false;
+    if (!CodePageConverter::Convert(m_nFrom, m_nTo, in, out, nullptr, &unmappable)) return false;
+    m_bLost = unmappable && ReportsLoss(m_nTo);
+    return true;
 }
 
 }  // namespace sorvane

@@ -1,0 +1,2 @@
+sorvane_add_bench(NAME profile SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProfileBench.cpp
+  LIBS sorvane_benchsupport)
