@@ -1,8 +1,11 @@
 // market-sim as a process: start-up line, request forms, log, errors, shutdown.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -25,7 +28,48 @@ int RunToEnd(const std::string& args, std::string& output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Starts market-sim, waits for its first line, sends `signal` at once and waits up to
+// `patience` for it to end. Returns its exit code; -1 when it did not end (it is killed).
+int StartThenSignal(int signal, std::chrono::seconds patience) {
+    int fds[2];
+    if (pipe(fds) != 0) return -2;
+    const char* exe = std::getenv("MARKET_SIM");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execl(exe, exe, "--port", "0", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') {
+    }
+    kill(pid, signal);
+    close(fds[0]);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
 }  // namespace
+
+TEST(MarketSimProcessTest, EndsCleanlyOnASignalRightAfterStartUp) {
+    // A signal that comes before the server loop runs must end it all the same.
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(StartThenSignal(i % 2 == 0 ? SIGTERM : SIGINT, std::chrono::seconds(20)), 0)
+            << "run " << i;
+    }
+}
 
 TEST(MarketSimProcessTest, AnswersTheSamePageInProxyAndOriginForm) {
     MarketSimProcess sim;

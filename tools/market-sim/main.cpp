@@ -3,6 +3,8 @@
 #include <httplib.h>
 #include <pthread.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -120,13 +122,20 @@ int main(int argc, char** argv) {
     std::printf("listening on 127.0.0.1:%d\n", port);
     std::fflush(stdout);
 
+    std::atomic<bool> loopEnded{false};
     std::thread signalWaiter([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         shutdown.Request();
-        server.stop();
+        // A signal right after start-up can come before the server loop runs, when stop()
+        // does nothing: keep asking until the loop has ended.
+        while (!loopEnded.load()) {
+            server.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     });
     const bool ok = server.listen_after_bind();
+    loopEnded = true;
     if (!shutdown.Requested()) {
         // The server ended by itself: wake the signal thread so it can be joined.
         pthread_kill(signalWaiter.native_handle(), SIGTERM);
