@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -164,6 +165,33 @@ void LossyFromU(const void* context, UConverterFromUnicodeArgs* args, const UCha
     UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, units, length, cp, reason, err);
 }
 
+// Appends `in` converted with ucnv_convertEx (ICU's small pivot buffer, no UTF-16 copy of
+// the whole text); each call starts from a clean converter state.
+bool ConvertRun(UConverter* to, UConverter* from, std::string_view in, std::string& out) {
+    const std::size_t base = out.size();
+    out.resize(base + in.size() * 2 + 16);
+    const char* source = in.data();
+    char* target = out.data() + base;
+    UChar pivot[1024];
+    UChar* pivotSource = pivot;
+    UChar* pivotTarget = pivot;
+    bool reset = true;
+    UErrorCode status = U_ZERO_ERROR;
+    for (;;) {
+        status = U_ZERO_ERROR;
+        ucnv_convertEx(to, from, &target, out.data() + out.size(), &source, in.data() + in.size(),
+                       pivot, &pivotSource, &pivotTarget, pivot + std::size(pivot), reset, true,
+                       &status);
+        reset = false;
+        if (status != U_BUFFER_OVERFLOW_ERROR) break;
+        const std::size_t written = static_cast<std::size_t>(target - out.data());
+        out.resize(out.size() * 2);
+        target = out.data() + written;
+    }
+    out.resize(static_cast<std::size_t>(target - out.data()));
+    return U_SUCCESS(status);
+}
+
 bool IcuCanOpen(const char* name) {
     UErrorCode status = U_ZERO_ERROR;
     ConverterPtr conv(ucnv_open(name, &status));
@@ -276,31 +304,35 @@ bool CodePageConverter::Convert(int fromCodePage, int toCodePage, std::string_vi
     ucnv_setSubstChars(to.get(), "?", 1, &status);
     if (U_FAILURE(status)) return false;
 
-    // One pass with ICU's own pivot buffer: no UTF-16 copy of the whole text, and ICU's
-    // direct UTF-8 <-> GBK paths where it has them. The output grows as needed.
-    out.resize(in.size() + in.size() / 2 + 16);
-    const char* source = in.data();
-    char* target = out.data();
-    UChar pivot[1024];
-    UChar* pivotSource = pivot;
-    UChar* pivotTarget = pivot;
-    bool reset = true;
-    for (;;) {
-        status = U_ZERO_ERROR;
-        ucnv_convertEx(to.get(), from.get(), &target, out.data() + out.size(), &source,
-                       in.data() + in.size(), pivot, &pivotSource, &pivotTarget,
-                       pivot + std::size(pivot), reset, true, &status);
-        reset = false;
-        if (status != U_BUFFER_OVERFLOW_ERROR) break;
-        const std::size_t written = static_cast<std::size_t>(target - out.data());
-        out.resize(out.size() * 2);
-        target = out.data() + written;
+    // GBK and UTF-8 both keep ASCII as it is and carry no state across it, so only the runs
+    // between ASCII bytes need ICU. Profiles are mostly ASCII markup, links and numbers.
+    const bool asciiRuns = (fromCodePage == kCodePageGbk || fromCodePage == kCodePageUtf8) &&
+                           (toCodePage == kCodePageGbk || toCodePage == kCodePageUtf8);
+    out.reserve(in.size() + in.size() / 2 + 16);
+    std::size_t pos = 0;
+    while (pos < in.size()) {
+        std::size_t end = pos;
+        if (asciiRuns) {
+            while (end < in.size() && static_cast<unsigned char>(in[end]) < 0x80) ++end;
+            out.append(in.data() + pos, end - pos);
+            pos = end;
+            if (pos == in.size()) break;
+            // To the next ASCII byte that starts a character: a GBK trail byte may be ASCII.
+            while (end < in.size() && static_cast<unsigned char>(in[end]) >= 0x80) {
+                const bool pair =
+                    fromCodePage == kCodePageGbk && end + 1 < in.size() && in[end + 1] != '\0';
+                end += pair ? 2 : 1;
+            }
+            end = std::min(end, in.size());
+        } else {
+            end = in.size();
+        }
+        if (!ConvertRun(to.get(), from.get(), in.substr(pos, end - pos), out)) {
+            out.clear();
+            return false;
+        }
+        pos = end;
     }
-    if (U_FAILURE(status)) {
-        out.clear();
-        return false;
-    }
-    out.resize(static_cast<std::size_t>(target - out.data()));
     if (lossy != nullptr) *lossy = lostIn || lostOut;
     if (unmappable != nullptr) *unmappable = lostOut;
     return true;
