@@ -97,6 +97,19 @@ private slots:
             QCOMPARE(w->ItemList()->isColumnHidden(column), column >= kColId);
         QCOMPARE(w->minimumSize(), w->maximumSize());
         QVERIFY(!w->Progress()->isVisible());
+
+        // Tab walks the controls in the order of the left panel, then the list, then the link.
+        std::vector<QWidget*> tabOrder;
+        QWidget* at = w->Control(kShopkeeperList);
+        do {
+            if ((at->focusPolicy() & Qt::TabFocus) && at->isEnabled() && at->isVisible())
+                tabOrder.push_back(at);
+            at = at->nextInFocusChain();
+        } while (at != w->Control(kShopkeeperList));
+        std::vector<QWidget*> expected;
+        for (int id : {1000, 1001, 1002, 1003, 1013, 1008, 1009, 1010, 1016})
+            expected.push_back(w->Control(id));
+        QVERIFY(tabOrder == expected);
     }
 
     void closeKeys_data() {
