@@ -361,7 +361,12 @@ const Item* Catalog::FindItem(std::string_view id) const {
 std::vector<std::size_t> Catalog::Search(std::string_view query) const {
     std::vector<std::size_t> hits;
     for (const std::size_t i : searchOrder_) {
-        if (gbk::Contains(items_[i].title, query)) hits.push_back(i);
+        // A plain byte search rejects most titles cheaply; only a hit needs the
+        // character-aligned check.
+        const std::string& title = items_[i].title;
+        if (title.find(query) != std::string::npos && gbk::Contains(title, query)) {
+            hits.push_back(i);
+        }
     }
     return hits;
 }

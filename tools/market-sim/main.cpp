@@ -109,6 +109,9 @@ int main(int argc, char** argv) {
     // a few stalls at once.
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     server.set_write_timeout(120, 0);
+    // Headers and body go out in separate writes: with Nagle's algorithm the body waits for
+    // the client's delayed ACK, some 40 ms on every page of a keep-alive connection.
+    server.set_tcp_nodelay(true);
     Router router(catalog, pages, log, shutdown, options.latencyMs);
     router.Install(server);
 

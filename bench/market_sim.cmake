@@ -1,0 +1,2 @@
+sorvane_add_bench(NAME market_sim SOURCES ${CMAKE_CURRENT_LIST_DIR}/MarketSimBench.cpp
+  LIBS sorvane_benchsupport nlohmann_json::nlohmann_json)
