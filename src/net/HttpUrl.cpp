@@ -67,21 +67,20 @@ bool HttpUrl::Parse(std::string_view url, HttpUrl& out) {
         if (portValue == 0 || portValue > 65535) return false;
     }
 
-    out.server = std::string(host);
+    out.server.assign(host);
     out.port = static_cast<std::uint16_t>(portValue);
-    if (rest.empty())
-        out.object = "/";
-    else if (rest.front() == '/')
-        out.object = std::string(rest);
-    else
-        out.object = "/" + std::string(rest);
+    out.object.clear();
+    if (rest.empty() || rest.front() != '/') out.object.push_back('/');
+    out.object.append(rest);
     return true;
 }
 
 std::string HttpUrl::WireForm() const {
-    std::string url = "http://" + server;
-    if (port != 80) url += ":" + std::to_string(port);
-    return url + WireUrl::Encode(object);
+    std::string url = "http://";
+    url.append(server);
+    if (port != 80) url.append(":").append(std::to_string(port));
+    url.append(WireUrl::Encode(object));
+    return url;
 }
 
 }  // namespace sorvane

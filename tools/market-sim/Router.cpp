@@ -97,7 +97,8 @@ std::string Router::SplitTarget(const std::string& target, const std::string& ho
         const std::size_t end = target.find_first_of("/?", 7);
         host = HostWithoutPort(target.substr(7, end == std::string::npos ? end : end - 7));
         pathAndQuery = end == std::string::npos ? "/" : target.substr(end);
-        if (!pathAndQuery.empty() && pathAndQuery[0] == '?') pathAndQuery.insert(0, "/");
+        if (!pathAndQuery.empty() && pathAndQuery[0] == '?')
+            pathAndQuery.insert(pathAndQuery.begin(), '/');
         url = target;
     } else {
         host = HostWithoutPort(hostHeader);

@@ -1,0 +1,134 @@
+// Fetching against the simulated marketplace, each figure beside its reference measured in
+// the same iterations (taken in turns, so both see the same load on the machine):
+//   - GetPage of a 200 KB page against a bare libcurl GET of the same page on a fresh handle
+//     that only collects the bytes (goal: at most 1.2 times the bare GET);
+//   - IsItemMissing for an item first listed on page 3 against bare GETs of the same three
+//     search pages.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "check/SearchScanner.h"
+#include "common/CodePageConverter.h"
+#include "net/PageFetcher.h"
+#include "support/MarketSimProcess.h"
+
+namespace sorvane {
+namespace {
+
+const char* const kBigPage = "http://item.market.test/big.htm";
+const char* const kSearchWord = "连衣裙";
+const char* const kPage3Id = "900000000083";
+
+test::TempDir* g_dir = nullptr;
+
+std::string CatalogJson() {
+    std::string filler;
+    for (int i = 1; i <= 85; ++i) {
+        if (!filler.empty()) filler += ",";
+        filler += R"({"id": ")" + std::to_string(900000000000 + i) + R"(", "title": "连衣裙 款式)" +
+                  std::to_string(i) + R"("})";
+    }
+    return R"({"filler": [)" + filler + R"(],
+      "faults": [{"host": "item.market.test", "path": "/big.htm", "body": "大页面", "body_megabytes": 0.2}]})";
+}
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+// The floor: a fresh handle, default settings, the bytes appended to a string.
+bool BareGet(const std::string& url, std::string& body) {
+    CURL* h = curl_easy_init();
+    if (h == nullptr) return false;
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    const bool ok = curl_easy_perform(h) == CURLE_OK;
+    curl_easy_cleanup(h);
+    return ok;
+}
+
+double Since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void Report(benchmark::State& state, double ours, double bare, std::size_t bytes) {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = ours / n * 1e3;
+    state.counters["bare_ms"] = bare / n * 1e3;
+    state.counters["ours_of_bare"] = ours / bare;
+    if (bytes > 0) state.counters["page_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_GetPage200KB(benchmark::State& state) {
+    double ours = 0, bare = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        std::string raw;
+        if (!BareGet(kBigPage, raw)) std::abort();
+        bare += Since(t0);
+        bytes = raw.size();
+
+        t0 = std::chrono::steady_clock::now();
+        PageFetcher fetcher;
+        std::string body;
+        if (!fetcher.GetPage(kBigPage, body)) std::abort();
+        ours += Since(t0);
+        benchmark::DoNotOptimize(body.data());
+    }
+    Report(state, ours, bare, bytes);
+}
+
+void BM_IsItemMissingPage3(benchmark::State& state) {
+    const std::string name = Utf8ToGbk(kSearchWord);
+    const std::vector<std::string> pages = {SearchScanner::PageUrl(name, 0),
+                                            SearchScanner::PageUrl(name, 40),
+                                            SearchScanner::PageUrl(name, 80)};
+    double ours = 0, bare = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (const std::string& url : pages) {
+            std::string raw;
+            if (!BareGet(url, raw)) std::abort();
+        }
+        bare += Since(t0);
+
+        t0 = std::chrono::steady_clock::now();
+        if (SearchScanner(g_dir->path()).Scan(name, kPage3Id) != SearchOutcome::Listed)
+            std::abort();
+        ours += Since(t0);
+    }
+    Report(state, ours, bare, 0);
+}
+
+BENCHMARK(BM_GetPage200KB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IsItemMissingPage3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace sorvane
+
+int main(int argc, char** argv) {
+    sorvane::test::TempDir dir;
+    sorvane::g_dir = &dir;
+    const std::string catalog = dir.path() + "catalog.json";
+    if (!sorvane::test::WriteFile(catalog, sorvane::CatalogJson())) return 1;
+    sorvane::test::MarketSimProcess sim({"--catalog", catalog});
+    if (!sim.ok()) return 1;
+    sim.UseAsProxy();
+    // The fetcher sets libcurl up for the process; do it before the bare GETs run.
+    sorvane::PageFetcher warmUp;
+    std::string body;
+    if (!warmUp.GetPage(sorvane::kBigPage, body)) return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,2 @@
+sorvane_add_bench(NAME fetch SOURCES ${CMAKE_CURRENT_LIST_DIR}/FetchBench.cpp
+  LIBS sorvane_benchsupport)
