@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -65,6 +69,32 @@ struct MessageRecorder {
     ~MessageRecorder() { PageFetcher::SetMessageCallback(nullptr); }
     std::mutex mutex;
     std::vector<std::string> texts;
+};
+
+// A loopback port that refuses every connection: bound but never listening, and held until
+// the test ends so no other process can take it meanwhile.
+class RefusingPort {
+public:
+    RefusingPort() {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            m_port = ntohs(addr.sin_port);
+    }
+    ~RefusingPort() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
 };
 
 }  // namespace
@@ -216,12 +246,9 @@ TEST(PageFetcher, ReplyOverTheCapFails) {
 }
 
 TEST(PageFetcher, RefusedConnectionIsRetriedThenFails) {
-    int port = 0;
-    {
-        SimFixture gone(kCatalog);
-        ASSERT_TRUE(gone.ok());
-        port = gone.sim().port();
-    }
+    RefusingPort refusing;
+    ASSERT_GT(refusing.port(), 0);
+    const int port = refusing.port();
     const FetchTimeouts timeouts = Short();
     const std::string direct = "http://127.0.0.1:" + std::to_string(port) + "/item.htm";
     for (const bool viaProxy : {false, true}) {
