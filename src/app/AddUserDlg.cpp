@@ -84,6 +84,7 @@ void CAddUserDlg::OnOK() {
     }
     // A file that cannot be read stays silent; a change that could not be written is told.
     if (outcome == StoreResult::SaveFailed) UiHooks::ShowMessage(this, SaveFailedText());
+    if (outcome == StoreResult::Rejected) UiHooks::ShowMessage(this, NotGbkText());
 }
 
 void CAddUserDlg::keyPressEvent(QKeyEvent* event) {

@@ -23,6 +23,7 @@ enum class StoreResult {
     NotFound,    // no shopkeeper of that name: nothing written
     LoadFailed,  // the file could not be read (or, where it matters, was not well formed)
     SaveFailed,  // the change could not be written; the old file is whole
+    Rejected,    // a value the file cannot hold (a NUL, a cut character): nothing written
 };
 
 }  // namespace sorvane

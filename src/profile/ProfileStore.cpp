@@ -86,9 +86,12 @@ bool ProfileStore::AddShopkeeper(const std::string& name, const std::string& pas
         Tell(outcome, StoreResult::LoadFailed);
         return false;
     }
-    doc.AddElement("zhanggui");
-    doc.SetAttribute("name", name);
-    doc.SetAttribute("pass", password);
+    // A half-written account (say, without its password) must not reach the file.
+    if (!(doc.AddElement("zhanggui") && doc.SetAttribute("name", name) &&
+          doc.SetAttribute("pass", password))) {
+        Tell(outcome, StoreResult::Rejected);
+        return false;
+    }
     if (!doc.Save(ProfilePath())) {
         Tell(outcome, StoreResult::SaveFailed);
         return false;
@@ -135,10 +138,9 @@ StoreResult ProfileStore::AppendItem(const std::string& name, const ItemRecord& 
     if (!Writable(LoadProfile(doc, ProfilePath()))) return StoreResult::LoadFailed;
     if (!FindShopkeeper(doc, name)) return StoreResult::NotFound;
     doc.IntoElement();
-    doc.AddElement("baobei");
-    doc.SetAttribute("name", item.name);
-    doc.SetAttribute("link", item.link);
-    doc.SetAttribute("id", item.id);
+    if (!(doc.AddElement("baobei") && doc.SetAttribute("name", item.name) &&
+          doc.SetAttribute("link", item.link) && doc.SetAttribute("id", item.id)))
+        return StoreResult::Rejected;
     return doc.Save(ProfilePath()) ? StoreResult::Ok : StoreResult::SaveFailed;
 }
 

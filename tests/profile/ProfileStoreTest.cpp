@@ -135,6 +135,21 @@ TEST_F(ProfileStoreTest, PasswordsWithMarkupCharactersRoundTrip) {
     EXPECT_EQ(read, password);
 }
 
+TEST_F(ProfileStoreTest, ValuesTheFileCannotHoldWriteNothing) {
+    ASSERT_TRUE(store_.AddShopkeeper("shop01", "pw"));
+    const std::string before = File();
+    // A NUL would end the text on the next load; a title cut after a lead byte would
+    // swallow the closing quote. Neither may leave a half-written record behind.
+    const std::string withNul("a\0b", 3);
+    StoreResult outcome = StoreResult::Ok;
+    EXPECT_FALSE(store_.AddShopkeeper("shop02", withNul, &outcome));
+    EXPECT_EQ(outcome, StoreResult::Rejected);
+    EXPECT_EQ(store_.AppendItem("shop01", {"cut\xD5", "http://h/item.htm?id=1", "1"}),
+              StoreResult::Rejected);
+    EXPECT_EQ(store_.AppendItem("shop01", {"n", withNul, "1"}), StoreResult::Rejected);
+    EXPECT_EQ(File(), before);
+}
+
 TEST_F(ProfileStoreTest, MissingAttributesReadEmpty) {
     Write("<data><zhanggui name=\"shop01\"><baobei id=\"5\"/></zhanggui></data>");
     std::string password = "stale";
