@@ -21,25 +21,38 @@ void AppendWithoutCr(std::string_view bytes, std::string& out) {
 }  // namespace
 
 void LineReader::Feed(std::string_view chunk, std::string& text) {
-    while (!chunk.empty()) {
-        const void* lf = std::memchr(chunk.data(), '\n', chunk.size());
+    const char* p = chunk.data();
+    const char* const end = p + chunk.size();
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
         if (lf == nullptr) {
-            AppendWithoutCr(chunk, m_line);
+            AppendWithoutCr(std::string_view(p, end - p), m_line);
             m_pending = true;
             return;
         }
-        const auto len = static_cast<std::size_t>(static_cast<const char*>(lf) - chunk.data());
-        // The common case, a line that arrived whole, goes straight to the text.
-        if (m_line.empty()) {
-            AppendWithoutCr(chunk.substr(0, len), text);
-        } else {
-            AppendWithoutCr(chunk.substr(0, len), m_line);
+        if (m_pending) {
+            // The end of a line that began in an earlier piece.
+            AppendWithoutCr(std::string_view(p, lf - p), m_line);
             text += m_line;
+            text += "\r\n";
             m_line.clear();
+            m_pending = false;
+            p = lf + 1;
+            continue;
         }
+        // Lines that already end in CR LF and hold no other CR are what the text wants:
+        // a run of them goes over in one copy. Pages are nearly all such lines.
+        const char* const run = p;
+        while (lf != nullptr && lf > p && std::memchr(p, '\r', lf - p) == lf - 1) {
+            p = lf + 1;
+            lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        }
+        text.append(run, p - run);
+        if (lf == nullptr) continue;
+        // A bare LF, or a CR elsewhere in the line.
+        AppendWithoutCr(std::string_view(p, lf - p), text);
         text += "\r\n";
-        m_pending = false;
-        chunk.remove_prefix(len + 1);
+        p = lf + 1;
     }
 }
 
