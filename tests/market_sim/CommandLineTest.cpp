@@ -178,7 +178,7 @@ TEST(MarketSimProcessTest, StopsAtOnceEvenDuringAStall) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto start = std::chrono::steady_clock::now();
-    sim.Stop();
+    EXPECT_TRUE(sim.Stop());
     // Hang detection, not a speed claim: the stall lasts ten minutes.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     client.join();

@@ -7,6 +7,7 @@
 #include "net/LoginSeller.h"
 #include "net/PageFetcher.h"
 #include "support/MarketSimProcess.h"
+#include "support/RefusingPort.h"
 
 namespace sorvane {
 namespace {
@@ -103,13 +104,9 @@ TEST_F(LoginSellerTest, RedirectedWelcomePageCounts) {
 }
 
 TEST(LoginSellerNoServerTest, RefusedConnectionIsFailure) {
-    int port = 0;
-    {
-        MarketSimProcess sim;  // a port that was just free and is now closed
-        ASSERT_TRUE(sim.ok());
-        port = sim.port();
-    }
-    setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    test::RefusingPort refusing;
+    ASSERT_GT(refusing.port(), 0);
+    setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(refusing.port())).c_str(), 1);
     std::vector<std::string> shown;
     PageFetcher::SetMessageCallback([&](const std::string& text) { shown.push_back(text); });
     FetchTimeouts t;

@@ -12,6 +12,7 @@
 #include "common/CodePageConverter.h"
 #include "common/Gbk.h"
 #include "net/PageFetcher.h"
+#include "support/RefusingPort.h"
 #include "support/SimFixture.h"
 
 using namespace sorvane;
@@ -71,31 +72,6 @@ struct MessageRecorder {
     std::vector<std::string> texts;
 };
 
-// A loopback port that refuses every connection: bound but never listening, and held until
-// the test ends so no other process can take it meanwhile.
-class RefusingPort {
-public:
-    RefusingPort() {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-            getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            m_port = ntohs(addr.sin_port);
-    }
-    ~RefusingPort() {
-        if (m_fd >= 0) close(m_fd);
-    }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-    int port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 }  // namespace
 
@@ -246,7 +222,7 @@ TEST(PageFetcher, ReplyOverTheCapFails) {
 }
 
 TEST(PageFetcher, RefusedConnectionIsRetriedThenFails) {
-    RefusingPort refusing;
+    test::RefusingPort refusing;
     ASSERT_GT(refusing.port(), 0);
     const int port = refusing.port();
     const FetchTimeouts timeouts = Short();

@@ -63,12 +63,23 @@ void MarketSimProcess::UseAsProxy() const {
     unsetenv("NO_PROXY");
 }
 
-void MarketSimProcess::Stop() {
-    if (pid_ <= 0) return;
+bool MarketSimProcess::Stop() {
+    if (pid_ <= 0) return true;
     kill(pid_, SIGTERM);
+    // A simulator that ignores the signal must not hang the test run: give it five
+    // seconds, then kill it. Its own tests check that SIGTERM alone ends it.
     int status = 0;
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return true;
+        }
+        usleep(10000);
+    }
+    kill(pid_, SIGKILL);
     waitpid(pid_, &status, 0);
     pid_ = -1;
+    return false;
 }
 
 TempDir::TempDir() {

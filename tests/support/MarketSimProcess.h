@@ -23,8 +23,9 @@ public:
     std::string url() const;
     // Sets http_proxy to the simulator (and clears no_proxy) for this process.
     void UseAsProxy() const;
-    // Stops the simulator now (SIGTERM, then wait).
-    void Stop();
+    // Stops the simulator now: SIGTERM, then SIGKILL after five seconds. True when the
+    // SIGTERM alone ended it.
+    bool Stop();
 
 private:
     pid_t pid_ = -1;
