@@ -1,10 +1,10 @@
 #include "common/ProgramDir.h"
 
-#include "common/Gbk.h"
-
 #include <unistd.h>
 
 #include <vector>
+
+#include "common/Gbk.h"
 
 namespace sorvane {
 

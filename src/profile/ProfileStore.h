@@ -2,10 +2,10 @@
 // document of its own, works, and saves the whole file (atomically) if it changed anything.
 #pragma once
 
-#include "profile/ProfileRecords.h"
-
 #include <string>
 #include <vector>
+
+#include "profile/ProfileRecords.h"
 
 namespace sorvane {
 

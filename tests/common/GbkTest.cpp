@@ -1,6 +1,6 @@
-#include "common/Gbk.h"
-
 #include <gtest/gtest.h>
+
+#include "common/Gbk.h"
 
 using namespace sorvane;
 
@@ -45,7 +45,10 @@ TEST(Gbk, FindLastAndReverseKeepCharacters) {
     const std::string path = "D:\\" + kTrail5C + "\\run.exe";
     EXPECT_EQ(gbk::FindLastChar(path, '\\'), 5u);
     EXPECT_EQ(gbk::FindLastChar(kTrail5C, '\\'), gbk::npos);
-    EXPECT_EQ(gbk::ReverseChars("ab\xd6\xd0" "c"), "c\xd6\xd0" "ba");
+    EXPECT_EQ(gbk::ReverseChars("ab\xd6\xd0"
+                                "c"),
+              "c\xd6\xd0"
+              "ba");
     EXPECT_EQ(gbk::ReverseChars(""), "");
 }
 

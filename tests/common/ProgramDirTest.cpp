@@ -1,6 +1,6 @@
-#include "common/ProgramDir.h"
-
 #include <gtest/gtest.h>
+
+#include "common/ProgramDir.h"
 
 using namespace sorvane;
 
@@ -15,7 +15,9 @@ TEST(ProgramDir, CutsAtTheLastSeparator) {
 TEST(ProgramDir, GbkPathIgnoresTrailBackslash) {
     EXPECT_EQ(ProgramDirOfGbkPath("D:\\Tools\\App\\run.exe"), "D:\\Tools\\App\\");
     // 0x95 0x5C is one character; its trail byte is no separator.
-    EXPECT_EQ(ProgramDirOfGbkPath("D:\\A\x95\x5c" "b.exe"), "D:\\");
+    EXPECT_EQ(ProgramDirOfGbkPath("D:\\A\x95\x5c"
+                                  "b.exe"),
+              "D:\\");
     EXPECT_EQ(ProgramDirOfGbkPath("run.exe"), "run.exe");
 }
 

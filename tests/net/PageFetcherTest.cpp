@@ -72,7 +72,6 @@ struct MessageRecorder {
     std::vector<std::string> texts;
 };
 
-
 }  // namespace
 
 TEST(PageFetcher, LineEndsOfTheReplyDoNotChangeTheBody) {

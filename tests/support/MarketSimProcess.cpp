@@ -1,5 +1,9 @@
 #include "support/MarketSimProcess.h"
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,10 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace sorvane::test {
 

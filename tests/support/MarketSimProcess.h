@@ -1,10 +1,10 @@
 // Starts tools/market-sim on a free loopback port for one test and stops it again.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace sorvane::test {
 
