@@ -3,10 +3,12 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
-#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <vector>
+
+#include "common/AsciiScan.h"
+#include "common/GbkTable.h"
 
 namespace sorvane {
 namespace {
@@ -209,6 +211,101 @@ const std::vector<bool>& Openable() {
     return openable;
 }
 
+// The two converters of one conversion and what their callbacks saw. Opened on first use:
+// the table path of GBK and UTF-8 seldom needs them.
+class IcuConversion {
+public:
+    IcuConversion(int fromCodePage, int toCodePage) : m_nFrom(fromCodePage), m_nTo(toCodePage) {}
+    // The callbacks point at the flags.
+    IcuConversion(const IcuConversion&) = delete;
+    IcuConversion& operator=(const IcuConversion&) = delete;
+
+    // Appends `in` converted from a clean converter state.
+    bool Append(std::string_view in, std::string& out) {
+        return Ready() && ConvertRun(m_to.get(), m_from.get(), in, out);
+    }
+
+    // The whole of `in` in one pass.
+    bool Run(std::string_view in, std::string& out, bool* lossy, bool* unmappable) {
+        if (!Ready()) return false;
+        if (!in.empty()) {
+            out.reserve(in.size() + in.size() / 2 + 16);
+            if (!Append(in, out)) return false;
+        }
+        Report(lossy, unmappable);
+        return true;
+    }
+
+    // *lossy: anything was replaced, on either side; *unmappable: only on the target side.
+    void Report(bool* lossy, bool* unmappable) const {
+        if (lossy != nullptr) *lossy = m_bLostIn || m_bLostOut;
+        if (unmappable != nullptr) *unmappable = m_bLostOut;
+    }
+
+private:
+    bool Ready() {
+        if (m_from && m_to) return true;
+        if (m_bFailed) return false;
+        m_from = Open(m_nFrom);
+        m_to = Open(m_nTo);
+        UErrorCode status = U_ZERO_ERROR;
+        if (m_from && m_to) {
+            ucnv_setToUCallBack(m_from.get(), LossyToU, &m_bLostIn, nullptr, nullptr, &status);
+            ucnv_setFromUCallBack(m_to.get(), LossyFromU, &m_bLostOut, nullptr, nullptr, &status);
+            ucnv_setSubstChars(m_to.get(), "?", 1, &status);
+        }
+        m_bFailed = !m_from || !m_to || U_FAILURE(status);
+        return !m_bFailed;
+    }
+
+    int m_nFrom;
+    int m_nTo;
+    ConverterPtr m_from;
+    ConverterPtr m_to;
+    bool m_bLostIn = false;
+    bool m_bLostOut = false;
+    bool m_bFailed = false;
+};
+
+// GBK and UTF-8 both keep ASCII as it is and carry no state across it, so only the runs
+// between ASCII bytes need converting: by the table where it knows every character of the
+// run, else by ICU. Profiles are mostly ASCII markup, links and numbers.
+bool ConvertByRuns(int fromCodePage, int toCodePage, std::string_view in, std::string& out,
+                   bool* lossy, bool* unmappable) {
+    const GbkTable& table = GbkTable::Instance();
+    IcuConversion icu(fromCodePage, toCodePage);
+    const bool fromGbk = fromCodePage == kCodePageGbk;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(in[i]); };
+    out.reserve(in.size() + in.size() / 2 + 16);
+    std::size_t pos = 0;
+    while (pos < in.size()) {
+        std::size_t end = pos + AsciiPrefix(in.data() + pos, in.size() - pos);
+        out.append(in.data() + pos, end - pos);
+        pos = end;
+        if (pos == in.size()) break;
+        // To the next ASCII byte that starts a character: a GBK trail byte may be ASCII, and
+        // a one-byte GBK character (the euro sign) takes no trail.
+        while (end < in.size() && byte(end) >= 0x80) {
+            const bool pair =
+                fromGbk && !table.IsSingle(byte(end)) && end + 1 < in.size() && in[end + 1] != '\0';
+            end += pair ? 2 : 1;
+        }
+        const std::string_view run = in.substr(pos, end - pos);
+        const std::size_t mark = out.size();
+        bool done = false;
+        if (fromCodePage != toCodePage) {
+            done = fromGbk ? table.GbkToUtf8(run, out) : table.Utf8ToGbk(run, out);
+        }
+        if (!done) {
+            out.resize(mark);
+            if (!icu.Append(run, out)) return false;
+        }
+        pos = end;
+    }
+    icu.Report(lossy, unmappable);
+    return true;
+}
+
 }  // namespace
 
 const char* CodePageConverter::IcuName(int codePage) {
@@ -293,49 +390,13 @@ bool CodePageConverter::FromUtf16(int codePage, std::u16string_view in, std::str
 bool CodePageConverter::Convert(int fromCodePage, int toCodePage, std::string_view in,
                                 std::string& out, bool* lossy, bool* unmappable) {
     out.clear();
-    ConverterPtr from = Open(fromCodePage);
-    ConverterPtr to = Open(toCodePage);
-    if (!from || !to) return false;
-    bool lostIn = false;
-    bool lostOut = false;
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(from.get(), LossyToU, &lostIn, nullptr, nullptr, &status);
-    ucnv_setFromUCallBack(to.get(), LossyFromU, &lostOut, nullptr, nullptr, &status);
-    ucnv_setSubstChars(to.get(), "?", 1, &status);
-    if (U_FAILURE(status)) return false;
-
-    // GBK and UTF-8 both keep ASCII as it is and carry no state across it, so only the runs
-    // between ASCII bytes need ICU. Profiles are mostly ASCII markup, links and numbers.
-    const bool asciiRuns = (fromCodePage == kCodePageGbk || fromCodePage == kCodePageUtf8) &&
-                           (toCodePage == kCodePageGbk || toCodePage == kCodePageUtf8);
-    out.reserve(in.size() + in.size() / 2 + 16);
-    std::size_t pos = 0;
-    while (pos < in.size()) {
-        std::size_t end = pos;
-        if (asciiRuns) {
-            while (end < in.size() && static_cast<unsigned char>(in[end]) < 0x80) ++end;
-            out.append(in.data() + pos, end - pos);
-            pos = end;
-            if (pos == in.size()) break;
-            // To the next ASCII byte that starts a character: a GBK trail byte may be ASCII.
-            while (end < in.size() && static_cast<unsigned char>(in[end]) >= 0x80) {
-                const bool pair =
-                    fromCodePage == kCodePageGbk && end + 1 < in.size() && in[end + 1] != '\0';
-                end += pair ? 2 : 1;
-            }
-            end = std::min(end, in.size());
-        } else {
-            end = in.size();
-        }
-        if (!ConvertRun(to.get(), from.get(), in.substr(pos, end - pos), out)) {
-            out.clear();
-            return false;
-        }
-        pos = end;
-    }
-    if (lossy != nullptr) *lossy = lostIn || lostOut;
-    if (unmappable != nullptr) *unmappable = lostOut;
-    return true;
+    const auto isGbkOrUtf8 = [](int cp) { return cp == kCodePageGbk || cp == kCodePageUtf8; };
+    if (!IsSupported(fromCodePage) || !IsSupported(toCodePage)) return false;
+    bool ok = isGbkOrUtf8(fromCodePage) && isGbkOrUtf8(toCodePage)
+                  ? ConvertByRuns(fromCodePage, toCodePage, in, out, lossy, unmappable)
+                  : IcuConversion(fromCodePage, toCodePage).Run(in, out, lossy, unmappable);
+    if (!ok) out.clear();
+    return ok;
 }
 
 std::string GbkToUtf8(std::string_view gbk, bool* lossy) {

@@ -1,6 +1,7 @@
 target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Gbk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CodePageConverter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GbkTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgramDir.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SorvaneApp.cpp
 )

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/AsciiScan.h"
 #include "profile/MarkupDoc.h"
 #include "profile/MarkupScanner.h"
 
@@ -16,7 +17,7 @@ bool IsValidUtf8(const char* bytes, std::size_t length, int* multiByte, bool* tr
     while (pos < length && bytes[pos] != '\0') {
         const auto lead = static_cast<unsigned char>(bytes[pos]);
         if (lead < 0x80) {
-            ++pos;
+            pos += AsciiPrefixNoNul(bytes + pos, length - pos);
             continue;
         }
         std::size_t follow = 0;

@@ -84,6 +84,7 @@ private:
 template <typename String>
 std::size_t RemoveNuls(String& s) {
     const std::size_t before = s.size();
+    if (s.find(typename String::value_type{0}) == String::npos) return 0;  // memchr for bytes
     std::erase(s, typename String::value_type{0});
     return before - s.size();
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
+
 #include "common/CodePageConverter.h"
 
 using namespace sorvane;
@@ -34,6 +39,46 @@ TEST(CodePageConverter, LossIsReported) {
     EXPECT_FALSE(lossy);
 }
 
+namespace {
+
+// What ICU alone makes of `sample`, through UTF-16, against Convert; empty when they agree.
+std::string Disagreement(int from, int to, std::string_view sample) {
+    std::u16string wide;
+    std::string expected;
+    bool lostIn = false;
+    bool lostOut = false;
+    std::string out;
+    bool lossy = false;
+    bool unmappable = false;
+    if (!CodePageConverter::ToUtf16(from, sample, wide, &lostIn) ||
+        !CodePageConverter::FromUtf16(to, wide, expected, &lostOut) ||
+        !CodePageConverter::Convert(from, to, sample, out, &lossy, &unmappable)) {
+        return "failed on " + testing::PrintToString(std::string(sample));
+    }
+    if (out == expected && lossy == (lostIn || lostOut) && unmappable == lostOut) return {};
+    return testing::PrintToString(std::string(sample)) + " gave " + testing::PrintToString(out) +
+           (lossy ? " lossy" : "") + (unmappable ? " unmappable" : "") + ", ICU " +
+           testing::PrintToString(expected) + (lostIn || lostOut ? " lossy" : "") +
+           (lostOut ? " unmappable" : "");
+}
+
+std::string Utf8Of(char32_t cp) {  // surrogates too, ill-formed as they then are
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | cp >> 6);
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | cp >> 12);
+        s += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+}  // namespace
+
 TEST(CodePageConverter, DirectConversionMatchesTheWayThroughUtf16) {
     // ASCII runs are copied and only the rest goes through ICU: a GBK trail byte in the
     // ASCII range, stray lead bytes and broken UTF-8 must come out as a whole-text
@@ -43,25 +88,54 @@ TEST(CodePageConverter, DirectConversionMatchesTheWayThroughUtf16) {
         "a\x81\x40"
         "b\xB0\x41z",       // trail bytes 0x40 and 0x41
         "x\x80y\xFFz\x81",  // euro, an undefined byte, a lead byte at the end
+        "\x80\xB0"
+        "A\xFF\xB0\x41",  // one-byte characters are no lead bytes: B0 41 is a pair
         std::string("\x81\0q", 3),
         "<a n=\"\xE4\xB8\xAD\xE6\x96\"/>\xF0\x9F\x98\x80 \xC0\xAF\xE4\xB8",  // cut, overlong
+        "\xED\xA0\x80\xEF\xBF\xBF\xE0\x9F\xBF\xC2",  // surrogate, U+FFFF, overlong, cut
     };
     for (const auto& [from, to] :
          {std::pair{kCodePageGbk, kCodePageUtf8}, std::pair{kCodePageUtf8, kCodePageGbk}}) {
-        for (const std::string& sample : samples) {
-            std::u16string wide;
-            std::string expected;
-            bool lostIn = false;
-            bool lostOut = false;
-            ASSERT_TRUE(CodePageConverter::ToUtf16(from, sample, wide, &lostIn));
-            ASSERT_TRUE(CodePageConverter::FromUtf16(to, wide, expected, &lostOut));
-            std::string out;
-            bool lossy = false;
-            bool unmappable = false;
-            ASSERT_TRUE(CodePageConverter::Convert(from, to, sample, out, &lossy, &unmappable));
-            EXPECT_EQ(out, expected) << testing::PrintToString(sample);
-            EXPECT_EQ(lossy, lostIn || lostOut) << testing::PrintToString(sample);
-            EXPECT_EQ(unmappable, lostOut) << testing::PrintToString(sample);
+        for (const std::string& sample : samples) EXPECT_EQ(Disagreement(from, to, sample), "");
+    }
+}
+
+TEST(CodePageConverter, EveryGbkCodeConvertsAsIcuConvertsIt) {
+    for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+        ASSERT_EQ(Disagreement(kCodePageGbk, kCodePageUtf8, std::string(1, char(lead))), "");
+        // Each pair alone, and all pairs of the lead in one text, where a bad trail byte
+        // that ICU reads again as a character of its own must not shift the rest.
+        std::string all = "<";
+        for (unsigned trail = 0; trail <= 0xFF; ++trail) {
+            const std::string pair{char(lead), char(trail)};
+            ASSERT_EQ(Disagreement(kCodePageGbk, kCodePageUtf8, pair), "");
+            all += pair;
         }
+        ASSERT_EQ(Disagreement(kCodePageGbk, kCodePageUtf8, all), "");
+    }
+}
+
+TEST(CodePageConverter, EveryBmpCharacterConvertsAsIcuConvertsIt) {
+    std::string block;
+    for (char32_t cp = 0; cp <= 0xFFFF; ++cp) {
+        ASSERT_EQ(Disagreement(kCodePageUtf8, kCodePageGbk, Utf8Of(cp)), "");
+        block += Utf8Of(cp);
+        if (cp % 256 == 255) {
+            ASSERT_EQ(Disagreement(kCodePageUtf8, kCodePageGbk, block), "");
+            block.clear();
+        }
+    }
+}
+
+TEST(CodePageConverter, MixedBrokenTextConvertsAsIcuConvertsIt) {
+    // Short strings of the bytes where runs, pairs and sequences begin and end.
+    const unsigned char alphabet[] = {0x00, 0x0A, 0x30, 0x41, 0x7F, 0x80, 0x81, 0x9F, 0xA1,
+                                      0xB0, 0xBF, 0xC2, 0xE0, 0xE4, 0xED, 0xF0, 0xFE, 0xFF};
+    std::minstd_rand random(7);
+    for (int i = 0; i < 20000; ++i) {
+        std::string sample(random() % 10, '\0');
+        for (char& c : sample) c = static_cast<char>(alphabet[random() % std::size(alphabet)]);
+        ASSERT_EQ(Disagreement(kCodePageGbk, kCodePageUtf8, sample), "");
+        ASSERT_EQ(Disagreement(kCodePageUtf8, kCodePageGbk, sample), "");
     }
 }
