@@ -126,17 +126,22 @@ GbkTable::GbkTable() : m_single(0x80, 0), m_double(0x80 * 0x100, 0), m_encode(0x
 bool GbkTable::GbkToUtf8(std::string_view gbk, std::string& out) const {
     const std::size_t base = out.size();
     out.resize(base + gbk.size() * 3);  // a byte becomes at most three
-    char* target = out.data() + base;
+    // Locals throughout: stores through `target` could otherwise alias the tables' pointers.
+    const auto* source = reinterpret_cast<const unsigned char*>(gbk.data());
+    const std::size_t size = gbk.size();
+    const char16_t* single = m_single.data();
+    const char16_t* pairs = m_double.data();
+    char* const start = out.data() + base;
+    char* target = start;
     std::size_t pos = 0;
-    while (pos < gbk.size()) {
-        const auto lead = static_cast<unsigned char>(gbk[pos]);
+    while (pos < size) {
+        const unsigned lead = source[pos];
         if (lead < 0x80) return false;
-        char16_t unit = m_single[lead - 0x80];
+        char16_t unit = single[lead - 0x80];
         if (unit != 0) {
             ++pos;
-        } else if (pos + 1 < gbk.size()) {
-            const auto trail = static_cast<unsigned char>(gbk[pos + 1]);
-            unit = m_double[(lead - 0x80) << 8 | trail];
+        } else if (pos + 1 < size) {
+            unit = pairs[(lead - 0x80) << 8 | source[pos + 1]];
             if (unit == 0) return false;
             pos += 2;
         } else {
@@ -144,40 +149,43 @@ bool GbkTable::GbkToUtf8(std::string_view gbk, std::string& out) const {
         }
         target += EncodeUtf8(unit, target);
     }
-    out.resize(static_cast<std::size_t>(target - out.data()));
+    out.resize(base + static_cast<std::size_t>(target - start));
     return true;
 }
 
 bool GbkTable::Utf8ToGbk(std::string_view utf8, std::string& out) const {
     const std::size_t base = out.size();
     out.resize(base + utf8.size());  // a character never grows
-    char* target = out.data() + base;
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    const auto* source = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t size = utf8.size();
+    const uint16_t* encode = m_encode.data();
+    char* const start = out.data() + base;
+    char* target = start;
     std::size_t pos = 0;
-    while (pos < utf8.size()) {
-        const unsigned char lead = b(pos);
+    while (pos < size) {
+        const unsigned lead = source[pos];
         char32_t cp = 0;
         if (lead >= 0xC2 && lead < 0xE0) {
-            if (pos + 1 >= utf8.size() || !IsTrail(b(pos + 1))) return false;
-            cp = (lead & 0x1F) << 6 | (b(pos + 1) & 0x3F);
+            if (pos + 1 >= size || !IsTrail(source[pos + 1])) return false;
+            cp = (lead & 0x1F) << 6 | (source[pos + 1] & 0x3F);
             pos += 2;
         } else if (lead >= 0xE0 && lead < 0xF0) {
-            if (pos + 2 >= utf8.size() || !IsTrail(b(pos + 1)) || !IsTrail(b(pos + 2))) {
+            if (pos + 2 >= size || !IsTrail(source[pos + 1]) || !IsTrail(source[pos + 2])) {
                 return false;
             }
-            cp = (lead & 0x0F) << 12 | (b(pos + 1) & 0x3F) << 6 | (b(pos + 2) & 0x3F);
+            cp = (lead & 0x0F) << 12 | (source[pos + 1] & 0x3F) << 6 | (source[pos + 2] & 0x3F);
             // Overlong forms and surrogates are ill-formed.
             if (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000)) return false;
             pos += 3;
         } else {
             return false;
         }
-        const uint16_t code = m_encode[cp];
+        const uint16_t code = encode[cp];
         if (code == 0) return false;
         if (code > 0xFF) *target++ = static_cast<char>(code >> 8);
         *target++ = static_cast<char>(code & 0xFF);
     }
-    out.resize(static_cast<std::size_t>(target - out.data()));
+    out.resize(base + static_cast<std::size_t>(target - start));
     return true;
 }
 
