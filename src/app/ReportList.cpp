@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 
 #include "app/GbkText.h"
-#include "check/HasDuplicateName.h"
 
 namespace sorvane {
 
@@ -77,10 +76,13 @@ ReportList::ReportList(QWidget* parent) : QTableWidget(parent) {
             [this](const QModelIndex&, int first, int last) {
                 m_names.insert(m_names.begin() + first, static_cast<std::size_t>(last - first + 1),
                                std::string());
+                CountName(std::string(), last - first + 1);
                 RefreshNames(first, last);
             });
     connect(model(), &QAbstractItemModel::rowsRemoved, this,
             [this](const QModelIndex&, int first, int last) {
+                for (int row = first; row <= last; ++row)
+                    CountName(m_names[static_cast<std::size_t>(row)], -1);
                 m_names.erase(m_names.begin() + first, m_names.begin() + last + 1);
             });
     connect(model(), &QAbstractItemModel::dataChanged, this,
@@ -89,6 +91,8 @@ ReportList::ReportList(QWidget* parent) : QTableWidget(parent) {
             });
     connect(model(), &QAbstractItemModel::modelReset, this, [this] {
         m_names.assign(static_cast<std::size_t>(rowCount()), std::string());
+        m_nameCounts.clear();
+        CountName(std::string(), rowCount());
         RefreshNames(0, rowCount() - 1);
     });
 
@@ -159,15 +163,25 @@ void ReportList::EnsureRowVisible(int row) {
 }
 
 void ReportList::RefreshNames(int first, int last) {
-    for (int row = first; row <= last && row < static_cast<int>(m_names.size()); ++row)
-        m_names[static_cast<std::size_t>(row)] = CellBytes(row, 0);
+    for (int row = first; row <= last && row < static_cast<int>(m_names.size()); ++row) {
+        std::string& kept = m_names[static_cast<std::size_t>(row)];
+        const std::string& now = CellBytes(row, 0);
+        if (kept == now) continue;
+        CountName(kept, -1);
+        CountName(now, 1);
+        kept = now;
+    }
+}
+
+void ReportList::CountName(const std::string& name, int delta) {
+    auto it = m_nameCounts.try_emplace(name, 0).first;
+    it->second += delta;
+    if (it->second <= 0) m_nameCounts.erase(it);
 }
 
 bool ReportList::HasDuplicateName(const std::string& gbk) const {
-    // The scan runs whole on the UI thread, so the list cannot change under it.
-    return ListHasDuplicateName(
-        gbk, [this] { return static_cast<int>(m_names.size()); },
-        [this](int row) -> const std::string& { return m_names[static_cast<std::size_t>(row)]; });
+    const auto it = m_nameCounts.find(gbk);
+    return it != m_nameCounts.end() && it->second >= 2;
 }
 
 void ReportList::mouseReleaseEvent(QMouseEvent* event) {

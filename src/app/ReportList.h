@@ -5,6 +5,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sorvane {
@@ -47,12 +48,14 @@ protected:
 
 private:
     void RefreshNames(int first, int last);
+    void CountName(const std::string& name, int delta);
 
     bool m_checkBoxes = false;
-    // Column 0 of every row, kept in step with the model: a check scans every name for every
-    // row it checks, and reading them through the item model costs several virtual calls
-    // and a cast per cell, which at a few thousand rows outweighs the searches.
+    // Column 0 of every row, kept in step with the model, and how many rows carry each
+    // name: a check asks for every row it checks whether its name is a duplicate, and a
+    // scan of every name each time would make a check grow with the square of the list.
     std::vector<std::string> m_names;
+    std::unordered_map<std::string, int> m_nameCounts;
     int m_rowToShow = -1;
     QTimer* m_scrollTimer = nullptr;
 };

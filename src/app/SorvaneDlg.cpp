@@ -162,6 +162,8 @@ void CSorvaneDlg::BuildControls() {
 
     m_pStatusLine = new QLabel(this);
     m_pStatusLine->setGeometry(du.Rect(16, 239, 353, 12));
+    // Fixed, so a new text asks the window for no relayout: a check sets it once a row.
+    m_pStatusLine->setFixedSize(m_pStatusLine->size());
     m_pStatusLine->setTextFormat(Qt::PlainText);
     SetStatusText(HelpText());
 
@@ -291,6 +293,19 @@ bool CSorvaneDlg::HasDuplicateName(const std::string& name) {
     bool duplicate = false;
     RunOnUiThread(this, [&] { duplicate = m_pItemList->HasDuplicateName(name); });
     return duplicate;
+}
+
+MainWindowApi::CheckRowStart CSorvaneDlg::NextCheckRow(const RowVerdict& done,
+                                                       const std::function<int()>& takeRow,
+                                                       const std::atomic<bool>& checking,
+                                                       const std::string& statusPrefix,
+                                                       const std::string& rowStatus) {
+    // One trip for the whole step: on the UI thread each single call inside runs directly.
+    CheckRowStart start;
+    RunOnUiThread(this, [&] {
+        start = MainWindowApi::NextCheckRow(done, takeRow, checking, statusPrefix, rowStatus);
+    });
+    return start;
 }
 
 void CSorvaneDlg::SetProgressText(const std::string& text) {

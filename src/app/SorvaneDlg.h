@@ -44,6 +44,9 @@ public:
     void EnsureItemVisible(int row) override;
     void ClearStatusColumn() override;
     bool HasDuplicateName(const std::string& name) override;
+    CheckRowStart NextCheckRow(const RowVerdict& done, const std::function<int()>& takeRow,
+                               const std::atomic<bool>& checking, const std::string& statusPrefix,
+                               const std::string& rowStatus) override;
     void SetProgressText(const std::string& text) override;
     void HideProgress() override;
     void ShowMessage(const std::string& text) override;

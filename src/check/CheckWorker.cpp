@@ -54,46 +54,51 @@ int TakeNextRow(CSorvaneApp& app) {
     return app.m_nNextCheckRow++;
 }
 
-// The verdict of one item. A search that did not finish proves nothing either way, so it
-// is shown as a failed check rather than passed off as a listed item. A miss that the
-// repeat search contradicts counts as listed: the item was seen on a result page.
-const std::string& Verdict(MainWindowApi& window, SearchScanner& scanner, const std::string& name,
-                           const std::string& id) {
+// What the searches say of one item. A search that did not finish proves nothing either
+// way, so it is shown as a failed check rather than passed off as a listed item. A miss that
+// the repeat search contradicts counts as listed: the item was seen on a result page.
+SearchOutcome Search(SearchScanner& scanner, const std::string& name, const std::string& id) {
     SearchOutcome outcome = scanner.Scan(name, id);
     if (outcome == SearchOutcome::NotListed) {
         // At once, without a pause: a miss is often a passing hiccup of the search.
         outcome = scanner.Scan(name, id);
-        if (outcome == SearchOutcome::NotListed) return TextShielded();
     }
-    if (outcome == SearchOutcome::Failed) return TextCheckFailed();
-    return window.HasDuplicateName(name) ? TextDuplicateName() : TextNormal();
+    return outcome;
 }
 
 }  // namespace
 
 void CheckWorker(MainWindowApi& window, CSorvaneApp& app, const CheckOptions& options) {
     SearchScanner scanner(options.programDir, options.timeouts);
+    // The index is used up even when this worker then stops, so rows that no worker
+    // reached keep their empty status after a Stop.
+    const std::function<int()> takeRow = [&app] { return TakeNextRow(app); };
+    MainWindowApi::RowVerdict done;
     for (;;) {
-        // The index is used up even when this worker then stops, so rows that no worker
-        // reached keep their empty status after a Stop.
-        const int row = TakeNextRow(app);
-        if (row >= window.ItemRowCount()) {
-            window.SetStatusText(TextFinished());
+        const MainWindowApi::CheckRowStart item = window.NextCheckRow(
+            done, takeRow, app.m_bChecking, TextCheckingItem(), TextUnderCheck());
+        if (item.state != MainWindowApi::RowStart::Begun) {
+            window.SetStatusText(item.state == MainWindowApi::RowStart::PastEnd ? TextFinished()
+                                                                                : TextStopped());
             window.EnableAccountControls(true);
             return;
         }
-        if (!app.m_bChecking) {
-            window.SetStatusText(TextStopped());
-            window.EnableAccountControls(true);
-            return;
-        }
-        window.EnsureItemVisible(row);
-        const std::string name = window.ItemText(row, kColName);
-        const std::string id = window.ItemText(row, kColId);
-        window.SetStatusText(TextCheckingItem() + name);
-        window.SetItemText(row, kColStatus, TextUnderCheck());
         if (options.pause.count() > 0) std::this_thread::sleep_for(options.pause);
-        window.SetItemText(row, kColStatus, Verdict(window, scanner, name, id));
+        done.row = item.row;
+        done.name = item.name;
+        done.duplicateText.clear();
+        switch (Search(scanner, item.name, item.id)) {
+            case SearchOutcome::NotListed:
+                done.text = TextShielded();
+                break;
+            case SearchOutcome::Failed:
+                done.text = TextCheckFailed();
+                break;
+            case SearchOutcome::Listed:
+                done.text = TextNormal();
+                done.duplicateText = TextDuplicateName();
+                break;
+        }
     }
 }
 

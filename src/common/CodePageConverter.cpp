@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -153,6 +154,28 @@ ConverterPtr Open(int codePage) {
     if (U_FAILURE(status)) return nullptr;
     return conv;
 }
+
+// An open converter of this thread for `codePage`, reset to a clean state, or nullptr.
+// Opening one costs a name lookup and a table load, several times the conversion of a short
+// text, and the windows convert every cell they show; a converter serves one thread at a time.
+UConverter* Cached(int codePage) {
+    struct Entry {
+        int codePage;
+        ConverterPtr conv;
+    };
+    thread_local std::vector<Entry> cache;
+    for (Entry& entry : cache) {
+        if (entry.codePage == codePage) {
+            if (entry.conv) ucnv_reset(entry.conv.get());
+            return entry.conv.get();
+        }
+    }
+    cache.push_back({codePage, Open(codePage)});
+    return cache.back().conv.get();
+}
+
+// GBK and UTF-8 keep ASCII as it is: a text of ASCII bytes only needs no converter.
+bool AsciiCompatible(int codePage) { return codePage == kCodePageGbk || codePage == kCodePageUtf8; }
 
 // Substitutes as ICU would, but remembers that something was lost.
 void LossyToU(const void* context, UConverterToUnicodeArgs* args, const char* units, int32_t length,
@@ -320,11 +343,16 @@ const char* CodePageConverter::IcuName(int codePage) {
 bool CodePageConverter::ToUtf16(int codePage, std::string_view in, std::u16string& out,
                                 bool* lossy) {
     out.clear();
-    ConverterPtr conv = Open(codePage);
-    if (!conv) return false;
+    if (AsciiCompatible(codePage) && AsciiPrefix(in.data(), in.size()) == in.size()) {
+        out.assign(in.begin(), in.end());
+        if (lossy != nullptr) *lossy = false;
+        return true;
+    }
+    UConverter* conv = Cached(codePage);
+    if (conv == nullptr) return false;
     bool lost = false;
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(conv.get(), LossyToU, &lost, nullptr, nullptr, &status);
+    ucnv_setToUCallBack(conv, LossyToU, &lost, nullptr, nullptr, &status);
     if (in.empty()) {
         if (lossy != nullptr) *lossy = false;
         return true;
@@ -332,12 +360,13 @@ bool CodePageConverter::ToUtf16(int codePage, std::string_view in, std::u16strin
     out.resize(in.size() * 2 + 4);
     for (;;) {
         status = U_ZERO_ERROR;
-        const int32_t n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar*>(out.data()),
+        const int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()),
                                         static_cast<int32_t>(out.size()), in.data(),
                                         static_cast<int32_t>(in.size()), &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             out.resize(static_cast<std::size_t>(n));
             lost = false;
+            ucnv_reset(conv);
             continue;
         }
         if (U_FAILURE(status)) {
@@ -354,13 +383,19 @@ bool CodePageConverter::ToUtf16(int codePage, std::string_view in, std::u16strin
 bool CodePageConverter::FromUtf16(int codePage, std::u16string_view in, std::string& out,
                                   bool* lossy) {
     out.clear();
-    ConverterPtr conv = Open(codePage);
-    if (!conv) return false;
+    if (AsciiCompatible(codePage) &&
+        std::all_of(in.begin(), in.end(), [](char16_t c) { return c < 0x80; })) {
+        out.assign(in.begin(), in.end());
+        if (lossy != nullptr) *lossy = false;
+        return true;
+    }
+    UConverter* conv = Cached(codePage);
+    if (conv == nullptr) return false;
     bool lost = false;
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(conv.get(), LossyFromU, &lost, nullptr, nullptr, &status);
+    ucnv_setFromUCallBack(conv, LossyFromU, &lost, nullptr, nullptr, &status);
     status = U_ZERO_ERROR;
-    ucnv_setSubstChars(conv.get(), "?", 1, &status);
+    ucnv_setSubstChars(conv, "?", 1, &status);
     if (in.empty()) {
         if (lossy != nullptr) *lossy = false;
         return true;
@@ -368,12 +403,13 @@ bool CodePageConverter::FromUtf16(int codePage, std::u16string_view in, std::str
     out.resize(in.size() * 4 + 4);
     for (;;) {
         status = U_ZERO_ERROR;
-        const int32_t n = ucnv_fromUChars(conv.get(), out.data(), static_cast<int32_t>(out.size()),
+        const int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()),
                                           reinterpret_cast<const UChar*>(in.data()),
                                           static_cast<int32_t>(in.size()), &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             out.resize(static_cast<std::size_t>(n));
             lost = false;
+            ucnv_reset(conv);
             continue;
         }
         if (U_FAILURE(status)) {

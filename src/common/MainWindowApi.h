@@ -3,6 +3,8 @@
 // tests implement it with a recording fake.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <string>
 
 namespace sorvane {
@@ -55,6 +57,33 @@ public:
     // True when at least two rows carry exactly `name` in column 0; carried out whole on
     // the list's own thread.
     virtual bool HasDuplicateName(const std::string& name) = 0;
+
+    // A check worker's trip to the windows between two searches, as one call. The windows
+    // carry it out in one trip to the UI thread, where the single calls would cost a trip
+    // each; the default makes the single calls, in this order:
+    // writes `done` into its row's status column (nothing when it names no row), takes the
+    // next row with `takeRow`, reads the row count and stops when the row is past the end,
+    // reads `checking` and stops when it is false; otherwise scrolls the row into view, reads
+    // its name and id, sets the status line to `statusPrefix` + name and the row's status
+    // column to `rowStatus`.
+    struct RowVerdict {
+        int row = -1;  // none: the worker has not searched a row yet
+        std::string name;
+        std::string text;
+        // Written instead of `text` when not empty and HasDuplicateName(name).
+        std::string duplicateText;
+    };
+    enum class RowStart { Begun, PastEnd, Stopped };
+    struct CheckRowStart {
+        RowStart state = RowStart::Begun;
+        int row = -1;
+        std::string name;
+        std::string id;
+    };
+    virtual CheckRowStart NextCheckRow(const RowVerdict& done, const std::function<int()>& takeRow,
+                                       const std::atomic<bool>& checking,
+                                       const std::string& statusPrefix,
+                                       const std::string& rowStatus);
 
     // The progress window.
     virtual void SetProgressText(const std::string& text) = 0;

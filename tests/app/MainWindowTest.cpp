@@ -406,6 +406,88 @@ private slots:
             w->ItemList()->visualRect(w->ItemList()->model()->index(kRows - 1, 0))));
     }
 
+    void checkStepsFromAWorkerThread() {
+        WindowFixture f;
+        auto w = f.OpenWindow();
+        for (const char* name : {"宝贝0", "宝贝0", "宝贝1"}) w->AppendItemRow(G(name), "", G(name));
+        const std::string prefix = G("正在检测宝贝：");
+        const std::string underCheck = G("检测中....");
+        const std::string normal = G("状态正常");
+        const std::string duplicate = G("宝贝名称重复！");
+        const std::string shielded = G("该宝贝可能被屏蔽！");
+        using Verdict = MainWindowApi::RowVerdict;
+        using Start = MainWindowApi::CheckRowStart;
+        using State = MainWindowApi::RowStart;
+        struct Step {
+            Verdict done;
+            int next;  // the row the counter hands out
+            bool checking;
+            State state;
+        };
+        // Each step writes the verdict of the row before, then takes and begins the next.
+        const Step steps[] = {
+            {{}, 0, true, State::Begun},
+            {{0, G("宝贝0"), normal, duplicate}, 2, true, State::Begun},  // a duplicate name
+            {{2, G("宝贝1"), normal, duplicate}, 1, true, State::Begun},  // a unique one
+            {{1, G("宝贝0"), shielded, ""}, 3, true, State::PastEnd},     // no duplicate test
+            {{}, 1, false, State::Stopped},
+        };
+        std::vector<Start> starts;
+        std::atomic<bool> finished{false};
+        std::thread worker([&] {
+            for (const Step& step : steps) {
+                const std::atomic<bool> checking{step.checking};
+                starts.push_back(w->NextCheckRow(
+                    step.done, [&] { return step.next; }, checking, prefix, underCheck));
+            }
+            finished = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+        worker.join();
+
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            QCOMPARE(starts[i].state, steps[i].state);
+            QCOMPARE(starts[i].row, steps[i].next);
+        }
+        QCOMPARE(starts[1].name, G("宝贝1"));
+        QCOMPARE(starts[1].id, G("宝贝1"));
+        QCOMPARE(starts[2].name, G("宝贝0"));
+        QVERIFY(starts[3].name.empty());
+        QCOMPARE(ColumnTexts(w->ItemList(), kColStatus),
+                 (std::vector<std::string>{duplicate, shielded, normal}));
+        // The last row begun named itself in the status line; ending changes nothing there.
+        QCOMPARE(w->GetDlgItemText(kStatusLine), prefix + G("宝贝0"));
+        QCOMPARE(static_cast<QLabel*>(w->Control(kStatusLine))->text(),
+                 QString::fromUtf8("正在检测宝贝：宝贝0"));
+    }
+
+    void duplicateNamesFollowTheList() {
+        ReportList list;
+        list.AddColumn(QStringLiteral("name"), 100);
+        auto append = [&](const char* name) {
+            list.insertRow(list.rowCount());
+            list.SetCellText(list.rowCount() - 1, 0, G(name));
+        };
+        append("甲");
+        append("乙");
+        QVERIFY(!list.HasDuplicateName(G("甲")));
+        append("甲");
+        QVERIFY(list.HasDuplicateName(G("甲")));
+        list.SetCellText(2, 0, G("乙"));  // renamed: 甲 once, 乙 twice
+        QVERIFY(!list.HasDuplicateName(G("甲")));
+        QVERIFY(list.HasDuplicateName(G("乙")));
+        list.removeRow(1);
+        QVERIFY(!list.HasDuplicateName(G("乙")));
+        list.insertRow(0);  // two rows without a name yet
+        list.insertRow(0);
+        QVERIFY(list.HasDuplicateName(""));
+        list.SetCellText(0, 0, G("乙"));
+        QVERIFY(list.HasDuplicateName(G("乙")));
+        QVERIFY(!list.HasDuplicateName(""));
+        list.setRowCount(0);
+        for (const char* name : {"甲", "乙", ""}) QVERIFY(!list.HasDuplicateName(G(name)));
+    }
+
     void repaintsAreHeldToTheFrameRate() {
         WindowFixture f;
         f.AddAccount("sellerA", "pw", ThreeItems());

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "common/CodePageConverter.h"
 
@@ -138,4 +141,53 @@ TEST(CodePageConverter, MixedBrokenTextConvertsAsIcuConvertsIt) {
         ASSERT_EQ(Disagreement(kCodePageGbk, kCodePageUtf8, sample), "");
         ASSERT_EQ(Disagreement(kCodePageUtf8, kCodePageGbk, sample), "");
     }
+}
+
+TEST(CodePageConverter, NoConversionCarriesOverIntoTheNext) {
+    // Each thread keeps its converters open between calls: a broken text, a cut-off lead
+    // byte or a loss must leave nothing behind for the next text.
+    struct Case {
+        std::string gbk;
+        std::u16string utf16;
+        bool lossy;
+    };
+    const Case cases[] = {
+        {"\xd5\xcb", u"账", false},
+        {"\xd5", u"\xfffd", true},  // a lead byte cut off at the end
+        {"\xba\xc5", u"号", false},
+        {"\x81\x20", u"\xfffd ", true},
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3), false},  // ASCII, NUL kept
+        {"", u"", false},
+        {"x\xb9\xdc", u"x管", false},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            bool lossy = !c.lossy;
+            EXPECT_EQ(GbkToUtf16(c.gbk, &lossy), c.utf16) << testing::PrintToString(c.gbk);
+            EXPECT_EQ(lossy, c.lossy) << testing::PrintToString(c.gbk);
+            if (c.lossy) continue;
+            lossy = true;
+            EXPECT_EQ(Utf16ToGbk(c.utf16, &lossy), c.gbk);
+            EXPECT_FALSE(lossy);
+        }
+        bool lossy = false;
+        EXPECT_EQ(Utf16ToGbk(u"a😀", &lossy), "a?");
+        EXPECT_TRUE(lossy);
+    }
+}
+
+TEST(CodePageConverter, ThreadsConvertAtTheSameTime) {
+    const std::string gbk = "\xd5\xcb\xba\xc5 item \xb9\xdc\xc0\xed";
+    const std::u16string utf16 = u"账号 item 管理";
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                if (GbkToUtf16(gbk) != utf16 || Utf16ToGbk(utf16) != gbk) ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
