@@ -77,7 +77,19 @@ bool AtomicFileWriter::Commit() {
         return Fail(errno);
     }
     m_bCommitted = true;
+    SyncFolder();
     return true;
+}
+
+void AtomicFileWriter::SyncFolder() const {
+    // The rename lives in the folder: without this a power cut could bring the old file back.
+    // The new content is already in place, so a folder that cannot be synced fails nothing.
+    const std::size_t slash = m_path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : m_path.substr(0, slash + 1);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace sorvane

@@ -38,6 +38,7 @@ private:
     };
 
     bool Fail(int error);
+    void SyncFolder() const;
 
     std::string m_path;
     std::string m_tempPath;
