@@ -237,9 +237,7 @@ int main(int argc, char** argv) {
 
     test::TempDir dir;
     g_dir = &dir;
-    const std::string catalog = dir.path() + "catalog.json";
-    if (!test::WriteFile(catalog, CatalogJson())) return 1;
-    test::MarketSimProcess sim({"--catalog", catalog});
+    test::MarketSimProcess sim(test::CatalogArgs(dir, CatalogJson()));
     if (!sim.ok()) {
         std::fprintf(stderr, "market-sim did not start (MARKET_SIM=%s)\n",
                      std::getenv("MARKET_SIM") ? std::getenv("MARKET_SIM") : "");

@@ -118,9 +118,7 @@ BENCHMARK(BM_IsItemMissingPage3)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
     sorvane::test::TempDir dir;
     sorvane::g_dir = &dir;
-    const std::string catalog = dir.path() + "catalog.json";
-    if (!sorvane::test::WriteFile(catalog, sorvane::CatalogJson())) return 1;
-    sorvane::test::MarketSimProcess sim({"--catalog", catalog});
+    sorvane::test::MarketSimProcess sim(sorvane::test::CatalogArgs(dir, sorvane::CatalogJson()));
     if (!sim.ok()) return 1;
     sim.UseAsProxy();
     // The fetcher sets libcurl up for the process; do it before the bare GETs run.

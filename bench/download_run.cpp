@@ -93,9 +93,7 @@ Sim& TheSim() {
         sellers.push_back({{"name", SellerName(count)}, {"password", "secret"}, {"items", items}});
     }
     const nlohmann::json catalog{{"list_page_size", 20}, {"sellers", sellers}};
-    test::WriteFile(sim.dir.path() + "catalog.json", catalog.dump());
-    sim.process = std::make_unique<MarketSimProcess>(
-        std::vector<std::string>{"--catalog", sim.dir.path() + "catalog.json"});
+    sim.process = std::make_unique<MarketSimProcess>(test::CatalogArgs(sim.dir, catalog.dump()));
     if (sim.process->ok()) sim.process->UseAsProxy();
     return sim;
 }

@@ -49,9 +49,7 @@ class CheckRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = new test::TempDir;
-        const std::string catalog = s_dir->path() + "catalog.json";
-        test::WriteFile(catalog, CatalogJson());
-        s_sim = new test::MarketSimProcess({"--catalog", catalog});
+        s_sim = new test::MarketSimProcess(test::CatalogArgs(*s_dir, CatalogJson()));
     }
     static void TearDownTestSuite() {
         delete s_sim;

@@ -52,9 +52,7 @@ protected:
         extra["list_page_size"] = pageSize;
         extra["sellers"] = nlohmann::json::array(
             {{{"name", "seller01"}, {"password", "secret"}, {"items", list}}});
-        const std::string path = dir_.path() + "catalog.json";
-        ASSERT_TRUE(test::WriteFile(path, extra.dump()));
-        sim_ = std::make_unique<MarketSimProcess>(std::vector<std::string>{"--catalog", path});
+        sim_ = std::make_unique<MarketSimProcess>(test::CatalogArgs(dir_, extra.dump()));
         ASSERT_TRUE(sim_->ok());
         sim_->UseAsProxy();
     }

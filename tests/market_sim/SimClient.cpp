@@ -84,12 +84,6 @@ SimResponse Fetch(const MarketSimProcess& sim, const SimRequest& r) {
     return out;
 }
 
-std::vector<std::string> CatalogArgs(const TempDir& dir, const std::string& json) {
-    const std::string path = dir.path() + "catalog.json";
-    WriteFile(path, json);
-    return {"--catalog", path};
-}
-
 std::size_t Occurrences(const std::string& text, const std::string& needle) {
     std::size_t n = 0;
     for (std::size_t p = text.find(needle); p != std::string::npos;

@@ -29,9 +29,6 @@ struct SimResponse {
 
 SimResponse Fetch(const MarketSimProcess& sim, const SimRequest& request);
 
-// Writes `json` into `dir` and returns the arguments that load it.
-std::vector<std::string> CatalogArgs(const TempDir& dir, const std::string& json);
-
 // Count of non-overlapping occurrences.
 std::size_t Occurrences(const std::string& text, const std::string& needle);
 

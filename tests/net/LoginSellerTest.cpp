@@ -47,9 +47,7 @@ protected:
             {{"name", "seller01"}, {"password", "secret"}},
             {{"name", "张三&=+%店"}, {"password", "密码 &=+%"}},
         });
-        const std::string path = dir_.path() + "catalog.json";
-        ASSERT_TRUE(test::WriteFile(path, catalog.dump()));
-        sim_ = std::make_unique<MarketSimProcess>(std::vector<std::string>{"--catalog", path});
+        sim_ = std::make_unique<MarketSimProcess>(test::CatalogArgs(dir_, catalog.dump()));
         ASSERT_TRUE(sim_->ok());
         sim_->UseAsProxy();
     }

@@ -93,6 +93,12 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+std::vector<std::string> CatalogArgs(const TempDir& dir, const std::string& json) {
+    const std::string path = dir.path() + "catalog.json";
+    WriteFile(path, json);
+    return {"--catalog", path};
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

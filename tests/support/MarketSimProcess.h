@@ -46,6 +46,10 @@ private:
     std::string path_;
 };
 
+// Writes the catalog `json` into `dir` and returns the simulator arguments that load it.
+// A catalog that could not be written leaves the simulator unable to start (ok() false).
+std::vector<std::string> CatalogArgs(const TempDir& dir, const std::string& json);
+
 // Whole-file helpers for tests.
 std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& bytes);
