@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <thread>
@@ -382,6 +383,7 @@ private slots:
         bool duplicate = false;
         bool unique = true;
         std::string readBack;
+        std::atomic<bool> finished{false};
         std::thread worker([&] {
             // Every call waits for the UI thread, so each sees the ones before it.
             for (int i = 0; i < kRows; ++i)
@@ -394,10 +396,14 @@ private slots:
             unique = w->HasDuplicateName(G("宝贝1"));
             w->EnsureItemVisible(kRows - 1);
             w->SetStatusText(G("检测完毕！"));
+            finished = true;
         });
         QTRY_COMPARE_WITH_TIMEOUT(w->ItemList()->rowCount(), kRows, 10000);
-        QTRY_VERIFY(readBack == G("检测中...."));
+        // Joining while the worker still waits on this thread would deadlock: serve its
+        // calls until it has made the last one.
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
         worker.join();
+        QCOMPARE(readBack, G("检测中...."));
         QVERIFY(duplicate);
         QVERIFY(!unique);
         QCOMPARE(w->GetDlgItemText(kStatusLine), G("检测完毕！"));
