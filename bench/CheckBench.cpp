@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "check/CheckWorker.h"
-#include "check/FakeMainWindow.h"
+#include "check/CheckRun.h"
+#include "check/RecordingCheckFront.h"
 #include "check/SearchScanner.h"
 #include "net/PageFetcher.h"
 #include "support/MarketSimProcess.h"
@@ -41,10 +41,10 @@ std::string ItemTitle(int i) {
 }
 std::string ItemId(int i) { return std::to_string(7000000 + i); }
 
-std::vector<test::FakeItem> Items(int count) {
-    std::vector<test::FakeItem> items;
+std::vector<ItemRecord> Items(int count) {
+    std::vector<ItemRecord> items;
     items.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) items.push_back({ItemTitle(i), ItemId(i)});
+    for (int i = 0; i < count; ++i) items.push_back({ItemTitle(i), "", ItemId(i)});
     return items;
 }
 
@@ -52,17 +52,17 @@ std::string CatalogJson();
 
 CheckOptions Options(const std::string& dir, std::chrono::milliseconds pause) {
     CheckOptions o;
-    o.programDir = dir;
+    o.dataDir = dir;
     o.pause = pause;
     return o;
 }
 
 // Runs one whole check of `items` and returns once every worker has ended.
-bool RunCheck(const std::vector<test::FakeItem>& items, const CheckOptions& options) {
-    test::FakeMainWindow window(items, /*keepLogs=*/false);
-    CSorvaneApp app;
-    if (!StartCheckRun(window, app, options)) return false;
-    if (!window.WaitForEnds(kCheckWorkerCount)) std::abort();  // never free a live window
+bool RunCheck(const std::vector<ItemRecord>& items, const CheckOptions& options) {
+    auto run =
+        CheckRun::Create(items, {}, std::make_shared<test::RecordingCheckFront>(false), options);
+    if (!run->Start()) return false;
+    run->WaitUntilEnded();
     return true;
 }
 
@@ -188,13 +188,8 @@ void BM_PeakRss(benchmark::State& state) {
 
 int RssChild(const char* mode, int count, const std::string& dir) {
     const auto items = Items(count);
-    test::FakeMainWindow window(items, /*keepLogs=*/false);
-    if (std::strcmp(mode, "check") == 0) {
-        CSorvaneApp app;
-        if (!StartCheckRun(window, app, Options(dir, 0ms))) return 1;
-        if (!window.WaitForEnds(kCheckWorkerCount)) return 1;
-    }
-    benchmark::DoNotOptimize(window.ItemRowCount());
+    if (std::strcmp(mode, "check") == 0 && !RunCheck(items, Options(dir, 0ms))) return 1;
+    benchmark::DoNotOptimize(items.data());
     std::printf("%ld\n", OwnPeakRssKib());
     return 0;
 }

@@ -102,7 +102,7 @@ void BM_IsItemMissingPage3(benchmark::State& state) {
         bare += Since(t0);
 
         t0 = std::chrono::steady_clock::now();
-        if (SearchScanner(g_dir->path()).Scan(name, kPage3Id) != SearchOutcome::Listed)
+        if (SearchScanner(g_dir->path()).Scan(name, kPage3Id).outcome != SearchOutcome::Listed)
             std::abort();
         ours += Since(t0);
     }

@@ -16,8 +16,8 @@
 
 #include "app/SorvaneDlg.h"
 #include "app/UiHooks.h"
-#include "check/CheckWorker.h"
-#include "check/FakeMainWindow.h"
+#include "check/CheckRun.h"
+#include "check/RecordingCheckFront.h"
 #include "support/MarketSimProcess.h"
 
 namespace sorvane {
@@ -60,7 +60,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 
 CheckOptions Options() {
     CheckOptions o;
-    o.programDir = g_dir->path();
+    o.dataDir = g_dir->path();
     o.pause = 0ms;
     return o;
 }
@@ -68,16 +68,16 @@ CheckOptions Options() {
 // The reference: the check over a list of plain data, every call under one mutex.
 void BM_Check_PlainList(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
-    std::vector<test::FakeItem> items;
-    for (int i = 0; i < rows; ++i) items.push_back({ItemTitle(i), ItemId(i)});
+    std::vector<ItemRecord> items;
+    for (int i = 0; i < rows; ++i) items.push_back({ItemTitle(i), "", ItemId(i)});
     for (auto _ : state) {
-        test::FakeMainWindow window(items);
-        CSorvaneApp app;
+        auto front = std::make_shared<test::RecordingCheckFront>(false);
         const auto t0 = std::chrono::steady_clock::now();
-        if (!StartCheckRun(window, app, Options())) std::abort();
-        if (!window.WaitForEnds(kCheckWorkerCount)) std::abort();
+        auto run = CheckRun::Create(items, {}, front, Options());
+        if (!run->Start()) std::abort();
+        run->WaitUntilEnded();
         g_plainSeconds[rows].push_back(Seconds(t0));
-        if (window.StatusColumn().back().empty()) std::abort();
+        if (front->VerdictOf(rows - 1) == Verdict::None) std::abort();
     }
     state.counters["rows_per_s"] =
         benchmark::Counter(rows, benchmark::Counter::kIsIterationInvariantRate);
@@ -87,8 +87,7 @@ void BM_Check_PlainList(benchmark::State& state) {
 void BM_Check_Windows(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        CSorvaneApp app;
-        CSorvaneDlg window(app, g_dir->path());
+        CSorvaneDlg window(g_dir->path(), g_dir->path());
         window.CheckSettings().pause = 0ms;
         window.show();
         for (int i = 0; i < rows; ++i) window.AppendItemRow(ItemTitle(i), "", ItemId(i));

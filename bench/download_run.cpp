@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,36 +27,28 @@ namespace {
 using test::MarketSimProcess;
 using test::TempDir;
 
-class NullWindow : public MainWindowApi {
-public:
-    explicit NullWindow(std::string name) : m_name(std::move(name)) {}
-    std::string GetDlgItemText(int id) override {
-        return id == kShopkeeperNameEdit ? m_name : std::string("secret");
-    }
-    void EnableControl(int, bool) override {}
-    void EnableAccountControls(bool) override {}
-    void SetStatusText(const std::string&) override {}
-    void AppendItemRow(const std::string&, const std::string&, const std::string&) override {
-        ++rows;
-    }
-    int ItemRowCount() override { return rows; }
-    std::string ItemText(int, int) override { return {}; }
-    void SetItemText(int, int, const std::string&) override {}
-    void EnsureItemVisible(int) override {}
-    void ClearStatusColumn() override {}
-    bool HasDuplicateName(const std::string&) override { return false; }
-    void SetProgressText(const std::string&) override {}
-    void HideProgress() override {}
-    void ShowMessage(const std::string&) override {}
-    int rows = 0;
+std::string SellerName(int items) { return "seller" + std::to_string(items); }
 
-private:
-    std::string m_name;
+// A front that only counts the items it is given.
+class CountingFront : public DownloadFront {
+public:
+    void Status(const std::string&) override {}
+    void PageBegun(int, int) override {}
+    void ItemRead(const ItemRecord&) override { ++rows; }
+    void Message(const std::string&) override {}
+    void DownloadEnded(const DownloadSummary&) override {}
+    int rows = 0;
 };
 
-const char* kSelf = nullptr;
+// Downloads the seller's items into the profile in `dir`; the number of items given.
+int Download(int items, const DownloadOptions& options) {
+    CountingFront front;
+    std::atomic<bool> downloading{true};
+    RunDownload(SellerName(items), "secret", front, downloading, options);
+    return front.rows;
+}
 
-std::string SellerName(int items) { return "seller" + std::to_string(items); }
+const char* kSelf = nullptr;
 
 // A program directory whose profile holds the seller (or not: then nothing is stored).
 void WriteProfile(const std::string& dir, int items, bool withAccount) {
@@ -68,7 +61,7 @@ void WriteProfile(const std::string& dir, int items, bool withAccount) {
 
 DownloadOptions Options(const std::string& dir, DownloadTimings* timings) {
     DownloadOptions options;
-    options.programDir = dir;
+    options.dataDir = dir;
     options.failWait = std::chrono::milliseconds(0);
     options.finishWait = std::chrono::milliseconds(0);
     options.timings = timings;
@@ -124,10 +117,7 @@ long ChildPeakRss(int items, bool withAccount) {
 int RunChild(int items, bool withAccount) {
     TempDir dir;
     WriteProfile(dir.path(), items, withAccount);
-    CSorvaneApp app;
-    NullWindow window(SellerName(items));
-    DownloadWorker(window, app, Options(dir.path(), nullptr));
-    if (window.rows != items) return 1;
+    if (Download(items, Options(dir.path(), nullptr)) != items) return 1;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("%ld\n", usage.ru_maxrss);
@@ -156,12 +146,10 @@ void BM_Download(benchmark::State& state) {
         TempDir dir;
         WriteProfile(dir.path(), items, true);
         state.ResumeTiming();
-        CSorvaneApp app;
-        NullWindow window(SellerName(items));
         DownloadTimings timings;
-        DownloadWorker(window, app, Options(dir.path(), &timings));
+        const int rows = Download(items, Options(dir.path(), &timings));
         state.PauseTiming();
-        if (window.rows != items) state.SkipWithError("not every item came through");
+        if (rows != items) state.SkipWithError("not every item came through");
         total.login += timings.login;
         total.fetch += timings.fetch;
         total.match += timings.match;

@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int count = sorvane::OnSalePage::ItemCount(page);
     if (count < 0 || count > 9999) std::abort();
     for (const sorvane::ItemRecord& item : sorvane::OnSalePage::Items(page, "item.market.test")) {
-        // A stray lead byte pairs with the "<" after it, so only whole characters count.
-        if (sorvane::gbk::FindChar(item.name, '<') != sorvane::gbk::npos ||
-            sorvane::gbk::FindChar(item.name, '>') != sorvane::gbk::npos)
+        // A title is one line of at most the bound; decoding references never lengthens it.
+        if (item.name.size() > static_cast<std::size_t>(sorvane::OnSalePage::kMaxTitleBytes) ||
+            item.name.find('\n') != std::string::npos)
             std::abort();
         if (item.id != "null" && item.id.find_first_not_of("0123456789") != std::string::npos)
             std::abort();

@@ -1,4 +1,4 @@
-#include "common/SorvaneApp.h"
+#include "app/SorvaneApp.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -14,7 +14,8 @@ bool CSorvaneApp::InitInstance() {
     // Message boxes and menus get the dialogs' face too.
     QApplication::setFont(DialogFont(9));
 
-    CSorvaneDlg dlg(*this, GetProgramDir());
+    const std::string dir = GetProgramDir();
+    CSorvaneDlg dlg(dir, dir);
     dlg.exec();
 
     // The program lives exactly as long as the main window. A download or check worker may

@@ -21,13 +21,16 @@
 #include "app/DialogFont.h"
 #include "app/DialogUnits.h"
 #include "app/GbkText.h"
+#include "app/ProgressDlg.h"
 #include "app/RepaintThrottle.h"
 #include "app/ReportList.h"
 #include "app/Skin.h"
 #include "app/UiHooks.h"
-#include "app/UiThread.h"
+#include "app/WindowCheckFront.h"
+#include "app/WindowDownloadFront.h"
+#include "check/CheckTexts.h"
 #include "common/Config.h"
-#include "download/ProgressDlg.h"
+#include "download/DownloadTexts.h"
 #include "net/PageFetcher.h"
 #include "profile/ProfileStore.h"
 
@@ -59,14 +62,14 @@ QLabel* MakeLabel(const char* utf8, const QRect& rect, QWidget* parent) {
 
 }  // namespace
 
-CSorvaneDlg::CSorvaneDlg(CSorvaneApp& app, std::string programDir, QWidget* parent)
+CSorvaneDlg::CSorvaneDlg(std::string dataDir, std::string resourceDir, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_app(app),
-      m_programDir(std::move(programDir)) {
-    m_downloadOptions.programDir = m_programDir;
-    m_checkOptions.programDir = m_programDir;
+      m_dataDir(std::move(dataDir)),
+      m_resourceDir(std::move(resourceDir)) {
+    m_downloadOptions.dataDir = m_dataDir;
+    m_checkOptions.dataDir = m_dataDir;
 
     setObjectName(QStringLiteral("SorvaneDlg"));
     setWindowTitle(QString::fromUtf8("Sorvane 宝贝屏蔽检测 1.1 版 （更新日期：2010-08-16）"));
@@ -79,22 +82,26 @@ CSorvaneDlg::CSorvaneDlg(CSorvaneApp& app, std::string programDir, QWidget* pare
     connect(about, &QShortcut::activated, this, &CSorvaneDlg::OnAbout);
 
     FillShopkeeperList();
-    m_pProgressDlg = new ProgressDlg(m_app, m_programDir, this);
+    m_pProgressDlg = new ProgressDlg(
+        [this] {
+            if (m_downloading) *m_downloading = false;
+        },
+        m_resourceDir, this);
     m_pCheckShield->setChecked(true);
     m_pCheckDuplicate->setChecked(true);
 
     // PostForm's boxes come from a worker thread; they are shown here, on the UI thread.
     PageFetcher::SetMessageCallback([this](const std::string& text) { ShowMessage(text); });
 
-    AttachSkin(SkinPath(m_programDir));
+    AttachSkin(SkinPath(m_resourceDir));
 }
 
 CSorvaneDlg::~CSorvaneDlg() {
     PageFetcher::SetMessageCallback(nullptr);
     // The program ends without destroying this window (InitInstance); here, in tests, any
     // worker still holding it is asked to stop and served until it has left.
-    m_app.m_bDownloading = false;
-    m_app.m_bChecking = false;
+    if (m_downloading) *m_downloading = false;
+    if (m_checkRun) m_checkRun->Stop();
     while (m_nRunningWorkers.load() > 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -180,9 +187,9 @@ QWidget* CSorvaneDlg::Control(int controlId) const {
             return m_pRemoveUser;
         case kDownloadButton:
             return m_pDownload;
-        case 1005:
+        case kCheckShieldBox:
             return m_pCheckShield;
-        case 1007:
+        case kCheckDuplicateBox:
             return m_pCheckDuplicate;
         case kStartCheckButton:
             return m_pStartCheck;
@@ -194,7 +201,7 @@ QWidget* CSorvaneDlg::Control(int controlId) const {
             return m_pShopkeeperName;
         case kShopkeeperPassEdit:
             return m_pShopkeeperPass;
-        case 1016:
+        case kLatestVersionButton:
             return m_pLatestVersion;
         case kStatusLine:
             return m_pStatusLine;
@@ -203,132 +210,102 @@ QWidget* CSorvaneDlg::Control(int controlId) const {
     }
 }
 
-// --- MainWindowApi -------------------------------------------------------------------------
+// --- The list, the status line and the runs' reports ----------------------------------------
 
-std::string CSorvaneDlg::GetDlgItemText(int controlId) {
-    std::string text;
-    RunOnUiThread(this, [&] {
-        switch (controlId) {
-            case kShopkeeperNameEdit:
-                text = m_strShopkeeperName;
-                break;
-            case kShopkeeperPassEdit:
-                text = m_strShopkeeperPass;
-                break;
-            case kStatusLine:
-                text = m_strStatus;
-                break;
-            default: {
-                const QWidget* control = Control(controlId);
-                if (const auto* button = qobject_cast<const QAbstractButton*>(control))
-                    text = QStringToGbk(button->text());
-                break;
-            }
-        }
-    });
-    return text;
-}
-
-void CSorvaneDlg::EnableControl(int controlId, bool enable) {
-    RunOnUiThread(this, [&] {
-        if (QWidget* control = Control(controlId)) control->setEnabled(enable);
-    });
+std::string CSorvaneDlg::GetDlgItemText(int controlId) const {
+    switch (controlId) {
+        case kShopkeeperNameEdit:
+            return m_strShopkeeperName;
+        case kShopkeeperPassEdit:
+            return m_strShopkeeperPass;
+        case kStatusLine:
+            return m_strStatus;
+        default:
+            if (const auto* button = qobject_cast<const QAbstractButton*>(Control(controlId)))
+                return QStringToGbk(button->text());
+            return {};
+    }
 }
 
 void CSorvaneDlg::EnableAccountControls(bool enable) {
-    RunOnUiThread(this, [&] {
-        for (int id : {kShopkeeperList, kStartCheckButton, kAddUserButton, kRemoveUserButton,
-                       kDownloadButton})
-            Control(id)->setEnabled(enable);
-    });
+    for (int id :
+         {kShopkeeperList, kStartCheckButton, kAddUserButton, kRemoveUserButton, kDownloadButton})
+        Control(id)->setEnabled(enable);
 }
 
 void CSorvaneDlg::SetStatusText(const std::string& text) {
-    RunOnUiThread(this, [&] {
-        m_strStatus = text;
-        m_pStatusLine->setText(GbkToQString(text));
-    });
+    m_strStatus = text;
+    m_pStatusLine->setText(GbkToQString(text));
 }
 
-void CSorvaneDlg::AppendItemRow(const std::string& name, const std::string& link,
-                                const std::string& id) {
-    RunOnUiThread(this, [&] {
-        const int row = m_pItemList->rowCount();
-        m_pItemList->insertRow(row);
-        m_pItemList->SetCellText(row, kColName, name);
-        m_pItemList->SetCellText(row, kColLink, link);
-        m_pItemList->SetCellText(row, kColId, id);
-    });
+void CSorvaneDlg::AppendItemRow(const ItemRecord& item) {
+    const int row = m_pItemList->rowCount();
+    m_pItemList->insertRow(row);
+    m_pItemList->SetCellText(row, kColName, item.name);
+    m_pItemList->SetCellText(row, kColLink, item.link);
+    m_pItemList->SetCellText(row, kColId, item.id);
 }
 
-int CSorvaneDlg::ItemRowCount() {
-    int rows = 0;
-    RunOnUiThread(this, [&] { rows = m_pItemList->rowCount(); });
-    return rows;
-}
+int CSorvaneDlg::ItemRowCount() const { return m_pItemList->rowCount(); }
 
-std::string CSorvaneDlg::ItemText(int row, int column) {
-    std::string text;
-    RunOnUiThread(this, [&] { text = m_pItemList->CellText(row, column); });
-    return text;
+std::string CSorvaneDlg::ItemText(int row, int column) const {
+    return m_pItemList->CellText(row, column);
 }
 
 void CSorvaneDlg::SetItemText(int row, int column, const std::string& text) {
-    RunOnUiThread(this, [&] { m_pItemList->SetCellText(row, column, text); });
+    m_pItemList->SetCellText(row, column, text);
 }
 
-void CSorvaneDlg::EnsureItemVisible(int row) {
-    RunOnUiThread(this, [&] { m_pItemList->EnsureRowVisible(row); });
-}
+void CSorvaneDlg::EnsureItemVisible(int row) { m_pItemList->EnsureRowVisible(row); }
 
-void CSorvaneDlg::ClearStatusColumn() {
-    static const std::string empty;
-    RunOnUiThread(this, [&] {
-        for (int row = 0; row < m_pItemList->rowCount(); ++row)
-            m_pItemList->SetCellText(row, kColStatus, empty);
-    });
-}
-
-bool CSorvaneDlg::HasDuplicateName(const std::string& name) {
-    bool duplicate = false;
-    RunOnUiThread(this, [&] { duplicate = m_pItemList->HasDuplicateName(name); });
-    return duplicate;
-}
-
-MainWindowApi::CheckRowStart CSorvaneDlg::NextCheckRow(const RowVerdict& done,
-                                                       const std::function<int()>& takeRow,
-                                                       const std::atomic<bool>& checking,
-                                                       const std::string& statusPrefix,
-                                                       const std::string& rowStatus) {
-    // One trip for the whole step: on the UI thread each single call inside runs directly.
-    CheckRowStart start;
-    RunOnUiThread(this, [&] {
-        start = MainWindowApi::NextCheckRow(done, takeRow, checking, statusPrefix, rowStatus);
-    });
-    return start;
+bool CSorvaneDlg::HasDuplicateName(const std::string& name) const {
+    return m_pItemList->HasDuplicateName(name);
 }
 
 void CSorvaneDlg::SetProgressText(const std::string& text) {
-    RunOnUiThread(this, [&] { m_pProgressDlg->SetProgressText(text); });
-}
-
-void CSorvaneDlg::HideProgress() {
-    RunOnUiThread(this, [&] { m_pProgressDlg->HideProgress(); });
+    m_pProgressDlg->SetProgressText(text);
 }
 
 void CSorvaneDlg::ShowMessage(const std::string& text) {
-    RunOnUiThread(this, [&] {
-        // A box of the download belongs above the progress window, which stays on top.
-        QWidget* parent = m_pProgressDlg->isVisible() ? static_cast<QWidget*>(m_pProgressDlg)
-                                                      : static_cast<QWidget*>(this);
-        UiHooks::ShowMessage(parent, text);
-    });
+    // A box of the download belongs above the progress window, which stays on top.
+    QWidget* parent = m_pProgressDlg->isVisible() ? static_cast<QWidget*>(m_pProgressDlg)
+                                                  : static_cast<QWidget*>(this);
+    UiHooks::ShowMessage(parent, text);
+}
+
+void CSorvaneDlg::ShowRowBegun(int row, const ItemRecord& item) {
+    EnsureItemVisible(row);
+    SetStatusText(TextCheckingItem() + item.name);
+    SetItemText(row, kColStatus, TextUnderCheck());
+}
+
+void CSorvaneDlg::ShowRowChecked(const RowRecord& record) {
+    // A row whose search was cut short by a stop gets no verdict: its cell is emptied.
+    SetItemText(record.row, kColStatus, VerdictText(record.verdict));
+}
+
+void CSorvaneDlg::ShowRunEnded(RunOutcome outcome) {
+    SetStatusText(outcome == RunOutcome::Finished ? TextCheckFinished() : TextCheckStopped());
+    m_checkRun.reset();
+    EnableAccountControls(true);
+}
+
+void CSorvaneDlg::ShowPageBegun(int page, int /*itemsSoFar*/) {
+    SetProgressText(TextPageProgress(page));
+}
+
+void CSorvaneDlg::ShowDownloadEnded(const DownloadSummary& summary) {
+    m_pProgressDlg->HideProgress();
+    m_downloading.reset();
+    // A download that never got to replace the list leaves the stored one: show it again.
+    if (!summary.replaced) ShowStoredItems(m_strDownloadName);
+    EnableAccountControls(true);
 }
 
 // --- Account actions and buttons -----------------------------------------------------------
 
 void CSorvaneDlg::FillShopkeeperList() {
-    const std::vector<std::string> names = ProfileStore(m_programDir).ListShopkeepers();
+    const std::vector<std::string> names = ProfileStore(m_dataDir).ListShopkeepers();
     const int count = static_cast<int>(names.size());
     m_pShopkeeperList->setRowCount(0);
     m_pShopkeeperList->setRowCount(count);
@@ -343,21 +320,16 @@ void CSorvaneDlg::SetEditText(QLineEdit* edit, std::string& keep, const std::str
 }
 
 void CSorvaneDlg::OnAddUser() {
-    CAddUserDlg dlg(m_programDir, this);
+    CAddUserDlg dlg(m_dataDir, this);
     dlg.exec();
     FillShopkeeperList();
 }
 
-void CSorvaneDlg::OnClickShopkeeperList() {
-    const int row = m_pShopkeeperList->FirstSelectedRow();
-    const std::string name = m_pShopkeeperList->CellText(row, 0);
-    if (name.empty()) return;
+void CSorvaneDlg::ShowStoredItems(const std::string& name) {
     m_pItemList->setRowCount(0);
     std::string password;
     std::vector<ItemRecord> items;
-    if (!ProfileStore(m_programDir).LoadShopkeeper(name, password, items)) return;
-    SetEditText(m_pShopkeeperName, m_strShopkeeperName, name);
-    SetEditText(m_pShopkeeperPass, m_strShopkeeperPass, password);
+    if (name.empty() || !ProfileStore(m_dataDir).LoadShopkeeper(name, password, items)) return;
     // Each item goes in on top, so the last stored ends up first.
     const int count = static_cast<int>(items.size());
     m_pItemList->setUpdatesEnabled(false);
@@ -371,11 +343,24 @@ void CSorvaneDlg::OnClickShopkeeperList() {
     m_pItemList->setUpdatesEnabled(true);
 }
 
+void CSorvaneDlg::OnClickShopkeeperList() {
+    const int row = m_pShopkeeperList->FirstSelectedRow();
+    const std::string name = m_pShopkeeperList->CellText(row, 0);
+    if (name.empty()) return;
+    m_pItemList->setRowCount(0);
+    std::string password;
+    std::vector<ItemRecord> items;
+    if (!ProfileStore(m_dataDir).LoadShopkeeper(name, password, items)) return;
+    SetEditText(m_pShopkeeperName, m_strShopkeeperName, name);
+    SetEditText(m_pShopkeeperPass, m_strShopkeeperPass, password);
+    ShowStoredItems(name);
+}
+
 void CSorvaneDlg::OnRemoveUser() {
     const int row = m_pShopkeeperList->FirstSelectedRow();
     const std::string name = m_pShopkeeperList->CellText(row, 0);
     StoreResult outcome = StoreResult::Ok;
-    const int removed = ProfileStore(m_programDir).RemoveShopkeeper(name, &outcome);
+    const int removed = ProfileStore(m_dataDir).RemoveShopkeeper(name, &outcome);
     if (outcome == StoreResult::SaveFailed) {
         ShowMessage(SaveFailedText());
         return;
@@ -394,31 +379,70 @@ void CSorvaneDlg::OnDblClickItemList() {
 }
 
 void CSorvaneDlg::OnDownload() {
-    // A second click that slips in before the worker has disabled the button must not
-    // start a second download over the same profile.
-    if (m_bDownloadWorkerAlive.load()) return;
+    // A second click that slips in before the controls are disabled must not start a
+    // second download over the same profile.
+    if (m_downloading) return;
     m_pItemList->setRowCount(0);
-    m_app.m_bDownloading = true;
     if (m_strShopkeeperName.empty()) {
         ShowMessage(NoShopkeeperText());
         return;
     }
     m_pProgressDlg->ShowProgress();
-    m_bDownloadWorkerAlive = true;
+    EnableAccountControls(false);
+    auto flag = std::make_shared<std::atomic<bool>>(true);
+    m_downloading = flag;
+    m_strDownloadName = m_strShopkeeperName;
+    const std::string name = m_strShopkeeperName;
+    const std::string password = m_strShopkeeperPass;
     const DownloadOptions options = m_downloadOptions;
-    const bool started = LaunchWorker([this, options] {
-        DownloadWorker(*this, m_app, options);
-        m_bDownloadWorkerAlive = false;
+    const bool started = LaunchWorker([this, flag, name, password, options] {
+        WindowDownloadFront front(*this);
+        RunDownload(name, password, front, *flag, options);
     });
-    if (!started) m_bDownloadWorkerAlive = false;
+    if (!started) {
+        // Nothing would ever hide the progress window or give the controls back.
+        m_pProgressDlg->HideProgress();
+        m_downloading.reset();
+        ShowStoredItems(m_strDownloadName);
+        EnableAccountControls(true);
+    }
+}
+
+std::vector<ItemRecord> CSorvaneDlg::ListedItems() const {
+    std::vector<ItemRecord> items;
+    const int rows = m_pItemList->rowCount();
+    items.reserve(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row)
+        items.push_back(ItemRecord{m_pItemList->CellText(row, kColName),
+                                   m_pItemList->CellText(row, kColLink),
+                                   m_pItemList->CellText(row, kColId)});
+    return items;
 }
 
 void CSorvaneDlg::OnStartCheck() {
-    StartCheckRun(*this, m_app, m_checkOptions,
-                  [this](std::function<void()> worker) { return LaunchWorker(std::move(worker)); });
+    if (m_checkRun) return;
+    if (m_pItemList->rowCount() <= 0) {
+        ShowMessage(TextEmptyList());
+        return;
+    }
+    static const std::string kEmpty;
+    for (int row = 0; row < m_pItemList->rowCount(); ++row)
+        m_pItemList->SetCellText(row, kColStatus, kEmpty);
+    EnableAccountControls(false);
+    const int serial = ++m_nRunSerial;
+    m_checkRun = CheckRun::Create(
+        ListedItems(), {}, std::make_shared<WindowCheckFront>(*this, serial), m_checkOptions);
+    const bool started = m_checkRun->Start(
+        [this](std::function<void()> worker) { return LaunchWorker(std::move(worker)); });
+    if (!started) {
+        m_checkRun.reset();
+        EnableAccountControls(true);
+    }
 }
 
-void CSorvaneDlg::OnStopCheck() { StopCheckRun(m_app); }
+void CSorvaneDlg::OnStopCheck() {
+    if (m_checkRun) m_checkRun->Stop();
+}
 
 void CSorvaneDlg::OnGetLatestVersion() { UiHooks::OpenLink(config::kMakerUrl); }
 
@@ -428,6 +452,15 @@ void CSorvaneDlg::OnAbout() {
 }
 
 bool CSorvaneDlg::LaunchWorker(std::function<void()> body) {
+    if (m_launcher) {
+        ++m_nRunningWorkers;
+        const bool ok = m_launcher([this, body = std::move(body)] {
+            body();
+            --m_nRunningWorkers;
+        });
+        if (!ok) --m_nRunningWorkers;
+        return ok;
+    }
     ++m_nRunningWorkers;
     try {
         std::thread([this, body = std::move(body)] {
@@ -436,7 +469,6 @@ bool CSorvaneDlg::LaunchWorker(std::function<void()> body) {
             --m_nRunningWorkers;
         }).detach();
     } catch (const std::system_error&) {
-        // A thread that could not be created is not reported; the controls stay as they are.
         --m_nRunningWorkers;
         return false;
     }

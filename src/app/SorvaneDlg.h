@@ -1,16 +1,16 @@
 // The main window: accounts on the left, the item list on the right, the status line below.
-// The worker threads reach it through MainWindowApi; each such call is carried out on the
-// UI thread and returns when done.
+// Runs report to it through their fronts (WindowCheckFront, WindowDownloadFront), which carry
+// every call over to the UI thread.
 #pragma once
 
 #include <QDialog>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
-#include "check/CheckWorker.h"
-#include "common/MainWindowApi.h"
-#include "common/SorvaneApp.h"
+#include "app/ControlIds.h"
+#include "check/CheckRun.h"
 #include "download/DownloadWorker.h"
 
 class QCheckBox;
@@ -23,38 +23,45 @@ namespace sorvane {
 class ProgressDlg;
 class ReportList;
 
-class CSorvaneDlg : public QDialog, public MainWindowApi {
+class CSorvaneDlg : public QDialog {
     Q_OBJECT
 
 public:
-    // `programDir` ends with a separator and holds the profile, the skin and the page.
-    CSorvaneDlg(CSorvaneApp& app, std::string programDir, QWidget* parent = nullptr);
+    // `dataDir` ends with a separator and holds profile/ (and receives the miss record);
+    // `resourceDir` holds the skin and the progress page. A portable program passes its own
+    // directory for both.
+    CSorvaneDlg(std::string dataDir, std::string resourceDir, QWidget* parent = nullptr);
     ~CSorvaneDlg() override;
 
-    // MainWindowApi: callable from any thread.
-    std::string GetDlgItemText(int controlId) override;
-    void EnableControl(int controlId, bool enable) override;
-    void EnableAccountControls(bool enable) override;
-    void SetStatusText(const std::string& text) override;
-    void AppendItemRow(const std::string& name, const std::string& link,
-                       const std::string& id) override;
-    int ItemRowCount() override;
-    std::string ItemText(int row, int column) override;
-    void SetItemText(int row, int column, const std::string& text) override;
-    void EnsureItemVisible(int row) override;
-    void ClearStatusColumn() override;
-    bool HasDuplicateName(const std::string& name) override;
-    CheckRowStart NextCheckRow(const RowVerdict& done, const std::function<int()>& takeRow,
-                               const std::atomic<bool>& checking, const std::string& statusPrefix,
-                               const std::string& rowStatus) override;
-    void SetProgressText(const std::string& text) override;
-    void HideProgress() override;
-    void ShowMessage(const std::string& text) override;
+    // UI thread only, from here on.
+    // Text of an edit control (1013 name, 1014 password) or the status line, GBK.
+    std::string GetDlgItemText(int controlId) const;
+    void SetStatusText(const std::string& text);
+    void AppendItemRow(const ItemRecord& item);
+    void AppendItemRow(const std::string& name, const std::string& link, const std::string& id) {
+        AppendItemRow(ItemRecord{name, link, id});
+    }
+    int ItemRowCount() const;
+    std::string ItemText(int row, int column) const;
+    void SetItemText(int row, int column, const std::string& text);
+    void EnsureItemVisible(int row);
+    bool HasDuplicateName(const std::string& name) const;
+    void SetProgressText(const std::string& text);
+    // A message box with an OK button (GBK text); returns when the user has answered.
+    void ShowMessage(const std::string& text);
 
-    // Refills the shopkeeper list from the profile file, last added on top. UI thread.
+    // What the fronts carry over.
+    bool IsCurrentRun(int serial) const { return serial == m_nRunSerial; }
+    void ShowRowBegun(int row, const ItemRecord& item);
+    void ShowRowChecked(const RowRecord& record);
+    void ShowRunEnded(RunOutcome outcome);
+    void ShowPageBegun(int page, int itemsSoFar);
+    void ShowDownloadEnded(const DownloadSummary& summary);
+
+    // Refills the shopkeeper list from the profile file, last added on top.
     void FillShopkeeperList();
 
-    // The handlers, UI thread.
+    // The handlers.
     void OnAddUser();
     void OnClickShopkeeperList();
     void OnRemoveUser();
@@ -65,9 +72,11 @@ public:
     void OnGetLatestVersion();
     void OnAbout();
 
-    // What the workers are given; tests shorten the waits before they click.
+    // What the runs are given; tests shorten the waits before they click.
     DownloadOptions& DownloadSettings() { return m_downloadOptions; }
     CheckOptions& CheckSettings() { return m_checkOptions; }
+    // Tests replace how worker threads are started (to make a start fail, say).
+    void SetLauncher(WorkerLauncher launcher) { m_launcher = std::move(launcher); }
 
     // A control by its ID, nullptr for an unknown one.
     QWidget* Control(int controlId) const;
@@ -78,6 +87,8 @@ public:
     QCheckBox* DuplicateCheckBox() const { return m_pCheckDuplicate; }
     // Worker threads started by this window that have not ended yet.
     int RunningWorkers() const { return m_nRunningWorkers.load(); }
+    bool CheckRunning() const { return m_checkRun != nullptr; }
+    bool DownloadRunning() const { return m_downloading != nullptr; }
 
 protected:
     // Enter, like Esc, closes the window.
@@ -88,14 +99,18 @@ protected:
 private:
     void BuildControls();
     void SetEditText(QLineEdit* edit, std::string& keep, const std::string& gbk);
+    void EnableAccountControls(bool enable);
+    void ShowStoredItems(const std::string& name);
+    std::vector<ItemRecord> ListedItems() const;
     // Starts `body` on a detached thread and counts it while it runs; false when no thread
     // could be created.
     bool LaunchWorker(std::function<void()> body);
 
-    CSorvaneApp& m_app;
-    std::string m_programDir;
+    std::string m_dataDir;
+    std::string m_resourceDir;
     DownloadOptions m_downloadOptions;
     CheckOptions m_checkOptions;
+    WorkerLauncher m_launcher;
 
     ReportList* m_pShopkeeperList = nullptr;
     QPushButton* m_pAddUser = nullptr;
@@ -117,8 +132,13 @@ private:
     std::string m_strShopkeeperPass;
     std::string m_strStatus;
 
+    // The check run under way, if any; its serial tells its calls from a finished run's.
+    std::shared_ptr<CheckRun> m_checkRun;
+    int m_nRunSerial = 0;
+    // The download under way (its Cancel flag), if any, and the account it reads.
+    std::shared_ptr<std::atomic<bool>> m_downloading;
+    std::string m_strDownloadName;
     std::atomic<int> m_nRunningWorkers{0};
-    std::atomic<bool> m_bDownloadWorkerAlive{false};
 };
 
 }  // namespace sorvane

@@ -1,11 +1,12 @@
 #include <QApplication>
 
-#include "common/SorvaneApp.h"
+#include "app/SorvaneApp.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvane"));
     // Ends the process when the main window closes.
-    sorvane::theApp.InitInstance();
+    sorvane::CSorvaneApp theApp;
+    theApp.InitInstance();
     return 0;
 }

@@ -5,14 +5,33 @@
 #include "common/CodePageConverter.h"
 #include "common/Config.h"
 #include "common/Gbk.h"
+#include "net/HttpUrl.h"
 #include "net/PageFetcher.h"
 #include "net/WireUrl.h"
 #include "profile/AtomicFileWriter.h"
 
 namespace sorvane {
 
-SearchScanner::SearchScanner(std::string programDir, FetchTimeouts timeouts)
-    : m_programDir(std::move(programDir)), m_timeouts(timeouts) {}
+namespace {
+
+const std::string& ResultLinkPrefix() {
+    static const std::string k = std::string("http://") + config::kItemHost + "/item.htm?id=";
+    return k;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A redirect may have carried the request off the search host, to a login page say.
+bool OnSearchHost(const std::string& url) {
+    HttpUrl parsed;
+    return HttpUrl::Parse(url, parsed) && parsed.server == config::kSearchHost;
+}
+
+}  // namespace
+
+SearchScanner::SearchScanner(std::string dataDir, FetchTimeouts timeouts,
+                             const std::atomic<bool>* running)
+    : m_dataDir(std::move(dataDir)), m_timeouts(timeouts), m_running(running) {}
 
 std::string SearchScanner::PageUrl(const std::string& name, int offset) {
     // The name is one query value: a raw '&' or '#' would search for another text.
@@ -22,29 +41,77 @@ std::string SearchScanner::PageUrl(const std::string& name, int offset) {
     return url;
 }
 
+bool SearchScanner::IsSearchAnswer(std::string_view page) {
+    static const std::string kNoResults = Utf8ToGbk("没有找到相关的宝贝");
+    return gbk::Contains(page, ResultLinkPrefix()) || gbk::Contains(page, kNoResults);
+}
+
+bool SearchScanner::FindId(std::string_view page, std::string_view id, int& position) {
+    std::size_t at = gbk::Find(page, id);
+    // A longer number that merely holds the ID is another item.
+    while (at != gbk::npos && !id.empty()) {
+        const std::size_t end = at + id.size();
+        const bool digitBefore = at > 0 && IsDigit(page[at - 1]);
+        const bool digitAfter = end < page.size() && IsDigit(page[end]);
+        if (!digitBefore && !digitAfter) break;
+        at = gbk::Find(page, id, gbk::NextChar(page, at));
+    }
+    if (at == gbk::npos) return false;
+    position = 0;
+    const std::string& prefix = ResultLinkPrefix();
+    for (std::size_t link = gbk::Find(page, prefix); link != gbk::npos && link < at;
+         link = gbk::Find(page, prefix, link + prefix.size()))
+        ++position;
+    return true;
+}
+
 void SearchScanner::WriteMissRecord(const std::string& page) const {
     // Whole or not at all: two workers missing at once never interleave their pages.
-    AtomicFileWriter writer(m_programDir + kMissRecordName);
+    AtomicFileWriter writer(m_dataDir + kMissRecordName);
     if (writer.Open() && writer.Write(page.data(), page.size())) writer.Commit();
 }
 
-SearchOutcome SearchScanner::Scan(const std::string& name, const std::string& id) {
+SearchResult SearchScanner::Scan(const std::string& name, const std::string& id) {
     static const std::string kNextPage = Utf8ToGbk("下一页");
 
-    PageFetcher fetcher(m_timeouts);
+    SearchResult result;
+    PageFetcher fetcher(m_timeouts, m_running);
     std::string page;
-    if (!fetcher.GetPage(PageUrl(name, 0), page)) return SearchOutcome::Failed;
     for (int pageNumber = 1;; ++pageNumber) {
-        if (gbk::Contains(page, id)) return SearchOutcome::Listed;
+        page.clear();
+        const bool arrived =
+            fetcher.GetPage(PageUrl(name, (pageNumber - 1) * kResultsPerPage), page);
+        if (!arrived) {
+            if (fetcher.Stopped()) {
+                result.outcome = SearchOutcome::Stopped;
+            } else {
+                // A redirect to another host that then failed is still a refusal, not a
+                // network fault of ours.
+                result.outcome = OnSearchHost(fetcher.LastUrl()) ? SearchOutcome::Failed
+                                                                 : SearchOutcome::NotAnswer;
+            }
+            return result;
+        }
+        if (!OnSearchHost(fetcher.LastUrl()) || !IsSearchAnswer(page)) {
+            result.outcome = SearchOutcome::NotAnswer;
+            return result;
+        }
+        if (FindId(page, id, result.position)) {
+            result.outcome = SearchOutcome::Listed;
+            result.page = pageNumber;
+            return result;
+        }
         if (!gbk::Contains(page, kNextPage)) {
             // The record is a help for the user only: failing to write it changes nothing.
             WriteMissRecord(page);
-            return SearchOutcome::NotListed;
+            result.outcome = SearchOutcome::NotListed;
+            result.lastPage = std::move(page);
+            return result;
         }
-        if (pageNumber >= kMaxPages) return SearchOutcome::Failed;
-        page.clear();
-        if (!fetcher.GetPage(PageUrl(name, pageNumber * kResultsPerPage), page))
-            return SearchOutcome::Failed;
+        if (pageNumber >= kMaxPages) {
+            result.outcome = SearchOutcome::Failed;
+            return result;
+        }
     }
 }
 

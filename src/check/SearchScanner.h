@@ -2,7 +2,9 @@
 // its result pages?
 #pragma once
 
+#include <atomic>
 #include <string>
+#include <string_view>
 
 #include "net/FetchTimeouts.h"
 
@@ -10,8 +12,18 @@ namespace sorvane {
 
 enum class SearchOutcome {
     Listed,     // the ID stands on a result page
-    NotListed,  // the last page (no next-page marker) came without the ID
+    NotListed,  // the search answered to its last page (no next-page marker) without the ID
     Failed,     // a page did not arrive, or the search never ended: no evidence either way
+    NotAnswer,  // a page came that is no search answer (a verification page, a login wall,
+                // an error page served with 200, an empty reply, a redirect off the search host)
+    Stopped,    // the run was stopped while a page was on its way
+};
+
+struct SearchResult {
+    SearchOutcome outcome = SearchOutcome::Failed;
+    int page = 0;          // where the ID was found, from 1
+    int position = 0;      // its place among that page's result links, from 1; 0 when outside one
+    std::string lastPage;  // the page text of a miss
 };
 
 class SearchScanner {
@@ -21,23 +33,34 @@ public:
     static constexpr int kResultsPerPage = 40;
     static constexpr const char* kMissRecordName = "noresult.txt";
 
-    // `programDir` receives the miss record noresult.txt (with trailing separator).
-    explicit SearchScanner(std::string programDir, FetchTimeouts timeouts = {});
+    // `dataDir` receives the miss record noresult.txt (with trailing separator). `running`,
+    // when given, is the run's flag: a page on its way when it goes down is abandoned.
+    explicit SearchScanner(std::string dataDir, FetchTimeouts timeouts = {},
+                           const std::atomic<bool>* running = nullptr);
 
-    SearchOutcome Scan(const std::string& name, const std::string& id);
+    SearchResult Scan(const std::string& name, const std::string& id);
     // True only when the search does not list the item (a failure reads as false).
     bool IsItemMissing(std::string name, std::string id) {
-        return Scan(name, id) == SearchOutcome::NotListed;
+        return Scan(name, id).outcome == SearchOutcome::NotListed;
     }
 
     // The search URL of one result page (offset 0 is the first page, which has no `s` key).
     static std::string PageUrl(const std::string& name, int offset);
 
+    // A page from the search host is an answer when it says that nothing was found or
+    // holds at least one result link; anything else proves nothing about the item.
+    static bool IsSearchAnswer(std::string_view page);
+    // Where `id` stands on `page` as a whole number (no digit right before or after):
+    // false when it does not; `position` is the count of result links that start before
+    // it (its own included), 0 when it stands before every one.
+    static bool FindId(std::string_view page, std::string_view id, int& position);
+
 private:
     void WriteMissRecord(const std::string& page) const;
 
-    std::string m_programDir;
+    std::string m_dataDir;
     FetchTimeouts m_timeouts;
+    const std::atomic<bool>* m_running;
 };
 
 }  // namespace sorvane

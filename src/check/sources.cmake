@@ -1,5 +1,6 @@
 # Sources of this module in sorvane_core.
 target_sources(sorvane_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/CheckWorker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CheckRun.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CheckTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SearchScanner.cpp
 )

@@ -3,6 +3,4 @@ target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CodePageConverter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GbkTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgramDir.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SorvaneApp.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MainWindowApi.cpp
 )

@@ -1,11 +1,12 @@
 #include "download/DownloadWorker.h"
 
-#include <chrono>
 #include <thread>
+#include <unordered_set>
 
-#include "common/CodePageConverter.h"
 #include "common/Config.h"
+#include "download/DownloadTexts.h"
 #include "download/OnSalePage.h"
+#include "net/HttpUrl.h"
 #include "net/LoginSeller.h"
 #include "net/PageFetcher.h"
 #include "profile/ProfileStore.h"
@@ -14,9 +15,6 @@ namespace sorvane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int kAccountControls[] = {kShopkeeperList, kStartCheckButton, kAddUserButton,
-                                    kRemoveUserButton, kDownloadButton};
 
 void AddTime(std::chrono::nanoseconds DownloadTimings::*slot, DownloadTimings* timings,
              Clock::time_point since) {
@@ -27,128 +25,183 @@ std::string ListPageUrl() {
     return std::string("http://") + config::kSellerHost + "/auction/goods/goods_on_sale.htm";
 }
 
-std::string PageProgressText(int page) {
-    static const std::string kBefore = Utf8ToGbk("正在下载第");
-    static const std::string kAfter = Utf8ToGbk("页信息...");
-    return kBefore + std::to_string(page) + kAfter;
+// Waits, but not past a cancel.
+void WaitUnlessCancelled(std::chrono::milliseconds wait, const std::atomic<bool>& downloading) {
+    const Clock::time_point until = Clock::now() + wait;
+    while (downloading && Clock::now() < until)
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(std::chrono::milliseconds(20), until - Clock::now()));
 }
 
-std::string UnsavedItemsText(int count) {
-    static const std::string kBefore = Utf8ToGbk("有");
-    static const std::string kAfter = Utf8ToGbk("个宝贝未能保存到配置文件！");
-    return kBefore + std::to_string(count) + kAfter;
-}
+// One page of the download: fetched, and cut up.
+struct ListPage {
+    bool arrived = false;   // whole, with a 2xx status, from the seller host
+    bool stopped = false;   // abandoned because of a cancel
+    bool hasCount = false;  // shows the page's own count sentence
+    int total = 0;
+    std::vector<ItemRecord> items;
 
-// Rows whose profile write failed are told once, at whichever end the download takes.
-void TellUnsaved(MainWindowApi& window, int unsaved) {
-    if (unsaved == 0) return;
-    const std::string text = UnsavedItemsText(unsaved);
-    window.SetProgressText(text);
-    window.ShowMessage(text);
-}
+    // A page that is neither a list (count sentence) nor holds items is no list page: a
+    // login wall, an error page served with 200.
+    bool Usable() const { return arrived && (hasCount || !items.empty()); }
+};
 
-void EndDownload(MainWindowApi& window, int unsaved) {
-    TellUnsaved(window, unsaved);
-    window.HideProgress();
-    window.EnableAccountControls(true);
-}
+class ListReader {
+public:
+    ListReader(const DownloadOptions& options, const std::atomic<bool>& downloading)
+        : m_options(options),
+          m_fetcher(options.timeouts, &downloading),
+          m_page(config::kItemHost) {}
+
+    ListPage Read(const std::string& url) {
+        ListPage page;
+        std::string text;
+        auto since = Clock::now();
+        const bool got = m_fetcher.GetPage(url, text);
+        AddTime(&DownloadTimings::fetch, m_options.timings, since);
+        page.stopped = m_fetcher.Stopped();
+        HttpUrl last;
+        // A redirect that carried the request off the seller centre brought no list.
+        page.arrived =
+            got && HttpUrl::Parse(m_fetcher.LastUrl(), last) && last.server == config::kSellerHost;
+        if (!page.arrived) return page;
+        since = Clock::now();
+        page.total = OnSalePage::ItemCount(text);
+        page.hasCount = OnSalePage::HasCountSentence(text);
+        page.items = m_page.Items(text);
+        AddTime(&DownloadTimings::match, m_options.timings, since);
+        if (m_options.timings) m_options.timings->pages++;
+        return page;
+    }
+
+private:
+    const DownloadOptions& m_options;
+    PageFetcher m_fetcher;
+    OnSalePage m_page;
+};
 
 }  // namespace
 
-void DownloadWorker(MainWindowApi& window, CSorvaneApp& app, const DownloadOptions& options) {
-    static const std::string kPreparing = Utf8ToGbk("准备登陆用户：");
-    static const std::string kLoggingIn = Utf8ToGbk("登陆用户");
-    static const std::string kLoginFailed = Utf8ToGbk("失败，请检查帐户信息！");
-    static const std::string kLoginOk = Utf8ToGbk("成功！");
-    static const std::string kClearFailed = Utf8ToGbk("无法保存配置文件，下载已停止！");
-
+DownloadSummary RunDownload(const std::string& name, const std::string& password,
+                            DownloadFront& front, const std::atomic<bool>& downloading,
+                            const DownloadOptions& options) {
     DownloadTimings* timings = options.timings;
-    app.m_bDownloading = true;
-    PageFetcher fetcher(options.timeouts);
-    ProfileStore store(options.programDir);
+    DownloadSummary summary;
+    auto end = [&](DownloadOutcome outcome) {
+        summary.outcome = outcome;
+        front.DownloadEnded(summary);
+        return summary;
+    };
 
-    for (const int id : kAccountControls) window.EnableControl(id, false);
-    const std::string name = window.GetDlgItemText(kShopkeeperNameEdit);
-    const std::string password = window.GetDlgItemText(kShopkeeperPassEdit);
-
-    window.SetProgressText(kPreparing + name);
+    front.Status(TextPreparingLogin(name));
     auto since = Clock::now();
-    const bool loggedIn = LoginSeller(name, password, options.timeouts);
+    const LoginOutcome login = SignInSeller(name, password, options.timeouts, &downloading);
     AddTime(&DownloadTimings::login, timings, since);
-    if (!loggedIn) {
-        window.SetProgressText(kLoggingIn + name + kLoginFailed);
-        std::this_thread::sleep_for(options.failWait);
-        window.HideProgress();
-        for (const int id : kAccountControls) window.EnableControl(id, true);
-        return;
+    if (login == LoginOutcome::Stopped) return end(DownloadOutcome::Cancelled);
+    if (login != LoginOutcome::SignedIn) {
+        const std::string text = login == LoginOutcome::Refused       ? TextLoginRefused(name)
+                                 : login == LoginOutcome::ServerError ? TextLoginServerError(name)
+                                                                      : TextLoginUnreachable(name);
+        front.Status(text);
+        WaitUnlessCancelled(options.failWait, downloading);
+        return end(DownloadOutcome::LoginFailed);
     }
-    window.SetProgressText(kLoggingIn + name + kLoginOk);
+    front.Status(TextLoginSucceeded(name));
+    if (!downloading) return end(DownloadOutcome::Cancelled);
 
-    if (!app.m_bDownloading) {
-        EndDownload(window, 0);
-        return;
+    ListReader reader(options, downloading);
+    const ListPage first = reader.Read(ListPageUrl());
+    if (first.stopped || !downloading) return end(DownloadOutcome::Cancelled);
+    if (!first.Usable()) {
+        // Nothing is known of the list: the stored one is kept whole.
+        front.Status(TextListUnreadable());
+        front.Message(TextListUnreadable());
+        return end(DownloadOutcome::Failed);
     }
+    const int total = first.total;
 
+    // The first page has come in whole: from here on the new list replaces the old one.
+    ProfileStore store(options.dataDir);
     since = Clock::now();
     const StoreResult cleared = store.ClearItems(name);
     AddTime(&DownloadTimings::store, timings, since);
     if (cleared == StoreResult::SaveFailed) {
         // The old items are still on file: adding to them would mix two downloads.
-        window.SetProgressText(kClearFailed);
-        std::this_thread::sleep_for(options.failWait);
-        EndDownload(window, 0);
-        return;
+        front.Status(TextClearFailed());
+        front.Message(TextClearFailed());
+        return end(DownloadOutcome::Failed);
     }
+    summary.replaced = cleared == StoreResult::Ok;
     // An account removed meanwhile (not found) or a profile that cannot be read: the items
     // are shown and not stored, and that is no news to the user. Once the clear has worked,
     // every item that does not reach the file is a loss.
     const bool storing = cleared == StoreResult::Ok;
     int unsaved = 0;
 
-    std::string text;
-    since = Clock::now();
-    fetcher.GetPage(ListPageUrl(), text);
-    AddTime(&DownloadTimings::fetch, timings, since);
-    since = Clock::now();
-    const int total = OnSalePage::ItemCount(text);
-    AddTime(&DownloadTimings::match, timings, since);
-
+    std::unordered_set<std::string> seen;
+    int failedInARow = 0;
     // Pages run out at the first one without an item; a site that never runs out is cut
     // off a page after the count says, or at the page limit.
     int lastPage = options.pageLimit;
+    bool cancelled = false;
     for (int page = 1; page <= lastPage; ++page) {
-        window.SetProgressText(PageProgressText(page));
-        if (!app.m_bDownloading) {
-            EndDownload(window, unsaved);
-            return;
+        front.PageBegun(page, summary.itemsRead);
+        if (!downloading) {
+            cancelled = true;
+            break;
         }
-        text.clear();
-        since = Clock::now();
-        fetcher.GetPage(ListPageUrl() + "?page=" + std::to_string(page), text);
-        AddTime(&DownloadTimings::fetch, timings, since);
-        since = Clock::now();
-        const std::vector<ItemRecord> items = OnSalePage::Items(text, config::kItemHost);
-        AddTime(&DownloadTimings::match, timings, since);
-        if (timings) timings->pages++;
-
-        for (const ItemRecord& item : items) {
-            window.AppendItemRow(item.name, item.link, item.id);
+        const ListPage list = reader.Read(ListPageUrl() + "?page=" + std::to_string(page));
+        if (list.stopped) {
+            cancelled = true;
+            break;
+        }
+        if (!list.Usable()) {
+            ++summary.pagesFailed;
+            front.Status(TextPageFailed(page));
+            // Without a count there is no telling whether more pages would come.
+            if (total <= 0 || ++failedInARow >= options.failedPagesInARow) break;
+            continue;
+        }
+        failedInARow = 0;
+        int fresh = 0;
+        for (const ItemRecord& item : list.items) {
+            // A page that repeats another (a redirect back to page 1, a site without end)
+            // adds nothing twice.
+            if (!seen.insert(item.id).second) continue;
+            ++fresh;
+            front.ItemRead(item);
+            ++summary.itemsRead;
             since = Clock::now();
             const StoreResult appended = store.AppendItem(name, item);
             AddTime(&DownloadTimings::store, timings, since);
+            if (appended == StoreResult::Ok) ++summary.itemsStored;
             if (storing && appended != StoreResult::Ok) ++unsaved;
             if (timings) timings->items++;
         }
-        if (items.empty()) break;
+        if (fresh == 0) break;
         if (page == 1 && total > 0) {
-            const int perPage = static_cast<int>(items.size());
+            const int perPage = static_cast<int>(list.items.size());
             const int pages = (total + perPage - 1) / perPage + 1;
             if (pages < lastPage) lastPage = pages;
         }
     }
 
-    std::this_thread::sleep_for(options.finishWait);
-    EndDownload(window, unsaved);
+    if (!cancelled) WaitUnlessCancelled(options.finishWait, downloading);
+    if (total > summary.itemsRead && !cancelled) summary.notRead = total - summary.itemsRead;
+
+    // Every loss is told once, whichever end the download takes.
+    std::string told;
+    auto tell = [&](const std::string& text) {
+        front.Status(text);
+        told += told.empty() ? text : "\n" + text;
+    };
+    if (summary.pagesFailed > 0) tell(TextPagesFailed(summary.pagesFailed));
+    if (summary.notRead > 0) tell(TextItemsNotRead(total, summary.notRead));
+    if (unsaved > 0) tell(TextItemsUnsaved(unsaved));
+    if (!told.empty()) front.Message(told);
+    if (cancelled) return end(DownloadOutcome::Cancelled);
+    const bool whole = summary.pagesFailed == 0 && summary.notRead == 0;
+    return end(whole ? DownloadOutcome::Completed : DownloadOutcome::Incomplete);
 }
 
 }  // namespace sorvane

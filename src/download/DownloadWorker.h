@@ -1,12 +1,12 @@
-// The download worker: signs the selected shopkeeper in, reads the on-sale list pages, and
-// gives every item to the item list and to the profile file.
+// The download: signs a shopkeeper in, reads the on-sale list pages, and gives every item
+// to the front and to the profile file.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
-#include "common/MainWindowApi.h"
-#include "common/SorvaneApp.h"
+#include "download/DownloadFront.h"
 #include "net/FetchTimeouts.h"
 
 namespace sorvane {
@@ -22,16 +22,22 @@ struct DownloadTimings {
 };
 
 struct DownloadOptions {
-    std::string programDir;                      // holds the profile file
+    std::string dataDir;                         // holds profile/baobei.data
     std::chrono::milliseconds failWait{4000};    // a failure text stays this long
     std::chrono::milliseconds finishWait{3000};  // after the last page
     FetchTimeouts timeouts;
     // However many pages a site claims to have, no more are read.
     int pageLimit = 1000;
+    // Failed pages in a row after which the site is taken to be down.
+    int failedPagesInARow = 3;
     DownloadTimings* timings = nullptr;
 };
 
-// The thread procedure (run detached by the Download button).
-void DownloadWorker(MainWindowApi& window, CSorvaneApp& app, const DownloadOptions& options);
+// Runs the whole download on the calling thread and tells `front` everything, the end
+// last. `downloading` is the Cancel flag: once it reads false the download stops at the
+// next check point, and a page on its way is abandoned.
+DownloadSummary RunDownload(const std::string& name, const std::string& password,
+                            DownloadFront& front, const std::atomic<bool>& downloading,
+                            const DownloadOptions& options);
 
 }  // namespace sorvane

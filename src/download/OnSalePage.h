@@ -5,12 +5,21 @@
 #include <string_view>
 #include <vector>
 
+#include "match/PatternMatcher.h"
 #include "profile/ProfileRecords.h"
 
 namespace sorvane {
 
 class OnSalePage {
 public:
+    // Titles longer than this are no titles a site would write; the pattern stops there.
+    static constexpr int kMaxTitleBytes = 1000;
+
+    // Compiles the item-link pattern once, for every page of a download.
+    explicit OnSalePage(std::string_view itemHost);
+    // One record per item anchor of `page`, in page order.
+    std::vector<ItemRecord> Items(std::string_view page);
+
     // The patterns, GBK; exposed so that each is known to compile.
     static const std::string& CountSentencePattern();
     static const std::string& NumberPattern();
@@ -21,13 +30,24 @@ public:
 
     // The total from the count sentence; 0 when the page holds none.
     static int ItemCount(std::string_view page);
+    // Whether the page shows its count sentence at all (a list of nothing says 0).
+    static bool HasCountSentence(std::string_view page);
 
     // One record per item anchor, in page order. An anchor whose title attribute or link
-    // text is longer than 100 bytes, or that spans two lines, is not an item anchor.
+    // text is longer than kMaxTitleBytes, or that spans two lines, is not an item anchor.
     static std::vector<ItemRecord> Items(std::string_view page, std::string_view itemHost);
 
-    // Title, link and id out of the text of one item anchor.
+    // Title, link and id out of the text of one item anchor. The title is the link text
+    // whole, from the end of the start tag to the closing tag, its character references
+    // decoded: the text as the page means it, whatever characters it holds.
     static ItemRecord ItemFromAnchor(std::string_view anchor);
+    // The link text of one item anchor, as written (references not decoded).
+    static std::string_view LinkText(std::string_view anchor);
+
+private:
+    static std::vector<ItemRecord> ItemsOf(std::string_view page, PatternMatcher& matcher);
+
+    PatternMatcher m_matcher;
 };
 
 }  // namespace sorvane

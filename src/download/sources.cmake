@@ -1,5 +1,6 @@
 # Sources of this module in sorvane_core.
 target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/OnSalePage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DownloadTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DownloadWorker.cpp
 )

@@ -1,5 +1,6 @@
 #include "net/CurlTransfer.h"
 
+#include <algorithm>
 #include <string_view>
 #include <thread>
 
@@ -28,12 +29,14 @@ bool IsConnectFailure(CURLcode rc) {
 }  // namespace
 
 CurlTransfer::CurlTransfer(CurlEasy& easy, const FetchTimeouts& timeouts, long firstStatus,
-                           long lastStatus, bool stopOnOtherStatus)
+                           long lastStatus, bool stopOnOtherStatus,
+                           const std::atomic<bool>* running)
     : m_easy(easy),
       m_timeouts(timeouts),
       m_firstStatus(firstStatus),
       m_lastStatus(lastStatus),
-      m_stopOnOtherStatus(stopOnOtherStatus) {}
+      m_stopOnOtherStatus(stopOnOtherStatus),
+      m_running(running) {}
 
 bool CurlTransfer::Configure() {
     CURL* h = m_easy.get();
@@ -52,6 +55,7 @@ CurlTransfer::Outcome CurlTransfer::Perform(std::string& text) {
     m_textStart = text.size();
     if (!m_easy || !Configure()) return Outcome::NoResponse;
     const int retries = m_timeouts.connectRetries < 0 ? 0 : m_timeouts.connectRetries;
+    m_started = Clock::now();
     for (int attempt = 0;; ++attempt) {
         StartAttempt();
         const CURLcode rc = curl_easy_perform(m_easy.get());
@@ -59,12 +63,32 @@ CurlTransfer::Outcome CurlTransfer::Perform(std::string& text) {
             if (m_delivering) m_reader.Finish(text);
             return Outcome::Complete;
         }
+        if (m_stopped) return Outcome::Stopped;
         if (m_tooLarge) return Outcome::TooLarge;
         if (rc == CURLE_TOO_MANY_REDIRECTS) return Outcome::TooManyRedirects;
         if (m_gotReply) return Outcome::BodyFailed;
-        if (!IsConnectFailure(rc) || attempt >= retries) return Outcome::NoResponse;
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_timeouts.retryBackoffMs));
+        if (!IsConnectFailure(rc) || attempt >= retries || PastDeadline())
+            return Outcome::NoResponse;
+        if (!BackOff()) return Outcome::Stopped;
     }
+}
+
+bool CurlTransfer::StopAsked() const { return m_running != nullptr && !m_running->load(); }
+
+bool CurlTransfer::PastDeadline() const {
+    return Clock::now() - m_started > std::chrono::milliseconds(m_timeouts.overallMs);
+}
+
+bool CurlTransfer::BackOff() const {
+    // In short steps, so a stop during the pause between connect attempts is not kept waiting.
+    const Clock::time_point until =
+        Clock::now() + std::chrono::milliseconds(m_timeouts.retryBackoffMs);
+    while (Clock::now() < until) {
+        if (StopAsked()) return false;
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(std::chrono::milliseconds(50), until - Clock::now()));
+    }
+    return !StopAsked();
 }
 
 void CurlTransfer::StartAttempt() {
@@ -132,7 +156,12 @@ std::size_t CurlTransfer::OnBody(char* data, std::size_t size, std::size_t count
 int CurlTransfer::OnProgress(void* self, curl_off_t, curl_off_t dlnow, curl_off_t,
                              curl_off_t ulnow) {
     auto& t = *static_cast<CurlTransfer*>(self);
+    if (t.StopAsked()) {
+        t.m_stopped = true;
+        return 1;
+    }
     const Clock::time_point now = Clock::now();
+    if (now - t.m_started > std::chrono::milliseconds(t.m_timeouts.overallMs)) return 1;
     if (dlnow != t.m_lastDown || ulnow != t.m_lastUp) {
         t.m_lastDown = dlnow;
         t.m_lastUp = ulnow;

@@ -2,6 +2,7 @@
 // the reply size cap, the reply headers, and the body turned into lines as it arrives.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -20,6 +21,7 @@ public:
         BodyFailed,        // the reply started but its body broke off or went silent
         TooLarge,          // the reply passed kMaxReplyBytes
         TooManyRedirects,  // only when libcurl follows redirects itself
+        Stopped,           // the caller's run flag went down: the transfer was cut short
     };
 
     // A hostile server must not be able to exhaust memory with an endless reply.
@@ -28,8 +30,10 @@ public:
     // Bodies of replies with a status in [firstStatus, lastStatus] go to the text. With
     // `stopOnOtherStatus` a final reply outside that range ends the transfer once its
     // headers are in, since its body is of no use.
+    // `running`, when given, is watched during the transfer (at least once a second): once
+    // it reads false the transfer is abandoned.
     CurlTransfer(CurlEasy& easy, const FetchTimeouts& timeouts, long firstStatus, long lastStatus,
-                 bool stopOnOtherStatus);
+                 bool stopOnOtherStatus, const std::atomic<bool>* running = nullptr);
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
 
@@ -53,6 +57,10 @@ private:
                           curl_off_t ulnow);
 
     bool Configure();
+    bool StopAsked() const;
+    bool PastDeadline() const;
+    // The pause between two connect attempts; false when a stop came meanwhile.
+    bool BackOff() const;
     void StartAttempt();
     void StartReply(long status);
     bool Wanted(long status) const { return status >= m_firstStatus && status <= m_lastStatus; }
@@ -63,6 +71,7 @@ private:
     long m_firstStatus;
     long m_lastStatus;
     bool m_stopOnOtherStatus;
+    const std::atomic<bool>* m_running;
 
     std::string* m_text = nullptr;
     std::size_t m_textStart = 0;
@@ -74,10 +83,12 @@ private:
     bool m_delivering = false;
     bool m_stoppedOnPurpose = false;
     bool m_tooLarge = false;
+    bool m_stopped = false;
     std::size_t m_received = 0;
     curl_off_t m_lastDown = 0;
     curl_off_t m_lastUp = 0;
     Clock::time_point m_lastActivity;
+    Clock::time_point m_started;
 };
 
 }  // namespace sorvane

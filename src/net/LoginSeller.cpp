@@ -46,17 +46,21 @@ std::string BuildLoginForm(std::string_view name, std::string_view password) {
     return form;
 }
 
-bool LoginSeller(const std::string& name, const std::string& password,
-                 const FetchTimeouts& timeouts) {
+LoginOutcome SignInSeller(const std::string& name, const std::string& password,
+                          const FetchTimeouts& timeouts, const std::atomic<bool>* running) {
     static const std::string kAccountManagement = Utf8ToGbk("账号管理");
     std::string reply;
-    {
-        PageFetcher fetcher(timeouts);
-        // Its flag says nothing the reply text does not: only the text decides.
-        fetcher.PostForm(config::kLoginHost, "/member/login.jhtml", BuildLoginForm(name, password),
-                         reply);
-    }
-    return gbk::Contains(reply, kAccountManagement);
+    PageFetcher fetcher(timeouts, running);
+    const bool sent = fetcher.PostForm(config::kLoginHost, "/member/login.jhtml",
+                                       BuildLoginForm(name, password), reply);
+    // The text decides a success whatever else went wrong; a failure is told by its cause,
+    // so that a seller whose server is down is not sent to check the account.
+    if (gbk::Contains(reply, kAccountManagement)) return LoginOutcome::SignedIn;
+    if (fetcher.Stopped()) return LoginOutcome::Stopped;
+    const std::uint32_t status = fetcher.StatusCode();
+    if (status == 0xFFFFFFFFu) return LoginOutcome::Unreachable;
+    if (status < 200 || status > 300) return LoginOutcome::ServerError;
+    return sent ? LoginOutcome::Refused : LoginOutcome::Unreachable;
 }
 
 }  // namespace sorvane

@@ -2,6 +2,7 @@
 // the process-wide cookie store, which the download's later page fetches carry.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -13,9 +14,24 @@ namespace sorvane {
 // except "&", "=", "+" and "%", which would otherwise change the form the server reads.
 std::string BuildLoginForm(std::string_view name, std::string_view password);
 
-// True when the reply to the login form shows the account-management text. A wrong
-// password, a changed page, a bad status and a network failure all give false alike.
-bool LoginSeller(const std::string& name, const std::string& password,
-                 const FetchTimeouts& timeouts = {});
+enum class LoginOutcome {
+    SignedIn,     // the reply shows the account-management text
+    Refused,      // a page came back without it: a wrong name or password, a changed page
+    Unreachable,  // no answer: the server could not be reached, or it went silent
+    ServerError,  // the server answered with an error status
+    Stopped,      // the caller's run flag went down while the form was on its way
+};
+
+// Posts the login form and tells what came of it. `running`, when given, cuts the
+// request short once it reads false.
+LoginOutcome SignInSeller(const std::string& name, const std::string& password,
+                          const FetchTimeouts& timeouts = {},
+                          const std::atomic<bool>* running = nullptr);
+
+// True when the reply to the login form shows the account-management text.
+inline bool LoginSeller(const std::string& name, const std::string& password,
+                        const FetchTimeouts& timeouts = {}) {
+    return SignInSeller(name, password, timeouts) == LoginOutcome::SignedIn;
+}
 
 }  // namespace sorvane

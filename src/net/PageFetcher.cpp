@@ -98,8 +98,9 @@ void PageFetcher::ShowMessage(const std::string& text) {
     if (sink) sink(text);
 }
 
-PageFetcher::PageFetcher(FetchTimeouts timeouts)
+PageFetcher::PageFetcher(FetchTimeouts timeouts, const std::atomic<bool>* running)
     : m_timeouts(timeouts),
+      m_running(running),
       m_strRefererHeader(std::string("Referer: http://") + config::kBrowseHost +
                          "/browse/ad_search.htm") {}
 
@@ -110,6 +111,7 @@ void PageFetcher::ReadLines(std::string_view replyBody, std::string& text) {
 }
 
 bool PageFetcher::GetPage(const std::string& url, std::string& body) {
+    m_bStopped = false;
     std::string current = url;
     for (int hop = 0;; ++hop) {
         std::string next;
@@ -133,6 +135,7 @@ PageFetcher::Hop PageFetcher::FetchOnce(const std::string& url, std::string& bod
                                         std::string& next) {
     m_dwStatusCode = 0xFFFFFFFFu;
     m_dwServiceType = 0;
+    m_strLastUrl = url;
 
     HttpUrl parsed;
     if (!HttpUrl::Parse(url, parsed)) return Hop::Failed;
@@ -151,8 +154,13 @@ PageFetcher::Hop PageFetcher::FetchOnce(const std::string& url, std::string& bod
         !easy.SetHeaders(headers.lines()))
         return Hop::Failed;
 
-    CurlTransfer transfer(easy, m_timeouts, 200, 299, /*stopOnOtherStatus=*/true);
+    CurlTransfer transfer(easy, m_timeouts, 200, 299, /*stopOnOtherStatus=*/true, m_running);
     const CurlTransfer::Outcome outcome = transfer.Perform(body);
+    if (outcome == CurlTransfer::Outcome::Stopped) {
+        m_bStopped = true;
+        body.clear();
+        return Hop::Failed;
+    }
     if (outcome == CurlTransfer::Outcome::TooLarge || !transfer.HeadersComplete()) {
         body.clear();
         return Hop::Failed;
@@ -182,6 +190,8 @@ PageFetcher::Hop PageFetcher::FetchOnce(const std::string& url, std::string& bod
 bool PageFetcher::PostForm(const std::string& host, const std::string& path,
                            const std::string& form, std::string& reply) {
     static const std::string kNoAddress = Utf8ToGbk("找不到网络地址");
+    m_bStopped = false;
+    m_dwStatusCode = 0xFFFFFFFFu;
 
     CurlEasy easy;
     if (!easy || !HttpUrl::IsValidHost(host)) {
@@ -217,8 +227,10 @@ bool PageFetcher::PostForm(const std::string& host, const std::string& path,
                        curl_easy_setopt(h, CURLOPT_MAXREDIRS, long{kMaxRedirectHops}) == CURLE_OK;
     if (!ready) return false;
 
-    CurlTransfer transfer(easy, m_timeouts, 200, 300, /*stopOnOtherStatus=*/false);
+    CurlTransfer transfer(easy, m_timeouts, 200, 300, /*stopOnOtherStatus=*/false, m_running);
     const CurlTransfer::Outcome outcome = transfer.Perform(reply);
+    if (transfer.Status() > 0) m_dwStatusCode = static_cast<std::uint32_t>(transfer.Status());
+    m_bStopped = outcome == CurlTransfer::Outcome::Stopped;
     if (outcome == CurlTransfer::Outcome::TooLarge) reply.clear();
     return outcome == CurlTransfer::Outcome::Complete;
 }

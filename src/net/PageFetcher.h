@@ -2,6 +2,7 @@
 // Bodies are the server's bytes (GBK), with every CR dropped and CR LF after every line.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,7 +22,9 @@ public:
     // A redirect chain longer than this is a loop: the GET fails.
     static constexpr int kMaxRedirectHops = 10;
 
-    explicit PageFetcher(FetchTimeouts timeouts = {});
+    // `running`, when given, is a run's flag: once it reads false, a request in flight is cut
+    // short and fails, and Stopped() tells so.
+    explicit PageFetcher(FetchTimeouts timeouts = {}, const std::atomic<bool>* running = nullptr);
 
     // GET `url` (http:// only); appends the body to `body` on a 2xx reply.
     bool GetPage(const std::string& url, std::string& body);
@@ -34,7 +37,12 @@ public:
     // Appends a complete reply body to `text` as GetPage does: CRs dropped, CR LF per line.
     static void ReadLines(std::string_view replyBody, std::string& text);
 
+    // Status of the last reply (-1 when none came).
     std::uint32_t StatusCode() const { return m_dwStatusCode; }
+    // The URL of the last request made, after every redirect followed.
+    const std::string& LastUrl() const { return m_strLastUrl; }
+    // Whether the last call failed because the run was stopped.
+    bool Stopped() const { return m_bStopped; }
     // The Referer line that the next GetPage sends.
     const std::string& RefererHeader() const { return m_strRefererHeader; }
 
@@ -44,6 +52,9 @@ private:
     static void ShowMessage(const std::string& text);
 
     FetchTimeouts m_timeouts;
+    const std::atomic<bool>* m_running;
+    bool m_bStopped = false;
+    std::string m_strLastUrl;
     std::string m_strServer;
     std::string m_strObject;
     std::uint16_t m_nPort = 80;

@@ -16,12 +16,14 @@
 
 #include "app/AddUserDlg.h"
 #include "app/AppTexts.h"
+#include "app/ControlIds.h"
 #include "app/GbkText.h"
+#include "app/ProgressDlg.h"
 #include "app/ReportList.h"
 #include "app/SorvaneDlg.h"
+#include "app/WindowCheckFront.h"
+#include "app/WindowDownloadFront.h"
 #include "app/WindowFixture.h"
-#include "common/MainWindowApi.h"
-#include "download/ProgressDlg.h"
 #include "profile/ProfileStore.h"
 
 using namespace sorvane;
@@ -341,7 +343,7 @@ private slots:
                  std::vector<std::string>{
                      G("宝贝列表中没有宝贝，选中用户名后点击\"下载宝贝\" 按钮下载宝贝。")});
         QCOMPARE(w->RunningWorkers(), 0);
-        QVERIFY(!f.app.m_bChecking);
+        QVERIFY(!w->CheckRunning());
         QVERIFY(w->Control(kStartCheckButton)->isEnabled());
     }
 
@@ -376,26 +378,31 @@ private slots:
         QVERIFY(f.opened.empty());
     }
 
-    void callsFromAWorkerThread() {
+    void frontsCallFromAWorkerThread() {
         WindowFixture f;
         auto w = f.OpenWindow();
         constexpr int kRows = 300;
-        bool duplicate = false;
-        bool unique = true;
-        std::string readBack;
+        WindowDownloadFront download(*w);
+        // Serial 0 is the window's current run before any Start; -1 stands for an older one.
+        WindowCheckFront current(*w, 0);
+        WindowCheckFront stale(*w, -1);
         std::atomic<bool> finished{false};
         std::thread worker([&] {
             // Every call waits for the UI thread, so each sees the ones before it.
             for (int i = 0; i < kRows; ++i)
-                w->AppendItemRow(i == kRows - 1 ? G("宝贝0") : G("宝贝") + std::to_string(i),
-                                 "http://item.market.test/item.htm?id=" + std::to_string(i),
-                                 std::to_string(i));
-            w->SetItemText(kRows - 1, kColStatus, G("检测中...."));
-            readBack = w->ItemText(kRows - 1, kColStatus);
-            duplicate = w->HasDuplicateName(G("宝贝0"));
-            unique = w->HasDuplicateName(G("宝贝1"));
-            w->EnsureItemVisible(kRows - 1);
-            w->SetStatusText(G("检测完毕！"));
+                download.ItemRead({G("宝贝") + std::to_string(i),
+                                   "http://item.market.test/item.htm?id=" + std::to_string(i),
+                                   std::to_string(i)});
+            download.PageBegun(2, kRows);
+            const ItemRecord last{G("宝贝299"), "", "299"};
+            current.RowBegun(kRows - 1, last);
+            RowRecord record;
+            record.row = 0;
+            record.verdict = Verdict::Shielded;
+            current.RowChecked(record);
+            record.verdict = Verdict::Normal;
+            stale.RowChecked(record);  // an old run never writes onto this list
+            stale.RunEnded(RunOutcome::Finished);
             finished = true;
         });
         QTRY_COMPARE_WITH_TIMEOUT(w->ItemList()->rowCount(), kRows, 10000);
@@ -403,68 +410,13 @@ private slots:
         // calls until it has made the last one.
         QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
         worker.join();
-        QCOMPARE(readBack, G("检测中...."));
-        QVERIFY(duplicate);
-        QVERIFY(!unique);
-        QCOMPARE(w->GetDlgItemText(kStatusLine), G("检测完毕！"));
+        QCOMPARE(w->ItemText(kRows - 1, kColStatus), G("检测中...."));
+        QCOMPARE(w->ItemText(0, kColStatus), G("该宝贝可能被屏蔽！"));
+        QCOMPARE(w->GetDlgItemText(kStatusLine), G("正在检测宝贝：宝贝299"));
+        QCOMPARE(w->Progress()->ProgressText(), G("正在下载第2页信息..."));
         // The scroll is carried out at the next frame.
         QTRY_VERIFY(w->ItemList()->viewport()->rect().contains(
             w->ItemList()->visualRect(w->ItemList()->model()->index(kRows - 1, 0))));
-    }
-
-    void checkStepsFromAWorkerThread() {
-        WindowFixture f;
-        auto w = f.OpenWindow();
-        for (const char* name : {"宝贝0", "宝贝0", "宝贝1"}) w->AppendItemRow(G(name), "", G(name));
-        const std::string prefix = G("正在检测宝贝：");
-        const std::string underCheck = G("检测中....");
-        const std::string normal = G("状态正常");
-        const std::string duplicate = G("宝贝名称重复！");
-        const std::string shielded = G("该宝贝可能被屏蔽！");
-        using Verdict = MainWindowApi::RowVerdict;
-        using Start = MainWindowApi::CheckRowStart;
-        using State = MainWindowApi::RowStart;
-        struct Step {
-            Verdict done;
-            int next;  // the row the counter hands out
-            bool checking;
-            State state;
-        };
-        // Each step writes the verdict of the row before, then takes and begins the next.
-        const Step steps[] = {
-            {{}, 0, true, State::Begun},
-            {{0, G("宝贝0"), normal, duplicate}, 2, true, State::Begun},  // a duplicate name
-            {{2, G("宝贝1"), normal, duplicate}, 1, true, State::Begun},  // a unique one
-            {{1, G("宝贝0"), shielded, ""}, 3, true, State::PastEnd},     // no duplicate test
-            {{}, 1, false, State::Stopped},
-        };
-        std::vector<Start> starts;
-        std::atomic<bool> finished{false};
-        std::thread worker([&] {
-            for (const Step& step : steps) {
-                const std::atomic<bool> checking{step.checking};
-                starts.push_back(w->NextCheckRow(
-                    step.done, [&] { return step.next; }, checking, prefix, underCheck));
-            }
-            finished = true;
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
-        worker.join();
-
-        for (std::size_t i = 0; i < std::size(steps); ++i) {
-            QCOMPARE(starts[i].state, steps[i].state);
-            QCOMPARE(starts[i].row, steps[i].next);
-        }
-        QCOMPARE(starts[1].name, G("宝贝1"));
-        QCOMPARE(starts[1].id, G("宝贝1"));
-        QCOMPARE(starts[2].name, G("宝贝0"));
-        QVERIFY(starts[3].name.empty());
-        QCOMPARE(ColumnTexts(w->ItemList(), kColStatus),
-                 (std::vector<std::string>{duplicate, shielded, normal}));
-        // The last row begun named itself in the status line; ending changes nothing there.
-        QCOMPARE(w->GetDlgItemText(kStatusLine), prefix + G("宝贝0"));
-        QCOMPARE(static_cast<QLabel*>(w->Control(kStatusLine))->text(),
-                 QString::fromUtf8("正在检测宝贝：宝贝0"));
     }
 
     void duplicateNamesFollowTheList() {

@@ -5,9 +5,10 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QWindow>
+#include <atomic>
 
+#include "app/ProgressDlg.h"
 #include "app/WindowFixture.h"
-#include "download/ProgressDlg.h"
 
 using namespace sorvane;
 using namespace sorvane::test;
@@ -25,9 +26,9 @@ private slots:
     void cancelOnlyClearsTheFlag() {
         QFETCH(QString, how);
         WindowFixture f;
-        ProgressDlg dlg(f.app, f.dir());
+        std::atomic<bool> downloading{true};
+        ProgressDlg dlg([&] { downloading = false; }, f.dir());
         QVERIFY(!dlg.isVisible());
-        f.app.m_bDownloading = true;
         dlg.ShowProgress();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QVERIFY(dlg.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -38,15 +39,15 @@ private slots:
         if (how == "esc") QTest::keyClick(&dlg, Qt::Key_Escape);
         if (how == "close") dlg.windowHandle()->close();
 
-        QVERIFY(!f.app.m_bDownloading);
+        QVERIFY(!downloading);
         QVERIFY(dlg.isVisible());
         QCOMPARE(dlg.ProgressText(), G("正在下载第1页信息..."));
 
         // Hiding belongs to the worker and leaves the flag as it finds it.
-        f.app.m_bDownloading = true;
+        downloading = true;
         dlg.HideProgress();
         QVERIFY(!dlg.isVisible());
-        QVERIFY(f.app.m_bDownloading);
+        QVERIFY(downloading);
     }
 
     void showsThePageAndABusyBar_data() {
@@ -57,7 +58,7 @@ private slots:
     void showsThePageAndABusyBar() {
         QFETCH(bool, withPage);
         WindowFixture f(withPage);
-        ProgressDlg dlg(f.app, f.dir());
+        ProgressDlg dlg({}, f.dir());
         const QUrl expected =
             withPage ? QUrl::fromLocalFile(QString::fromStdString(f.dir() + "file/load.html"))
                      : QUrl();

@@ -51,7 +51,7 @@ void WindowFixture::AddAccount(const std::string& name, const std::string& passw
 }
 
 std::unique_ptr<CSorvaneDlg> WindowFixture::OpenWindow() {
-    auto window = std::make_unique<CSorvaneDlg>(app, dir());
+    auto window = std::make_unique<CSorvaneDlg>(dir(), dir());
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) qWarning("main window not exposed");
     return window;

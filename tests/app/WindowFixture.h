@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "common/SorvaneApp.h"
 #include "profile/ProfileRecords.h"
 #include "support/MarketSimProcess.h"
 
@@ -40,7 +39,6 @@ public:
     // The main window, constructed and shown; waits for its workers when destroyed.
     std::unique_ptr<CSorvaneDlg> OpenWindow();
 
-    CSorvaneApp app;
     std::vector<std::string> messages;  // GBK texts of the boxes shown
     std::vector<QUrl> opened;
 

@@ -33,11 +33,26 @@ std::string Catalog() {
     add("910000000004", "p+q=r 裙");
     add("910000000005", "50% 折扣");
     add("910000000006", "女装 新款");
+    // One ID inside another on the same result page: only the longer one is listed.
+    add("541234567890", "子串 甲");
+    int wall = 0;
+    for (const char* query : {"验证", "繁忙", "空白", "登录墙", "外站"})
+        add(std::to_string(960000000001 + wall++), query);
     return R"({"filler": [)" + filler + R"(,
-      {"id": "920000000001", "title": "独一无二", "shielded": true}],
+      {"id": "920000000001", "title": "独一无二", "shielded": true},
+      {"id": "41234567890", "title": "子串 乙", "shielded": true}],
       "faults": [
         {"host": "s.market.test", "path": "/search", "query": "坏款&s=40", "status": 500},
-        {"host": "s.market.test", "path": "/search", "query": "无尽", "endless_next_page": true}
+        {"host": "s.market.test", "path": "/search", "query": "无尽", "endless_next_page": true},
+        {"host": "s.market.test", "path": "/search", "query": "验证",
+         "body": "<html><title>安全验证</title><p>亲，请拖动滑块完成验证</p></html>"},
+        {"host": "s.market.test", "path": "/search", "query": "繁忙",
+         "body": "<html><p>系统繁忙，请稍后再试</p></html>"},
+        {"host": "s.market.test", "path": "/search", "query": "空白", "status": 204},
+        {"host": "s.market.test", "path": "/search", "query": "登录墙", "status": 302,
+         "location": "http://login.market.test/member/login.jhtml"},
+        {"host": "s.market.test", "path": "/search", "query": "外站", "status": 302,
+         "location": "http://login.market.test/nowhere.htm"}
       ]})";
 }
 
@@ -57,6 +72,10 @@ const char* Name(SearchOutcome outcome) {
             return "NotListed";
         case SearchOutcome::Failed:
             return "Failed";
+        case SearchOutcome::NotAnswer:
+            return "NotAnswer";
+        case SearchOutcome::Stopped:
+            return "Stopped";
     }
     return "?";
 }
@@ -72,25 +91,38 @@ TEST(SearchScanner, OutcomesAndRequestCounts) {
         SearchOutcome outcome;
         std::size_t requests;
         bool missRecord;
+        int page = 0;
+        int position = 0;
     };
     const Case cases[] = {
         // Page 1 holds both the ID and the next-page link: no further request.
-        {"连衣裙", "900000000001", SearchOutcome::Listed, 1, false},
-        {"连衣裙", "900000000083", SearchOutcome::Listed, 3, false},
+        {"连衣裙", "900000000001", SearchOutcome::Listed, 1, false, 1, 1},
+        {"连衣裙", "900000000083", SearchOutcome::Listed, 3, false, 3, 3},
         {"连衣裙", "900000000999", SearchOutcome::NotListed, 3, true},
         {"独一无二", "920000000001", SearchOutcome::NotListed, 1, true},
+        // Its ID stands on the page only inside 541234567890.
+        {"子串", "41234567890", SearchOutcome::NotListed, 1, true},
+        {"子串", "541234567890", SearchOutcome::Listed, 1, false, 1, 1},
         // The second page fails: no evidence, whatever page 1 said.
         {"坏款", "940000000099", SearchOutcome::Failed, 2, false},
         {"无尽宝贝", "939999999999", SearchOutcome::Failed,
          static_cast<std::size_t>(SearchScanner::kMaxPages), false},
+        // Pages that are no search answer prove nothing, even without the ID on them.
+        {"验证", "960000000001", SearchOutcome::NotAnswer, 1, false},
+        {"繁忙", "960000000002", SearchOutcome::NotAnswer, 1, false},
+        {"空白", "960000000003", SearchOutcome::NotAnswer, 1, false},
+        {"登录墙", "960000000004", SearchOutcome::NotAnswer, 2, false},
+        {"外站", "960000000005", SearchOutcome::NotAnswer, 2, false},
     };
     const std::string record = sim.dir().path() + "noresult.txt";
     std::size_t logged = 0;
     for (const Case& c : cases) {
         std::filesystem::remove(record);
         SearchScanner scanner(sim.dir().path(), Short());
-        const SearchOutcome outcome = scanner.Scan(Utf8ToGbk(c.name), c.id);
-        EXPECT_STREQ(Name(outcome), Name(c.outcome)) << c.name << " " << c.id;
+        const SearchResult result = scanner.Scan(Utf8ToGbk(c.name), c.id);
+        EXPECT_STREQ(Name(result.outcome), Name(c.outcome)) << c.name << " " << c.id;
+        EXPECT_EQ(result.page, c.page) << c.name << " " << c.id;
+        EXPECT_EQ(result.position, c.position) << c.name << " " << c.id;
         EXPECT_EQ(scanner.IsItemMissing(Utf8ToGbk(c.name), c.id),
                   c.outcome == SearchOutcome::NotListed);
         const auto log = sim.Log();
@@ -100,11 +132,37 @@ TEST(SearchScanner, OutcomesAndRequestCounts) {
     }
 }
 
+TEST(SearchScanner, IdsAreWholeNumbersAndPositionsCountResultLinks) {
+    const std::string link = "http://item.market.test/item.htm?id=";
+    struct Case {
+        std::string page;
+        const char* id;
+        bool found;
+        int position;
+    };
+    const Case cases[] = {
+        {"<a href=\"" + link + "541234567890\">x</a>", "41234567890", false, 0},
+        {"<a href=\"" + link + "412345678905\">x</a>", "41234567890", false, 0},
+        {"<a href=\"" + link + "1\">a</a><a href=\"" + link + "41234567890\">b</a>", "41234567890",
+         true, 2},
+        {"41234567890 <a href=\"" + link + "1\">a</a>", "41234567890", true, 0},
+        // A trail byte never starts a match, and letters around the ID do not make it longer.
+        {"id=41234567890&s=40", "41234567890", true, 0},
+    };
+    for (const Case& c : cases) {
+        int position = -1;
+        EXPECT_EQ(SearchScanner::FindId(c.page, c.id, position), c.found) << c.page;
+        if (c.found) {
+            EXPECT_EQ(position, c.position) << c.page;
+        }
+    }
+}
+
 TEST(SearchScanner, PagesFollowOneAnotherWithTheirOffsetsAndReferers) {
     SimFixture sim(Catalog());
     ASSERT_TRUE(sim.ok());
     SearchScanner scanner(sim.dir().path(), Short());
-    EXPECT_EQ(scanner.Scan(Utf8ToGbk("连衣裙"), "900000000999"), SearchOutcome::NotListed);
+    EXPECT_EQ(scanner.Scan(Utf8ToGbk("连衣裙"), "900000000999").outcome, SearchOutcome::NotListed);
 
     const std::string first = "http://s.market.test/search?q=%C1%AC%D2%C2%C8%B9";
     const auto log = sim.Log();
@@ -142,7 +200,7 @@ TEST(SearchScanner, NamesReachTheSearchWhole) {
     };
     for (const Case& c : cases) {
         SearchScanner scanner(sim.dir().path(), Short());
-        EXPECT_EQ(scanner.Scan(Utf8ToGbk(c.name), c.id), SearchOutcome::Listed) << c.name;
+        EXPECT_EQ(scanner.Scan(Utf8ToGbk(c.name), c.id).outcome, SearchOutcome::Listed) << c.name;
         EXPECT_EQ(sim.Log().back().url, std::string("http://s.market.test/search?q=") + c.query)
             << c.name;
     }
@@ -164,7 +222,7 @@ TEST(SearchScanner, ThreeScansAtOnce) {
     for (int i = 0; i < 3; ++i) {
         workers[i] = std::thread([&, i] {
             outcomes[i] =
-                SearchScanner(sim.dir().path(), Short()).Scan(Utf8ToGbk("连衣裙"), ids[i]);
+                SearchScanner(sim.dir().path(), Short()).Scan(Utf8ToGbk("连衣裙"), ids[i]).outcome;
         });
     }
     for (auto& worker : workers) worker.join();

@@ -3,15 +3,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/CodePageConverter.h"
 #include "download/DownloadWorker.h"
-#include "download/RecordingWindow.h"
+#include "download/RecordingDownloadFront.h"
 #include "profile/ProfileStore.h"
 #include "support/MarketSimProcess.h"
 
@@ -19,7 +22,7 @@ namespace sorvane {
 namespace {
 
 using test::MarketSimProcess;
-using test::RecordingWindow;
+using test::RecordingDownloadFront;
 using test::TempDir;
 
 std::string G(const char* utf8) { return Utf8ToGbk(utf8); }
@@ -37,7 +40,7 @@ protected:
                                     "<zhanggui name=\"seller01\" pass=\"secret\">\n"
                                     "<baobei name=\"old\" link=\"http://old/1\" id=\"1\"/>\n"
                                     "</zhanggui>\n</data>\n"));
-        options_.programDir = dir_.path();
+        options_.dataDir = dir_.path();
         options_.failWait = std::chrono::milliseconds(0);
         options_.finishWait = std::chrono::milliseconds(0);
         options_.timeouts.connectRetries = 0;
@@ -64,36 +67,34 @@ protected:
         return items;
     }
 
-    void Run(RecordingWindow& window) { DownloadWorker(window, app_, options_); }
+    DownloadSummary Run(RecordingDownloadFront& front, const std::string& password = "secret") {
+        return RunDownload("seller01", password, front, downloading_, options_);
+    }
 
     TempDir dir_;
     ProfileStore store_{dir_.path()};
     DownloadOptions options_;
-    CSorvaneApp app_;
+    std::atomic<bool> downloading_{true};
     std::unique_ptr<MarketSimProcess> sim_;
 };
 
-const std::vector<std::string> kDisableAll = {
-    "enable 1000 off", "enable 1008 off", "enable 1001 off", "enable 1002 off", "enable 1003 off"};
-
-std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-TEST_F(DownloadWorkerTest, WindowCallsOfOneShortDownload) {
+TEST_F(DownloadWorkerTest, CallsOfOneShortDownload) {
     StartSim({{"101", "红色杯子"}, {"102", "Blue cup"}});
-    RecordingWindow window("seller01", "secret");
-    Run(window);
+    RecordingDownloadFront front;
+    const DownloadSummary summary = Run(front);
 
-    const std::vector<std::string> expected = Concat(
-        kDisableAll, {"text 1013", "text 1014", "progress " + G("准备登陆用户：") + "seller01",
-                      "progress " + G("登陆用户") + "seller01" + G("成功！"),
-                      "progress " + G("正在下载第1页信息..."),
-                      "row " + G("红色杯子") + "|" + Link("101") + "|101",
-                      "row Blue cup|" + Link("102") + "|102",
-                      "progress " + G("正在下载第2页信息..."), "hide", "account controls on"});
-    EXPECT_EQ(window.Calls(), expected);
+    const std::vector<std::string> expected = {"status " + G("准备登陆用户：") + "seller01",
+                                               "status " + G("登陆用户") + "seller01" + G("成功！"),
+                                               "page 1 after 0",
+                                               "row " + G("红色杯子") + "|" + Link("101") + "|101",
+                                               "row Blue cup|" + Link("102") + "|102",
+                                               "page 2 after 2",
+                                               "ended"};
+    EXPECT_EQ(front.Calls(), expected);
+    EXPECT_EQ(summary.outcome, DownloadOutcome::Completed);
+    EXPECT_EQ(summary.itemsRead, 2);
+    EXPECT_EQ(summary.itemsStored, 2);
+    EXPECT_TRUE(summary.replaced);
 
     const std::vector<ItemRecord> stored = StoredItems();
     ASSERT_EQ(stored.size(), 2u);
@@ -103,75 +104,108 @@ TEST_F(DownloadWorkerTest, WindowCallsOfOneShortDownload) {
     EXPECT_EQ(stored[1].name, "Blue cup");
 }
 
-TEST_F(DownloadWorkerTest, LoginFailureKeepsTheLastDownload) {
-    StartSim({{"101", "cup"}});
+TEST_F(DownloadWorkerTest, LoginFailuresAreToldByTheirCause) {
     const std::string before = test::ReadFile(store_.ProfilePath());
-    RecordingWindow window("seller01", "wrong");
-    Run(window);
-
-    const std::vector<std::string> expected = Concat(
-        kDisableAll,
-        {"text 1013", "text 1014", "progress " + G("准备登陆用户：") + "seller01",
-         "progress " + G("登陆用户") + "seller01" + G("失败，请检查帐户信息！"), "hide",
-         "enable 1000 on", "enable 1008 on", "enable 1001 on", "enable 1002 on", "enable 1003 on"});
-    EXPECT_EQ(window.Calls(), expected);
-    EXPECT_EQ(test::ReadFile(store_.ProfilePath()), before);
+    struct Case {
+        const char* what;
+        nlohmann::json faults;
+        const char* password;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"refused", nlohmann::json::array(), "wrong", G("失败，请检查帐户信息！")},
+        {"server error",
+         {{{"host", "login.market.test"}, {"path", "/member/login.jhtml"}, {"status", 500}}},
+         "secret",
+         G("失败，服务器出错，请稍后再试！")},
+        {"silent server",
+         {{{"host", "login.market.test"},
+           {"path", "/member/login.jhtml"},
+           {"stall_seconds", 30},
+           {"stall_after_bytes", 0}}},
+         "secret",
+         G("失败，无法连接到服务器，请检查网络后重试！")},
+    };
+    options_.timeouts.receiveIdleMs = 1000;
+    for (const Case& c : cases) {
+        sim_.reset();
+        StartSim({{"101", "cup"}}, {{"faults", c.faults}});
+        RecordingDownloadFront front;
+        const DownloadSummary summary = Run(front, c.password);
+        const std::vector<std::string> expected = {"status " + G("准备登陆用户：") + "seller01",
+                                                   "status " + G("登陆用户") + "seller01" + c.text,
+                                                   "ended"};
+        EXPECT_EQ(front.Calls(), expected) << c.what;
+        EXPECT_EQ(summary.outcome, DownloadOutcome::LoginFailed) << c.what;
+        EXPECT_EQ(test::ReadFile(store_.ProfilePath()), before) << c.what;
+    }
+    // Nobody listening at all.
+    sim_.reset();
+    setenv("http_proxy", "http://127.0.0.1:1", 1);
+    RecordingDownloadFront front;
+    Run(front);
+    EXPECT_EQ(front.Calls()[1], "status " + G("登陆用户") + "seller01" +
+                                    G("失败，无法连接到服务器，请检查网络后重试！"));
 }
 
-TEST_F(DownloadWorkerTest, ListPagesInOrderWithTheirTitlesCut) {
-    // 45 items over three pages of 20: two share a title, link texts hold ">" and "<", one
-    // title is longer than the item pattern takes.
+TEST_F(DownloadWorkerTest, TitlesAreTheLinkTextsAsThePageMeansThem) {
+    // 45 items over three pages of 20: two share a title, titles hold & < > " and one is
+    // longer than any real title; with the link texts written raw and escaped.
     std::vector<std::pair<std::string, std::string>> items;
     for (int i = 0; i < 45; ++i)
         items.push_back({std::to_string(1000 + i), "商品" + std::to_string(i)});
     items[3].second = "同名宝贝";
     items[25].second = "同名宝贝";
-    items[30].second = "a > b";
-    items[31].second = "a <b> c";
-    items[40].second =
-        std::string(60, 'x') + "长长长长长长长长长长长长长长长长长长长长长长";  // 104 bytes
-    StartSim(items);
+    items[30].second = "显瘦>显高 连衣裙";
+    items[31].second = "价格<百元 包邮";
+    items[32].second = "A&B \"经典\" 款";
+    std::string longTitle;
+    for (int i = 0; i < 60; ++i) longTitle += "长";  // 120 bytes
+    items[40].second = longTitle;
+    items[41].second = longTitle + longTitle + "x";  // 241 bytes
+    for (const bool escaped : {false, true}) {
+        sim_.reset();
+        StartSim(items, {{"escape_link_text", escaped}});
+        RecordingDownloadFront front;
+        const DownloadSummary summary = Run(front);
 
-    RecordingWindow window("seller01", "secret");
-    Run(window);
+        std::vector<std::vector<std::string>> expected;
+        for (const auto& [id, title] : items) expected.push_back({G(title.c_str()), Link(id), id});
+        EXPECT_EQ(front.Rows(), expected) << "escaped " << escaped;
+        EXPECT_EQ(summary.notRead, 0);
+        EXPECT_TRUE(front.Messages().empty());
 
-    std::vector<std::vector<std::string>> expected;
-    for (int i = 0; i < 45; ++i) {
-        if (i == 40) continue;
-        std::string title = G(items[static_cast<std::size_t>(i)].second.c_str());
-        if (i == 30) title = "a  b";
-        if (i == 31) title = "a ";
-        expected.push_back({title, Link(items[static_cast<std::size_t>(i)].first),
-                            items[static_cast<std::size_t>(i)].first});
+        const std::vector<ItemRecord> stored = StoredItems();
+        ASSERT_EQ(stored.size(), expected.size());
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            EXPECT_EQ(stored[i].name, expected[i][0]) << i;
+            EXPECT_EQ(stored[i].id, expected[i][2]) << i;
+        }
     }
-    EXPECT_EQ(window.Rows(), expected);
+}
 
-    std::vector<std::string> pages;
-    for (const std::string& call : window.Calls())
-        if (call.find(G("页信息")) != std::string::npos) pages.push_back(call);
-    EXPECT_EQ(pages, (std::vector<std::string>{"progress " + G("正在下载第1页信息..."),
-                                               "progress " + G("正在下载第2页信息..."),
-                                               "progress " + G("正在下载第3页信息..."),
-                                               "progress " + G("正在下载第4页信息...")}));
-
-    const std::vector<ItemRecord> stored = StoredItems();
-    ASSERT_EQ(stored.size(), expected.size());
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-        EXPECT_EQ(stored[i].name, expected[i][0]) << i;
-        EXPECT_EQ(stored[i].id, expected[i][2]) << i;
-    }
+TEST_F(DownloadWorkerTest, ItemsThatCannotBeReadAreCounted) {
+    // A title past any bound the pattern takes: the page says 3, two are read.
+    StartSim({{"101", "cup"}, {"102", std::string(1100, 'x')}, {"103", "jar"}});
+    RecordingDownloadFront front;
+    const DownloadSummary summary = Run(front);
+    EXPECT_EQ(summary.itemsRead, 2);
+    EXPECT_EQ(summary.notRead, 1);
+    EXPECT_EQ(summary.outcome, DownloadOutcome::Incomplete);
+    EXPECT_EQ(front.Messages(), std::vector<std::string>{G("共有3条记录，有1个宝贝未能读取！")});
 }
 
 TEST_F(DownloadWorkerTest, SellerWithoutItemsEmptiesTheStoredList) {
     StartSim({});
-    RecordingWindow window("seller01", "secret");
-    Run(window);
-    EXPECT_TRUE(window.Rows().empty());
+    RecordingDownloadFront front;
+    const DownloadSummary summary = Run(front);
+    EXPECT_TRUE(front.Rows().empty());
     EXPECT_TRUE(StoredItems().empty());
-    const std::vector<std::string> calls = window.Calls();
+    EXPECT_TRUE(summary.replaced);
+    EXPECT_EQ(summary.outcome, DownloadOutcome::Completed);
+    const std::vector<std::string> calls = front.Calls();
     ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[calls.size() - 3], "progress " + G("正在下载第1页信息..."));
-    EXPECT_EQ(calls.back(), "account controls on");
+    EXPECT_EQ(calls[calls.size() - 2], "page 1 after 0");
 }
 
 TEST_F(DownloadWorkerTest, CancelTakesEffectAtTheNextCheckPoint) {
@@ -193,54 +227,139 @@ TEST_F(DownloadWorkerTest, CancelTakesEffectAtTheNextCheckPoint) {
     const std::string original = test::ReadFile(store_.ProfilePath());
     for (const auto& c : cases) {
         ASSERT_TRUE(test::WriteFile(store_.ProfilePath(), original));
-        RecordingWindow window("seller01", "secret");
-        window.onProgress = [&](const std::string& text) {
-            if (text == c.cancelAt) app_.m_bDownloading = false;
+        downloading_ = true;
+        RecordingDownloadFront front;
+        front.onProgress = [&](const std::string& text) {
+            if (text == c.cancelAt) downloading_ = false;
         };
-        Run(window);
+        const DownloadSummary summary = Run(front);
 
-        const std::vector<std::string> calls = window.Calls();
-        ASSERT_GE(calls.size(), 3u) << c.what;
-        EXPECT_EQ(calls[calls.size() - 2], "hide") << c.what;
-        EXPECT_EQ(calls.back(), "account controls on") << c.what;
-        EXPECT_EQ(window.Rows().size(), c.rows) << c.what;
+        EXPECT_EQ(front.Calls().back(), "ended") << c.what;
+        EXPECT_EQ(summary.outcome, DownloadOutcome::Cancelled) << c.what;
+        EXPECT_EQ(front.Rows().size(), c.rows) << c.what;
         if (c.profileUntouched) {
-            // The login still finishes and says so.
-            EXPECT_EQ(calls[calls.size() - 3],
-                      "progress " + G("登陆用户") + "seller01" + G("成功！"));
             EXPECT_EQ(test::ReadFile(store_.ProfilePath()), original) << c.what;
+            EXPECT_FALSE(summary.replaced);
         } else {
             EXPECT_EQ(StoredItems().size(), c.rows) << c.what;
         }
     }
 }
 
+TEST_F(DownloadWorkerTest, CancelCutsAStalledPageShort) {
+    StartSim({{"101", "cup"}}, {{"faults",
+                                 {{{"path", "/auction/goods/goods_on_sale.htm"},
+                                   {"query", "page=1"},
+                                   {"stall_seconds", 60},
+                                   {"stall_after_bytes", 10}}}}});
+    RecordingDownloadFront front;
+    std::thread cancel([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        downloading_ = false;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const DownloadSummary summary = Run(front);
+    cancel.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+    EXPECT_EQ(summary.outcome, DownloadOutcome::Cancelled);
+}
+
+// Faults of the seller centre: what is stored, and what the user is told.
+TEST_F(DownloadWorkerTest, FaultsNeverEmptyTheStoredListWithoutAWord) {
+    std::vector<std::pair<std::string, std::string>> items;
+    for (int i = 0; i < 45; ++i)
+        items.push_back({std::to_string(2000 + i), "t" + std::to_string(i)});
+    const nlohmann::json list = {{"path", "/auction/goods/goods_on_sale.htm"}};
+    auto fault = [&](nlohmann::json extra) {
+        nlohmann::json f = list;
+        f.update(extra);
+        return nlohmann::json::array({f});
+    };
+    struct Case {
+        const char* what;
+        nlohmann::json faults;
+        DownloadOutcome outcome;
+        std::size_t stored;  // items stored after the download; 1 is the old item kept
+        std::vector<std::string> messages;
+    };
+    const std::string unreadable = G("无法读取宝贝列表，下载已停止，原有宝贝列表保持不变！");
+    const Case cases[] = {
+        {"first page 500", fault({{"status", 500}}), DownloadOutcome::Failed, 1, {unreadable}},
+        {"redirect loop",
+         fault({{"redirect_loop", true}}),
+         DownloadOutcome::Failed,
+         1,
+         {unreadable}},
+        {"page without items",
+         fault({{"body", "<html><p>请先登录</p></html>"}}),
+         DownloadOutcome::Failed,
+         1,
+         {unreadable}},
+        {"redirect off the seller centre",
+         fault({{"status", 302}, {"location", "http://login.market.test/member/login.jhtml"}}),
+         DownloadOutcome::Failed,
+         1,
+         {unreadable}},
+        {"page 2 back to page 1",
+         fault({{"query", "page=2"},
+                {"status", 302},
+                {"location", "/auction/goods/goods_on_sale.htm?page=1"}}),
+         DownloadOutcome::Incomplete,
+         20,
+         {G("共有45条记录，有25个宝贝未能读取！")}},
+        {"page 2 fails",
+         fault({{"query", "page=2"}, {"status", 500}}),
+         DownloadOutcome::Incomplete,
+         25,
+         {G("有1页宝贝列表下载失败，宝贝列表可能不完整！\n共有45条记录，有20个宝贝未能读取！")}},
+        {"page 2 over the size cap",
+         fault({{"query", "page=2"}, {"body_megabytes", 65}}),
+         DownloadOutcome::Incomplete,
+         25,
+         {G("有1页宝贝列表下载失败，宝贝列表可能不完整！\n共有45条记录，有20个宝贝未能读取！")}},
+        {"page 2 never ends",
+         fault({{"query", "page=2"}, {"stall_seconds", 60}}),
+         DownloadOutcome::Incomplete,
+         25,
+         {G("有1页宝贝列表下载失败，宝贝列表可能不完整！\n共有45条记录，有20个宝贝未能读取！")}},
+    };
+    options_.timeouts.overallMs = 1500;
+    const std::string original = test::ReadFile(store_.ProfilePath());
+    for (const Case& c : cases) {
+        sim_.reset();
+        ASSERT_TRUE(test::WriteFile(store_.ProfilePath(), original));
+        StartSim(items, {{"faults", c.faults}});
+        RecordingDownloadFront front;
+        const DownloadSummary summary = Run(front);
+        EXPECT_EQ(static_cast<int>(summary.outcome), static_cast<int>(c.outcome)) << c.what;
+        EXPECT_EQ(StoredItems().size(), c.stored) << c.what;
+        EXPECT_EQ(front.Messages(), c.messages) << c.what;
+        if (c.outcome == DownloadOutcome::Failed) {
+            EXPECT_EQ(test::ReadFile(store_.ProfilePath()), original) << c.what;
+            EXPECT_FALSE(summary.replaced) << c.what;
+        }
+        // No item twice, whatever the site repeats.
+        std::set<std::string> ids;
+        for (const ItemRecord& item : StoredItems()) EXPECT_TRUE(ids.insert(item.id).second);
+    }
+}
+
 TEST_F(DownloadWorkerTest, SiteThatNeverRunsOutIsCutOff) {
-    // Every page number gets the same two anchors.
+    // Every page number gets the same two anchors: the second page adds nothing new.
     const std::string anchors =
         "<A HREF=\"http://item.market.test/auction/item_detail.htm?item_num_id=7\" "
         "target=\"_blank\" title=\"a\">a</A>\r\n"
         "<A HREF=\"http://item.market.test/auction/item_detail.htm?item_num_id=8\" "
         "target=\"_blank\" title=\"b\">b</A>\r\n";
-    const struct {
-        const char* what;
-        std::string count;
-        int pageLimit;
-        std::size_t pages;
-    } cases[] = {
-        {"a page past the count", "共有3条记录", 1000, 3},
-        {"no count: the page limit", "", 7, 7},
-    };
-    for (const auto& c : cases) {
+    for (const std::string count : {"共有2条记录", ""}) {
         sim_.reset();
         StartSim({}, {{"faults",
                        {{{"path", "/auction/goods/goods_on_sale.htm"},
-                         {"body", c.count + "\r\n" + anchors}}}}});
-        options_.pageLimit = c.pageLimit;
-        RecordingWindow window("seller01", "secret");
-        Run(window);
-        EXPECT_EQ(window.Rows().size(), 2 * c.pages) << c.what;
-        EXPECT_EQ(StoredItems().size(), 2 * c.pages) << c.what;
+                         {"body", count + "\r\n" + anchors}}}}});
+        RecordingDownloadFront front;
+        Run(front);
+        EXPECT_EQ(front.Rows().size(), 2u) << count;
+        EXPECT_EQ(StoredItems().size(), 2u) << count;
     }
 }
 
@@ -248,17 +367,16 @@ TEST_F(DownloadWorkerTest, AccountGoneMeanwhileShowsWithoutStoring) {
     StartSim({{"101", "cup"}});
     ASSERT_EQ(store_.RemoveShopkeeper("seller01"), 1);
     const std::string before = test::ReadFile(store_.ProfilePath());
-    RecordingWindow window("seller01", "secret");
-    Run(window);
-    EXPECT_EQ(window.Rows().size(), 1u);
+    RecordingDownloadFront front;
+    Run(front);
+    EXPECT_EQ(front.Rows().size(), 1u);
     EXPECT_EQ(test::ReadFile(store_.ProfilePath()), before);
-    for (const std::string& call : window.Calls()) EXPECT_NE(call.rfind("message", 0), 0u) << call;
+    EXPECT_TRUE(front.Messages().empty());
 }
 
 // Runs the download in a child whose file-size limit makes profile saves fail, and returns
 // the window calls it made.
-std::vector<std::string> RunWithFileSizeLimit(CSorvaneApp& app, const DownloadOptions& options,
-                                              rlim_t limit) {
+std::vector<std::string> RunWithFileSizeLimit(const DownloadOptions& options, rlim_t limit) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
@@ -267,10 +385,11 @@ std::vector<std::string> RunWithFileSizeLimit(CSorvaneApp& app, const DownloadOp
         signal(SIGXFSZ, SIG_IGN);
         const rlimit rl{limit, limit};
         setrlimit(RLIMIT_FSIZE, &rl);
-        RecordingWindow window("seller01", "secret");
-        DownloadWorker(window, app, options);
+        RecordingDownloadFront front;
+        std::atomic<bool> downloading{true};
+        RunDownload("seller01", "secret", front, downloading, options);
         std::string out;
-        for (const std::string& call : window.Calls()) out += call + '\n';
+        for (const std::string& call : front.Calls()) out += call + '\n';
         const ssize_t written = write(fds[1], out.data(), out.size());
         _exit(written == static_cast<ssize_t>(out.size()) ? 0 : 1);
     }
@@ -291,15 +410,16 @@ std::vector<std::string> RunWithFileSizeLimit(CSorvaneApp& app, const DownloadOp
 TEST_F(DownloadWorkerTest, ClearThatCannotBeSavedStopsBeforeAnyPage) {
     StartSim({{"101", "cup"}});
     const std::string before = test::ReadFile(store_.ProfilePath());
-    const std::vector<std::string> calls = RunWithFileSizeLimit(app_, options_, 16);
-    ASSERT_FALSE(calls.empty());
+    const std::vector<std::string> calls = RunWithFileSizeLimit(options_, 16);
+    ASSERT_GE(calls.size(), 3u);
     for (const std::string& call : calls) {
-        EXPECT_EQ(call.find(G("正在下载第")), std::string::npos) << call;
+        EXPECT_NE(call.rfind("page", 0), 0u) << call;
         EXPECT_NE(call.rfind("row", 0), 0u) << call;
     }
     const std::vector<std::string> tail(calls.end() - 3, calls.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"progress " + G("无法保存配置文件，下载已停止！"),
-                                              "hide", "account controls on"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"status " + G("无法保存配置文件，下载已停止！"),
+                                              "message " + G("无法保存配置文件，下载已停止！"),
+                                              "ended"}));
     EXPECT_EQ(test::ReadFile(store_.ProfilePath()), before);
 }
 
@@ -313,7 +433,7 @@ TEST_F(DownloadWorkerTest, AppendsThatCannotBeSavedAreToldOnce) {
     ASSERT_EQ(copy.ClearItems("seller01"), StoreResult::Ok);
     const rlim_t cleared = test::ReadFile(copy.ProfilePath()).size();
 
-    const std::vector<std::string> calls = RunWithFileSizeLimit(app_, options_, cleared + 8);
+    const std::vector<std::string> calls = RunWithFileSizeLimit(options_, cleared + 8);
     int rows = 0;
     std::vector<std::string> messages;
     for (const std::string& call : calls) {
@@ -323,9 +443,8 @@ TEST_F(DownloadWorkerTest, AppendsThatCannotBeSavedAreToldOnce) {
     const std::string told = G("有3个宝贝未能保存到配置文件！");
     EXPECT_EQ(rows, 3);
     EXPECT_EQ(messages, std::vector<std::string>{"message " + told});
-    const std::vector<std::string> tail(calls.end() - 4, calls.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"progress " + told, "message " + told, "hide",
-                                              "account controls on"}));
+    const std::vector<std::string> tail(calls.end() - 3, calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"status " + told, "message " + told, "ended"}));
     EXPECT_TRUE(StoredItems().empty());
 }
 

@@ -55,7 +55,9 @@ TEST(OnSalePageTest, ItemsInPageOrder) {
     std::string chars50;
     for (int i = 0; i < 50; ++i) chars50 += Utf8ToGbk("杯");  // 100 bytes
     std::string chars60;
-    for (int i = 0; i < 60; ++i) chars60 += Utf8ToGbk("杯");  // 120 bytes
+    for (int i = 0; i < 60; ++i) chars60 += Utf8ToGbk("杯");  // 120 bytes: a real title
+    std::string chars501;
+    for (int i = 0; i < 501; ++i) chars501 += Utf8ToGbk("杯");  // 1002 bytes: no real title
 
     const std::string lower =
         "<a href=\"http://item.market.test/auction/item_detail.htm?item_num_id=3\" "
@@ -66,10 +68,13 @@ TEST(OnSalePageTest, ItemsInPageOrder) {
         "<html>\r\n" +
         // Two anchors on one line are two items, in order.
         Anchor("1", "a", "first") + " | " + Anchor("2", "b", gbkTitle) + "\r\n" + lower + "\r\n" +
-        Anchor("4", chars60, "long attribute") + "\r\n" +  // skipped: title over 100 bytes
-        Anchor("5", "e", chars60) + "\r\n" +               // skipped: link text over 100 bytes
-        Anchor("6", chars50, chars50) + "\r\n" +           // exactly 100 bytes: kept
+        Anchor("4", chars60, "long attribute") + "\r\n" +  // long titles are titles too
+        Anchor("5", "e", chars60) + "\r\n" + Anchor("6", chars50, chars50) + "\r\n" +
+        Anchor("12", chars501, "x") + "\r\n" +  // skipped: over the bound of 1,000 bytes
+        Anchor("13", "x", chars501) + "\r\n" +
+        // The link text whole, its references decoded.
         Anchor("7", "g", "a > b") + "\r\n" + Anchor("8", "h", "a <b> c") + "\r\n" +
+        Anchor("14", "&amp;", "A&amp;B &lt;1&gt; &quot;q&quot; &#20013;&#x6587;") + "\r\n" +
         "<A HREF=\"http://item.market.test/auction/item_detail.htm?item_num_id=9\"\r\n"
         " target=\"_blank\" title=\"i\">split</A>\r\n" +  // spans two lines: skipped
         Anchor("10", "j", "same") +
@@ -77,8 +82,10 @@ TEST(OnSalePageTest, ItemsInPageOrder) {
 
     const std::vector<ItemRecord> items = OnSalePage::Items(page, kHost);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"1", "first"}, {"2", gbkTitle}, {"3", "lower"}, {"6", chars50},
-        {"7", "a  b"},  {"8", "a "},     {"10", "same"}, {"11", "same"},
+        {"1", "first"},          {"2", gbkTitle},  {"3", "lower"},
+        {"4", "long attribute"}, {"5", chars60},   {"6", chars50},
+        {"7", "a > b"},          {"8", "a <b> c"}, {"14", "A&B <1> \"q\" " + Utf8ToGbk("中文")},
+        {"10", "same"},          {"11", "same"},
     };
     ASSERT_EQ(items.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

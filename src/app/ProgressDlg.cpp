@@ -1,4 +1,4 @@
-#include "download/ProgressDlg.h"
+#include "app/ProgressDlg.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -12,14 +12,14 @@
 #include "app/DialogFont.h"
 #include "app/DialogUnits.h"
 #include "app/GbkText.h"
-#include "common/SorvaneApp.h"
 
 namespace sorvane {
 
-ProgressDlg::ProgressDlg(CSorvaneApp& app, const std::string& programDir, QWidget* owner)
+ProgressDlg::ProgressDlg(std::function<void()> onCancel, const std::string& resourceDir,
+                         QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      m_app(app) {
+      m_onCancel(std::move(onCancel)) {
     setObjectName(QStringLiteral("ProgressDlg"));
     setWindowTitle(QString::fromUtf8("下载宝贝中..."));
     setModal(false);
@@ -40,7 +40,7 @@ ProgressDlg::ProgressDlg(CSorvaneApp& app, const std::string& programDir, QWidge
     m_pPage->viewport()->setAutoFillBackground(false);
     m_pPage->document()->setDocumentMargin(1);
     const QString page =
-        QFileInfo(QString::fromLocal8Bit(programDir.c_str()) + QStringLiteral("file/load.html"))
+        QFileInfo(QString::fromLocal8Bit(resourceDir.c_str()) + QStringLiteral("file/load.html"))
             .absoluteFilePath();
     // A missing page leaves the area blank; the download works the same.
     if (QFileInfo::exists(page)) m_pPage->setSource(QUrl::fromLocalFile(page));
@@ -83,7 +83,9 @@ void ProgressDlg::ShowProgress() {
 
 QUrl ProgressDlg::PageUrl() const { return m_pPage->source(); }
 
-void ProgressDlg::reject() { m_app.m_bDownloading = false; }
+void ProgressDlg::reject() {
+    if (m_onCancel) m_onCancel();
+}
 
 void ProgressDlg::closeEvent(QCloseEvent* event) {
     // The close box is Cancel: the window stays until the worker notices.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -12,14 +13,14 @@ class QTextBrowser;
 
 namespace sorvane {
 
-class CSorvaneApp;
-
 class ProgressDlg : public QDialog {
     Q_OBJECT
 
 public:
-    // Created hidden; `programDir` ends with a separator and holds file/load.html.
-    ProgressDlg(CSorvaneApp& app, const std::string& programDir, QWidget* owner = nullptr);
+    // Created hidden; `resourceDir` ends with a separator and holds file/load.html.
+    // `onCancel` asks the running download to stop.
+    ProgressDlg(std::function<void()> onCancel, const std::string& resourceDir,
+                QWidget* owner = nullptr);
 
     // UI thread only; the main window carries the workers' calls over.
     void SetProgressText(const std::string& gbk);
@@ -41,7 +42,7 @@ protected:
 private:
     void CenterOnScreen();
 
-    CSorvaneApp& m_app;
+    std::function<void()> m_onCancel;
     QTextBrowser* m_pPage = nullptr;
     QProgressBar* m_pBusy = nullptr;
     QPushButton* m_pCancel = nullptr;

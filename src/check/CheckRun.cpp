@@ -1,0 +1,190 @@
+#include "check/CheckRun.h"
+
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "check/CheckTexts.h"
+#include "check/SearchScanner.h"
+#include "record/EvidenceStore.h"
+
+namespace sorvane {
+
+std::shared_ptr<CheckRun> CheckRun::Create(std::vector<ItemRecord> items, std::vector<int> rows,
+                                           std::shared_ptr<CheckFront> front,
+                                           CheckOptions options) {
+    return std::shared_ptr<CheckRun>(
+        new CheckRun(std::move(items), std::move(rows), std::move(front), std::move(options)));
+}
+
+CheckRun::CheckRun(std::vector<ItemRecord> items, std::vector<int> rows,
+                   std::shared_ptr<CheckFront> front, CheckOptions options)
+    : m_items(std::move(items)),
+      m_rows(std::move(rows)),
+      m_front(std::move(front)),
+      m_options(std::move(options)) {
+    if (m_rows.empty()) {
+        m_rows.reserve(m_items.size());
+        for (int row = 0; row < static_cast<int>(m_items.size()); ++row) m_rows.push_back(row);
+    }
+    // The list cannot change while its run lasts, so its names are counted once.
+    for (const ItemRecord& item : m_items) ++m_nameCounts[item.name];
+}
+
+bool CheckRun::Start(const WorkerLauncher& launch) {
+    auto self = shared_from_this();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_activeWorkers = kCheckWorkerCount;
+    }
+    int started = 0;
+    for (int i = 0; i < kCheckWorkerCount; ++i) {
+        // Each worker keeps the run alive until it has left it.
+        auto worker = [self] { self->Work(); };
+        if (launch) {
+            if (launch(worker)) ++started;
+            continue;
+        }
+        try {
+            std::thread(worker).detach();
+            ++started;
+        } catch (const std::system_error&) {
+            // The workers that did start share out every row between them.
+        }
+    }
+    if (started == 0) {
+        m_checking = false;
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_activeWorkers = 0;
+        m_ended = true;
+        m_endedCv.notify_all();
+        return false;
+    }
+    // A worker that never started leaves as one that found no row, so the last one out,
+    // whoever it is, still ends the run.
+    for (int i = started; i < kCheckWorkerCount; ++i) WorkerEnded();
+    return true;
+}
+
+void CheckRun::Stop() { m_checking = false; }
+
+bool CheckRun::Ended() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_ended;
+}
+
+void CheckRun::WaitUntilEnded() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_endedCv.wait(lock, [this] { return m_ended; });
+}
+
+int CheckRun::TakeRow() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_nextRow >= static_cast<int>(m_rows.size())) return -1;
+    return m_nextRow++;
+}
+
+bool CheckRun::Pause() {
+    // In short steps, so that a stop does not wait for the pause to run out.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + m_options.pause;
+    while (Clock::now() < until) {
+        if (!m_checking) return false;
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(std::chrono::milliseconds(20), until - Clock::now()));
+    }
+    return m_checking.load();
+}
+
+void CheckRun::CountSearch(bool answered) {
+    bool refuse = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_unanswered = answered ? 0 : m_unanswered + 1;
+        refuse = m_options.refusalLimit > 0 && m_unanswered >= m_options.refusalLimit;
+    }
+    if (refuse && !m_refused.exchange(true)) Stop();
+}
+
+RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner) {
+    RowRecord record;
+    record.row = row;
+    record.item = m_items[static_cast<std::size_t>(row)];
+    const ItemRecord& item = record.item;
+
+    SearchResult result = scanner.Scan(item.name, item.id);
+    if (result.outcome == SearchOutcome::NotListed) {
+        // At once, without a pause: a miss is often a passing hiccup of the search. A miss
+        // that the repeat contradicts counts as listed: the item was seen on a result page.
+        result = scanner.Scan(item.name, item.id);
+    }
+    switch (result.outcome) {
+        case SearchOutcome::Listed:
+            CountSearch(true);
+            record.verdict = m_nameCounts[item.name] >= 2 ? Verdict::Duplicate : Verdict::Normal;
+            record.page = result.page;
+            record.position = result.position;
+            break;
+        case SearchOutcome::NotListed:
+            CountSearch(true);
+            record.verdict = Verdict::Shielded;
+            if (!m_options.evidenceDir.empty())
+                record.evidence =
+                    EvidenceStore(m_options.evidenceDir).Keep(item.id, result.lastPage);
+            break;
+        case SearchOutcome::Failed:
+        case SearchOutcome::NotAnswer:
+            CountSearch(false);
+            record.verdict = Verdict::Failed;
+            break;
+        case SearchOutcome::Stopped:
+            m_stoppedEarly = true;
+            record.verdict = Verdict::None;
+            break;
+    }
+    record.checkedAt = UtcNowIso8601();
+    return record;
+}
+
+void CheckRun::Work() {
+    SearchScanner scanner(m_options.dataDir, m_options.timeouts, &m_checking);
+    for (;;) {
+        const int index = TakeRow();
+        if (index < 0) break;
+        if (!m_checking) {
+            // The index is used up: rows that no worker reached keep an empty status.
+            m_stoppedEarly = true;
+            break;
+        }
+        const int row = m_rows[static_cast<std::size_t>(index)];
+        m_front->RowBegun(row, m_items[static_cast<std::size_t>(row)]);
+        if (!Pause()) {
+            m_stoppedEarly = true;
+            RowRecord record;
+            record.row = row;
+            record.item = m_items[static_cast<std::size_t>(row)];
+            m_front->RowChecked(record);
+            break;
+        }
+        m_front->RowChecked(CheckRow(row, scanner));
+    }
+    WorkerEnded();
+}
+
+void CheckRun::WorkerEnded() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (--m_activeWorkers > 0) return;
+    }
+    // The last worker speaks for the run; nothing of it reaches the front after this.
+    if (m_refused) m_front->Message(TextSearchRefused());
+    const RunOutcome outcome = m_refused        ? RunOutcome::Failed
+                               : m_stoppedEarly ? RunOutcome::Stopped
+                                                : RunOutcome::Finished;
+    m_front->RunEnded(outcome);
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_ended = true;
+    m_endedCv.notify_all();
+}
+
+}  // namespace sorvane

@@ -1,0 +1,92 @@
+// One check run: three workers share the rows of a list between them, search for each
+// item and tell the front every verdict. The run, not any global, holds its flag, its row
+// counter and its workers; a run's results go only to its own front.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "check/CheckFront.h"
+#include "net/FetchTimeouts.h"
+#include "profile/ProfileRecords.h"
+
+namespace sorvane {
+
+class SearchScanner;
+
+// Workers started by one run.
+inline constexpr int kCheckWorkerCount = 3;
+
+struct CheckOptions {
+    std::string dataDir;                   // receives the miss record (with trailing separator)
+    std::string evidenceDir;               // keeps the result page of each miss; empty: none kept
+    std::chrono::milliseconds pause{500};  // before each item's first search
+    FetchTimeouts timeouts;
+    // Searches in a row that get no search answer before the run stops itself: the site
+    // is refusing, and hammering it would only fill the list with failures.
+    int refusalLimit = 5;
+};
+
+// Runs one worker on a thread of its own; false when no thread could be created.
+using WorkerLauncher = std::function<bool(std::function<void()> worker)>;
+
+class CheckRun : public std::enable_shared_from_this<CheckRun> {
+public:
+    // `items` is the whole list, over which duplicate names are counted; `rows` are the rows
+    // to check, in order (empty: every row).
+    static std::shared_ptr<CheckRun> Create(std::vector<ItemRecord> items, std::vector<int> rows,
+                                            std::shared_ptr<CheckFront> front,
+                                            CheckOptions options);
+
+    // Starts the workers (detached threads unless `launch` says otherwise). False when none
+    // could be started: then nothing runs and the front hears nothing.
+    bool Start(const WorkerLauncher& launch = {});
+    // No new row begins, and a search on its way is cut short without a verdict.
+    void Stop();
+
+    bool Ended() const;
+    // Blocks until the last worker has told the front that the run ended.
+    void WaitUntilEnded();
+
+    // The flag the workers' fetchers watch.
+    const std::atomic<bool>& Checking() const { return m_checking; }
+    int RowCount() const { return static_cast<int>(m_rows.size()); }
+
+private:
+    CheckRun(std::vector<ItemRecord> items, std::vector<int> rows,
+             std::shared_ptr<CheckFront> front, CheckOptions options);
+
+    void Work();
+    // The next row index (into m_rows); -1 when none is left.
+    int TakeRow();
+    RowRecord CheckRow(int row, SearchScanner& scanner);
+    bool Pause();
+    void CountSearch(bool answered);
+    void WorkerEnded();
+
+    std::vector<ItemRecord> m_items;
+    std::vector<int> m_rows;
+    std::unordered_map<std::string, int> m_nameCounts;
+    std::shared_ptr<CheckFront> m_front;
+    CheckOptions m_options;
+
+    std::atomic<bool> m_checking{true};
+    std::atomic<bool> m_stoppedEarly{false};
+    std::atomic<bool> m_refused{false};
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_endedCv;
+    int m_nextRow = 0;        // guarded by m_lock
+    int m_activeWorkers = 0;  // guarded by m_lock
+    int m_unanswered = 0;     // searches in a row without an answer; guarded by m_lock
+    bool m_ended = false;     // guarded by m_lock
+};
+
+}  // namespace sorvane

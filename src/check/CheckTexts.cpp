@@ -1,0 +1,35 @@
+#include "check/CheckTexts.h"
+
+#include "common/CodePageConverter.h"
+
+namespace sorvane {
+
+const std::string& TextCheckingItem() {
+    static const std::string k = Utf8ToGbk("正在检测宝贝：");
+    return k;
+}
+const std::string& TextUnderCheck() {
+    static const std::string k = Utf8ToGbk("检测中....");
+    return k;
+}
+const std::string& TextCheckStopped() {
+    static const std::string k = Utf8ToGbk("停止检测");
+    return k;
+}
+const std::string& TextCheckFinished() {
+    static const std::string k = Utf8ToGbk("检测完毕！");
+    return k;
+}
+const std::string& TextEmptyList() {
+    static const std::string k =
+        Utf8ToGbk("宝贝列表中没有宝贝，选中用户名后点击\"下载宝贝\" 按钮下载宝贝。");
+    return k;
+}
+const std::string& TextSearchRefused() {
+    static const std::string k = Utf8ToGbk(
+        "搜索网站连续多次没有返回搜索结果（可能要求验证或暂时拒绝访问），检测已停止，"
+        "请稍后再试！未检测的宝贝状态保持为空。");
+    return k;
+}
+
+}  // namespace sorvane

@@ -1,0 +1,16 @@
+// The check's texts (GBK), shared by every front.
+#pragma once
+
+#include <string>
+
+namespace sorvane {
+
+const std::string& TextCheckingItem();  // status line prefix, followed by the item name
+const std::string& TextUnderCheck();    // the row's status while its search runs
+const std::string& TextCheckStopped();  // status line after a stop
+const std::string& TextCheckFinished();
+const std::string& TextEmptyList();
+// The site answered several searches in a row with something that is no search answer.
+const std::string& TextSearchRefused();
+
+}  // namespace sorvane

@@ -1,8 +1,0 @@
-#include "common/SorvaneApp.h"
-
-namespace sorvane {
-
-CSorvaneApp theApp;
-std::mutex g_csNextCheckRow;
-
-}  // namespace sorvane

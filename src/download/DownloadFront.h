@@ -1,0 +1,44 @@
+// What a download tells the one who started it: the window's progress window and item
+// list show it, the console prints it. Calls come from the download's own thread.
+#pragma once
+
+#include <string>
+
+#include "profile/ProfileRecords.h"
+
+namespace sorvane {
+
+enum class DownloadOutcome {
+    Completed,    // every page read
+    Incomplete,   // the list was replaced, but pages failed or items could not be read
+    LoginFailed,  // the account was refused, or the server could not be reached
+    Failed,       // the list could not be read at all: the stored list is untouched
+    Cancelled,    // stopped by the user
+};
+
+struct DownloadSummary {
+    DownloadOutcome outcome = DownloadOutcome::Completed;
+    int itemsRead = 0;    // items given to the front
+    int itemsStored = 0;  // of them, stored in the profile
+    int pagesFailed = 0;
+    int notRead = 0;  // the page's own total minus the items read, when more were promised
+    // The stored list was replaced by this download; false: it is as it was before.
+    bool replaced = false;
+};
+
+class DownloadFront {
+public:
+    virtual ~DownloadFront() = default;
+
+    // One line of progress (GBK): the sign-in, a failed page, the end.
+    virtual void Status(const std::string& text) = 0;
+    // A list page is about to be read; `itemsSoFar` items have been read before it.
+    virtual void PageBegun(int page, int itemsSoFar) = 0;
+    virtual void ItemRead(const ItemRecord& item) = 0;
+    // Something the user must be told once (GBK); returns when told.
+    virtual void Message(const std::string& text) = 0;
+    // The download is over; nothing of it reaches the front after this.
+    virtual void DownloadEnded(const DownloadSummary& summary) = 0;
+};
+
+}  // namespace sorvane

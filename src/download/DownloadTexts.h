@@ -1,0 +1,22 @@
+// The download's texts (GBK), shared by every front.
+#pragma once
+
+#include <string>
+
+namespace sorvane {
+
+std::string TextPreparingLogin(const std::string& name);
+std::string TextLoginRefused(const std::string& name);
+std::string TextLoginUnreachable(const std::string& name);
+std::string TextLoginServerError(const std::string& name);
+std::string TextLoginSucceeded(const std::string& name);
+std::string TextPageProgress(int page);
+std::string TextPageFailed(int page);
+std::string TextListUnreadable();
+std::string TextClearFailed();
+std::string TextPagesFailed(int pages);
+std::string TextItemsNotRead(int total, int notRead);
+std::string TextItemsUnsaved(int count);
+std::string TextItemsStored(int count);
+
+}  // namespace sorvane

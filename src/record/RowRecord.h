@@ -1,0 +1,25 @@
+// The record of one row of a check run: what the window shows, the console prints and the
+// history keeps.
+#pragma once
+
+#include <string>
+
+#include "profile/ProfileRecords.h"
+#include "record/Verdict.h"
+
+namespace sorvane {
+
+struct RowRecord {
+    int row = -1;  // the row of the run's list
+    ItemRecord item;
+    Verdict verdict = Verdict::None;
+    int page = 0;           // result page on which the item was found, from 1; 0 when not found
+    int position = 0;       // its place among that page's results, from 1; 0 when not known
+    std::string checkedAt;  // ISO 8601 UTC, e.g. 2026-12-13T05:10:00Z
+    std::string evidence;   // the file that keeps the result page of a miss; empty otherwise
+};
+
+// The time now as ISO 8601 UTC, seconds precision.
+std::string UtcNowIso8601();
+
+}  // namespace sorvane
