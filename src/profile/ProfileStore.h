@@ -27,6 +27,11 @@ public:
     StoreResult ClearItems(const std::string& name);
     StoreResult AppendItem(const std::string& name, const ItemRecord& item);
 
+    // Whether item writes would reach the file, asked once before a download so the user
+    // hears why up front: Ok, Unsavable (reading it lost characters) or LoadFailed (it
+    // cannot be read). Writes nothing.
+    StoreResult CheckSavable() const;
+
 private:
     std::string m_programDir;
 };

@@ -14,6 +14,7 @@
 
 #include "profile/AtomicFileWriter.h"
 #include "profile/MarkupDoc.h"
+#include "profile/ProfileMessages.h"
 #include "profile/ProfileStore.h"
 #include "support/MarketSimProcess.h"
 
@@ -49,6 +50,16 @@ protected:
     TempDir dir_;
     ProfileStore store_{dir_.path()};
 };
+
+// A byte-order mark and the units, low byte first.
+std::string Utf16LeFile(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
 
 std::vector<std::string> Ids(const std::vector<ItemRecord>& items) {
     std::vector<std::string> ids;
@@ -179,8 +190,11 @@ TEST_F(ProfileStoreTest, EncodingOfTheFileIsKept) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Write(c.before);
+        EXPECT_EQ(store_.ListShopkeepers(), std::vector<std::string>{kGbkName});
+        EXPECT_EQ(store_.CheckSavable(), StoreResult::Ok);
         EXPECT_EQ(store_.AppendItem(kGbkName, {kGbkName, "l", "1"}), StoreResult::Ok);
         EXPECT_EQ(File(), c.after);
+        EXPECT_EQ(Items(kGbkName).at(0).name, kGbkName);
     }
 
     // UTF-16 both ways, through a whole add.
@@ -202,12 +216,10 @@ TEST_F(ProfileStoreTest, UnusableFilesAreNeverWritten) {
     const struct {
         const char* what;
         std::string bytes;  // empty: no file at all
-        bool readable;      // reads still list what the parse found
+        StoreResult check;
     } cases[] = {
-        {"missing file", "", false},
-        {"root is not data", "<other><zhanggui name=\"shop01\"/></other>", false},
-        {"undeclared GBK read with loss", "<data><zhanggui name=\"" + kGbkName + "\"/></data>",
-         true},
+        {"missing file", "", StoreResult::LoadFailed},
+        {"root is not data", "<other><zhanggui name=\"shop01\"/></other>", StoreResult::Ok},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,16 +228,16 @@ TEST_F(ProfileStoreTest, UnusableFilesAreNeverWritten) {
         } else {
             Write(c.bytes);
         }
+        EXPECT_EQ(store_.CheckSavable(), c.check);
         StoreResult outcome = StoreResult::Ok;
         EXPECT_FALSE(store_.AddShopkeeper("shop02", "p", &outcome));
         EXPECT_EQ(outcome, StoreResult::LoadFailed);
-        const std::string name = c.readable ? store_.ListShopkeepers().at(0) : "shop01";
-        EXPECT_EQ(store_.RemoveShopkeeper(name, &outcome), 0);
+        EXPECT_EQ(store_.RemoveShopkeeper("shop01", &outcome), 0);
         EXPECT_NE(outcome, StoreResult::Ok);
-        EXPECT_NE(store_.ClearItems(name), StoreResult::Ok);
-        EXPECT_NE(store_.AppendItem(name, {"n", "l", "1"}), StoreResult::Ok);
+        EXPECT_NE(store_.ClearItems("shop01"), StoreResult::Ok);
+        EXPECT_NE(store_.AppendItem("shop01", {"n", "l", "1"}), StoreResult::Ok);
         EXPECT_EQ(File(), c.bytes);
-        EXPECT_EQ(store_.ListShopkeepers().size(), c.readable ? 1u : 0u);
+        EXPECT_TRUE(store_.ListShopkeepers().empty());
     }
     // Without the profile folder nothing is created either.
     ASSERT_EQ(::unlink(store_.ProfilePath().c_str()), 0);
@@ -235,10 +247,57 @@ TEST_F(ProfileStoreTest, UnusableFilesAreNeverWritten) {
     EXPECT_NE(::access((dir_.path() + "profile").c_str(), F_OK), 0);
 }
 
+TEST_F(ProfileStoreTest, LossyFileIsReadButEveryWriteSaysUnsavable) {
+    const std::string emoji = "\xF0\x9F\x98\x80";  // no GBK form
+    const std::string body =
+        "<data>\r\n<zhanggui name=\"shop01\" pass=\"p" + emoji + "\"/>\r\n</data>";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-8 without declaration", body},
+        {"UTF-8 declared", R"(<?xml version="1.0" encoding="UTF-8"?>)" + body},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + body},
+        {"UTF-16LE with a mark",
+         Utf16LeFile(u"<data>\r\n<zhanggui name=\"shop01\" pass=\"p\U0001F600\"/>\r\n</data>")},
+        {"markup neither UTF-8 nor GBK",
+         "<data>\r\n<zhanggui name=\"shop01\" pass=\"\xFF\"/>\r\n</data>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(c.bytes);
+        EXPECT_EQ(store_.CheckSavable(), StoreResult::Unsavable);
+        StoreResult outcome = StoreResult::Ok;
+        EXPECT_FALSE(store_.AddShopkeeper("shop02", "p", &outcome));
+        EXPECT_EQ(outcome, StoreResult::Unsavable);
+        outcome = StoreResult::Ok;
+        EXPECT_EQ(store_.RemoveShopkeeper("shop01", &outcome), 0);
+        EXPECT_EQ(outcome, StoreResult::Unsavable);
+        for (const char* name : {"shop01", "nobody"}) {
+            EXPECT_EQ(store_.ClearItems(name), StoreResult::Unsavable);
+            EXPECT_EQ(store_.AppendItem(name, {"n", "l", "1"}), StoreResult::Unsavable);
+        }
+        EXPECT_EQ(File(), c.bytes);
+    }
+    // The accounts can still be read.
+    Write(body);
+    EXPECT_EQ(store_.ListShopkeepers(), std::vector<std::string>{"shop01"});
+    std::string password;
+    Items("shop01", &password);
+    EXPECT_EQ(password, "p?");
+
+    // What the windows show for it, in GBK.
+    EXPECT_EQ(ProfileUnsavableText(),
+              "\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE\xD6\xD0\xD3\xD0\xCE\xDE\xB7\xA8\xB1\xA3\xB4\xE6\xB5"
+              "\xC4\xD7\xD6\xB7\xFB\xA3\xAC\xCE\xAA\xB1\xA3\xBB\xA4\xD4\xAD\xCE\xC4\xBC\xFE\xA3"
+              "\xAC\xB1\xBE\xB4\xCE\xD0\xDE\xB8\xC4\xB2\xBB\xBB\xE1\xB1\xA3\xB4\xE6\xA3\xA1");
+}
+
 TEST_F(ProfileStoreTest, MalformedFileTakesItemWritesButNotAccountChanges) {
     // An unended element: the parse still indexes the account.
     const std::string broken = "<data><zhanggui name=\"shop01\"><x></zhanggui></data>";
     Write(broken);
+    EXPECT_EQ(store_.CheckSavable(), StoreResult::Ok);
     EXPECT_FALSE(store_.AddShopkeeper("shop02", "p"));
     EXPECT_EQ(store_.RemoveShopkeeper("shop01"), 0);
     EXPECT_EQ(File(), broken);
