@@ -183,6 +183,12 @@ TEST_F(ProfileStoreTest, EncodingOfTheFileIsKept) {
         {"GBK declared: bytes as they are",
          gbkDecl + "<data><zhanggui name=\"" + kGbkName + "\"/></data>",
          gbkDecl + "<data><zhanggui name=\"" + kGbkName + "\">\r\n" + item + "</zhanggui></data>"},
+        {"GBK without declaration: still GBK, no declaration added",
+         "<data><zhanggui name=\"" + kGbkName + "\"/></data>",
+         "<data><zhanggui name=\"" + kGbkName + "\">\r\n" + item + "</zhanggui></data>"},
+        {"UTF-8 without declaration", "<data><zhanggui name=\"" + kUtf8Name + "\"/></data>",
+         "<data><zhanggui name=\"" + kUtf8Name + "\">\r\n<baobei name=\"" + kUtf8Name +
+             "\" link=\"l\" id=\"1\"/>\r\n</zhanggui></data>"},
         {"UTF-8 with a mark", "\xEF\xBB\xBF<data><zhanggui name=\"" + kUtf8Name + "\"/></data>",
          "\xEF\xBB\xBF<data><zhanggui name=\"" + kUtf8Name + "\">\r\n<baobei name=\"" + kUtf8Name +
              "\" link=\"l\" id=\"1\"/>\r\n</zhanggui></data>"},

@@ -74,6 +74,11 @@ TEST(ReadTextFile, DetectsAndConverts) {
          R"(<read encoding="gbk" length="47"/>)", 0, true},
         {"undeclared UTF-8", "<a>" + kUtf8 + "</a>", "<a>" + kGbk + "</a>",
          R"(<read encoding="UTF-8" length="13"/><converted_to encoding="" length="11"/>)", 0, true},
+        {"undeclared GBK markup: kept and saved as GBK", "<a>" + kGbk + "</a>",
+         "<a>" + kGbk + "</a>", R"(<read encoding="GBK" length="11"/>)", kDocGbkFile, true},
+        {"undeclared GBK past the sample", "<a>" + std::string(1100, 'x') + kGbk + "</a>",
+         "<a>" + std::string(1100, 'x') + kGbk + "</a>", R"(<read encoding="GBK" length="1111"/>)",
+         kDocGbkFile, true},
         {"unknown encoding",
          R"(<?xml encoding="klingon"?>)"
          "\xFF\x01",
@@ -110,7 +115,8 @@ TEST(ReadTextFile, DetectsAndConverts) {
         ASSERT_TRUE(WriteFile(path, c.bytes));
         std::string text = "stale";
         std::string report;
-        uint32_t flags = MarkupDoc::DocUtf16BeFile;  // stale mark bits of an earlier file must go
+        // What an earlier file left in the flags must go.
+        uint32_t flags = MarkupDoc::DocUtf16BeFile | kDocGbkFile;
         ASSERT_TRUE(ReadTextFile(path, text, &report, &flags));
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(report, c.report);
@@ -121,15 +127,22 @@ TEST(ReadTextFile, DetectsAndConverts) {
     }
 }
 
-TEST(ReadTextFile, UndeclaredGbkMarkupIsReadAsUtf8WithLoss) {
+TEST(ReadTextFile, UndeclaredMarkupNeitherUtf8NorGbkIsReadAsUtf8WithLoss) {
     TempDir dir;
     const std::string path = dir.path() + "f.xml";
-    ASSERT_TRUE(WriteFile(path, "<a n=\"" + kGbk + "\"/>"));
-    std::string text;
-    std::string report;
-    ASSERT_TRUE(ReadTextFile(path, text, &report));
-    EXPECT_EQ(text.find(kGbk), std::string::npos);
-    EXPECT_NE(report.find("<conversion_loss/>"), std::string::npos) << report;
+    for (const std::string& bad : {std::string("\xFF"), std::string("\x81\x7F"),
+                                   std::string("\x81\x20"), std::string("\xB0")}) {
+        SCOPED_TRACE(testing::PrintToString(bad));
+        ASSERT_TRUE(WriteFile(path, "<a n=\"" + kGbk + "\">" + bad));
+        std::string text;
+        std::string report;
+        uint32_t flags = 0;
+        ASSERT_TRUE(ReadTextFile(path, text, &report, &flags));
+        EXPECT_EQ(text.find(kGbk), std::string::npos);
+        EXPECT_TRUE(report.starts_with(R"(<read encoding="UTF-8")")) << report;
+        EXPECT_NE(report.find("<conversion_loss/>"), std::string::npos) << report;
+        EXPECT_EQ(flags & kDocGbkFile, 0u);
+    }
 }
 
 TEST(ReadTextFile, MissingFileReportsTheSystemError) {
