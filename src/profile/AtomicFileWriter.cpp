@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,45 @@ bool Injected(AtomicFileWriter::Stage stage) {
     return false;
 }
 
+// The folder part of `path` with its trailing slash, or "" for a bare name.
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 }  // namespace
+
+bool AtomicFileWriter::ResolveLinks(const std::string& path, std::string& target) {
+    std::string current = path;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0) {
+            // A missing file is what the save creates; a dangling link leads here too.
+            if (errno != ENOENT) return false;
+            target = std::move(current);
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            target = std::move(current);
+            return true;
+        }
+        std::string next(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(current.c_str(), next.data(), next.size());
+        if (length < 0) return false;
+        if (static_cast<std::size_t>(length) >= next.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        next.resize(static_cast<std::size_t>(length));
+        if (next.empty()) {
+            errno = ENOENT;
+            return false;
+        }
+        current = next.front() == '/' ? std::move(next) : FolderOf(current) + next;
+    }
+    errno = ELOOP;
+    return false;
+}
 
 void AtomicFileWriter::SetFaultHook(FaultHook hook) { g_faultHook.store(hook); }
 
@@ -41,6 +80,10 @@ bool AtomicFileWriter::Fail(int error) {
 
 bool AtomicFileWriter::Open() {
     if (m_file) return true;
+    // Renaming over a link would put a plain file in its place and leave its target stale.
+    std::string target;
+    if (!ResolveLinks(m_path, target)) return Fail(errno);
+    m_path = std::move(target);
     // Same folder as the target, so the final rename never crosses a file system.
     std::vector<char> name(m_path.begin(), m_path.end());
     const char suffix[] = ".tmp-XXXXXX";
@@ -84,9 +127,9 @@ bool AtomicFileWriter::Commit() {
 void AtomicFileWriter::SyncFolder() const {
     // The rename lives in the folder: without this a power cut could bring the old file back.
     // The new content is already in place, so a folder that cannot be synced fails nothing.
-    const std::size_t slash = m_path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : m_path.substr(0, slash + 1);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folder = FolderOf(m_path);
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);

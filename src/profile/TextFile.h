@@ -22,7 +22,8 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string* repor
 
 // Replaces the file with `text` in the encoding that the flags' byte-order mark or the text's
 // own declaration names, else GBK when the flags carry kDocGbkFile, else UTF-8. The
-// replacement is atomic: on any failure the old file stays whole and the result is false.
+// replacement is atomic: on any failure the old file stays whole and the result is false. A
+// path that is a symbolic link keeps being one: the file it leads to is replaced.
 bool WriteTextFile(const std::string& path, const std::string& text, std::string* report = nullptr,
                    uint32_t* flags = nullptr);
 

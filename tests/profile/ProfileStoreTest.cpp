@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -333,11 +334,48 @@ TEST_F(ProfileStoreTest, FailedSavesSaySoAndKeepTheOldFile) {
 
 namespace {
 
+bool IsLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST_F(ProfileStoreTest, SavesThroughALinkedProfile) {
+    TempDir elsewhere;
+    const std::string target = elsewhere.path() + "real.data";
+    ASSERT_TRUE(WriteFile(target, kShipped));
+    const std::string link = store_.ProfilePath();
+    const std::string relative = std::filesystem::relative(target, dir_.path() + "profile");
+    ASSERT_EQ(::unlink(link.c_str()), 0);
+    ASSERT_EQ(::symlink(relative.c_str(), link.c_str()), 0);
+
+    ASSERT_TRUE(store_.AddShopkeeper("shop01", "p"));
+    ASSERT_EQ(store_.AppendItem("shop01", {"n", "l", "1"}), StoreResult::Ok);
+    EXPECT_TRUE(IsLink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), relative);
+    EXPECT_EQ(Ids(Items("shop01")), std::vector<std::string>{"1"});
+    EXPECT_NE(ReadFile(target).find("<baobei name=\"n\" link=\"l\" id=\"1\"/>"), std::string::npos);
+    EXPECT_EQ(Names(dir_.path() + "profile"), std::vector<std::string>{"baobei.data"});
+    EXPECT_EQ(Names(elsewhere.path()), std::vector<std::string>{"real.data"});
+}
+
+namespace {
+
 // Leftovers of killed saves, removed so the next round sees only its own.
-bool RemoveTemporaries(const std::string& dir) {
+bool RemoveTemporaries(const std::string& dir, const std::string& prefix) {
     bool found = false;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (entry.path().filename().string().starts_with("baobei.data.tmp-")) {
+        if (entry.path().filename().string().starts_with(prefix)) {
             std::filesystem::remove(entry.path());
             found = true;
         }
@@ -347,17 +385,21 @@ bool RemoveTemporaries(const std::string& dir) {
 
 // True while a save is visibly under way: a temporary file exists, or the profile is shorter
 // than any complete state (which only an in-place rewrite could show).
-bool SaveUnderWay(const std::string& dir, const std::string& path, off_t smallest) {
+bool SaveUnderWay(const std::string& dir, const std::string& prefix, const std::string& path,
+                  off_t smallest) {
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (entry.path().filename().string().starts_with("baobei.data.tmp-")) return true;
+        if (entry.path().filename().string().starts_with(prefix)) return true;
     }
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && st.st_size < smallest;
 }
 
-}  // namespace
-
-TEST_F(ProfileStoreTest, KilledMidSaveLeavesOldOrNewFile) {
+// Kills a process that saves the profile over and over, `rounds` times, at random moments and
+// mid-save; after each kill the profile must load whole in one of its two states. Temporary
+// files named `tempPrefix` appear in `tempFolder` (the folder of the file replaced).
+void KillMidSaveTrials(const std::string& programDir, int rounds, const std::string& tempFolder,
+                       const std::string& tempPrefix) {
+    ProfileStore store(programDir);
     // A profile of a few hundred KB, so that each write takes a while.
     const int bulkItems = 1000;
     std::string bytes = "<data>\r\n<zhanggui name=\"bulk\" pass=\"p\">\r\n";
@@ -366,20 +408,18 @@ TEST_F(ProfileStoreTest, KilledMidSaveLeavesOldOrNewFile) {
                  std::to_string(i) + "\"/>\r\n";
     }
     bytes += "</zhanggui>\r\n<zhanggui name=\"shop01\" pass=\"p\"/>\r\n</data>";
-    Write(bytes);
+    ASSERT_TRUE(WriteFile(store.ProfilePath(), bytes));
     const auto smallest = static_cast<off_t>(bytes.size());
-    const std::string folder = dir_.path() + "profile";
 
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> delay(0, 30000);
     int caughtMidSave = 0;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             // Toggle between two known states: shop01 without an item and with one.
-            ProfileStore store(dir_.path());
             for (;;) {
                 store.ClearItems("shop01");
                 store.AppendItem("shop01", {"n", "l", "1"});
@@ -390,18 +430,38 @@ TEST_F(ProfileStoreTest, KilledMidSaveLeavesOldOrNewFile) {
         } else {
             // Every other round waits for the moment a save is being written.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (!SaveUnderWay(folder, store_.ProfilePath(), smallest) &&
+            while (!SaveUnderWay(tempFolder, tempPrefix, store.ProfilePath(), smallest) &&
                    std::chrono::steady_clock::now() < deadline) {
             }
         }
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        if (RemoveTemporaries(folder)) ++caughtMidSave;
+        if (RemoveTemporaries(tempFolder, tempPrefix)) ++caughtMidSave;
         MarkupDoc doc;
-        ASSERT_TRUE(doc.Load(store_.ProfilePath())) << doc.GetResult();
-        ASSERT_EQ(Items("bulk").size(), static_cast<std::size_t>(bulkItems));
-        ASSERT_LE(Items("shop01").size(), 1u);
+        ASSERT_TRUE(doc.Load(store.ProfilePath())) << doc.GetResult();
+        std::string password;
+        std::vector<ItemRecord> items;
+        ASSERT_TRUE(store.LoadShopkeeper("bulk", password, items));
+        ASSERT_EQ(items.size(), static_cast<std::size_t>(bulkItems));
+        ASSERT_TRUE(store.LoadShopkeeper("shop01", password, items));
+        ASSERT_LE(items.size(), 1u);
     }
     EXPECT_GT(caughtMidSave, 0);  // the kills did land inside saves
+}
+
+}  // namespace
+
+TEST_F(ProfileStoreTest, KilledMidSaveLeavesOldOrNewFile) {
+    KillMidSaveTrials(dir_.path(), 40, dir_.path() + "profile", "baobei.data.tmp-");
+}
+
+TEST_F(ProfileStoreTest, KilledMidSaveThroughALinkLeavesOldOrNewFile) {
+    TempDir elsewhere;
+    const std::string target = elsewhere.path() + "real.data";
+    ASSERT_EQ(::unlink(store_.ProfilePath().c_str()), 0);
+    ASSERT_EQ(::symlink(target.c_str(), store_.ProfilePath().c_str()), 0);
+    KillMidSaveTrials(dir_.path(), 20, elsewhere.path(), "real.data.tmp-");
+    EXPECT_TRUE(IsLink(store_.ProfilePath()));
+    EXPECT_EQ(Names(dir_.path() + "profile"), std::vector<std::string>{"baobei.data"});
 }
