@@ -1,5 +1,6 @@
 #include "profile/AtomicFileWriter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <ctime>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +32,21 @@ std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
+
+// `<base>.tmp-` followed by exactly what mkstemp puts in place of XXXXXX.
+bool IsTempName(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+    for (const char c : name.substr(prefix.size())) {
+        const bool alnum =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
 
 }  // namespace
 
@@ -62,6 +80,34 @@ bool AtomicFileWriter::ResolveLinks(const std::string& path, std::string& target
     }
     errno = ELOOP;
     return false;
+}
+
+int AtomicFileWriter::RemoveStaleTemps(const std::string& target, std::chrono::seconds olderThan) {
+    const std::string folder = FolderOf(target);
+    const std::string prefix = target.substr(folder.size()) + ".tmp-";
+    if (prefix.size() == 5) return 0;  // no file name to go by
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
+    if (!dir) {
+        ::close(fd);
+        return 0;
+    }
+    const int folderFd = ::dirfd(dir.get());
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (!IsTempName(entry->d_name, prefix)) continue;
+        // Looked at as the name itself: a link named like a temporary file is not ours.
+        struct stat st {};
+        if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (now.tv_sec - st.st_mtim.tv_sec <= olderThan.count()) continue;  // may be running
+        if (::unlinkat(folderFd, entry->d_name, 0) == 0) ++removed;
+    }
+    return removed;
 }
 
 void AtomicFileWriter::SetFaultHook(FaultHook hook) { g_faultHook.store(hook); }

@@ -5,6 +5,7 @@
 // with the temporary file beside that file.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -38,6 +39,15 @@ public:
     // errno set, when a link cannot be read or links go round (more than kMaxLinks).
     static constexpr int kMaxLinks = 40;
     static bool ResolveLinks(const std::string& path, std::string& target);
+
+    // Removes what killed saves of `target` left: in the folder of `target` as written (not
+    // resolved), regular files of ours named `<target's name>.tmp-` plus six characters of
+    // mkstemp's alphabet, last modified more than `olderThan` ago; a link so named is neither
+    // followed nor removed. The default is far longer than any save runs. Returns how many
+    // were removed.
+    static constexpr std::chrono::seconds kStaleTempAge{10 * 60};
+    static int RemoveStaleTemps(const std::string& target,
+                                std::chrono::seconds olderThan = kStaleTempAge);
 
 private:
     struct FileCloser {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/ProgramDir.h"
+#include "profile/AtomicFileWriter.h"
 #include "profile/MarkupDoc.h"
 
 namespace sorvane {
@@ -166,6 +167,17 @@ StoreResult ProfileStore::AppendItem(const std::string& name, const ItemRecord& 
 StoreResult ProfileStore::CheckSavable() const {
     MarkupDoc doc;
     return Refusal(LoadProfile(doc, ProfilePath()), false);
+}
+
+int ProfileStore::RemoveStaleTemps() {
+    const std::string path = ProfilePath();
+    int removed = AtomicFileWriter::RemoveStaleTemps(path);
+    // Saves through a link leave their temporary files beside the file it leads to.
+    std::string target;
+    if (AtomicFileWriter::ResolveLinks(path, target) && target != path) {
+        removed += AtomicFileWriter::RemoveStaleTemps(target);
+    }
+    return removed;
 }
 
 }  // namespace sorvane

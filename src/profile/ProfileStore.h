@@ -31,6 +31,9 @@ public:
     // hears why up front: Ok, Unsavable (reading it lost characters) or LoadFailed (it
     // cannot be read). Writes nothing.
     StoreResult CheckSavable() const;
+    // Removes the temporary files that killed saves left beside the profile (and beside the
+    // file it links to); called at start-up. Returns how many went.
+    int RemoveStaleTemps();
 
 private:
     std::string m_programDir;

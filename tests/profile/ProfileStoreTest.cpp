@@ -1,4 +1,5 @@
 // The profile file: accounts and items, the exact layout written, failures that keep the file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -348,6 +350,12 @@ std::vector<std::string> Names(const std::string& dir) {
     return names;
 }
 
+// Sets a file's (or a link's own) modification time `age` into the past.
+void Age(const std::string& path, std::chrono::seconds age) {
+    timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - age.count(), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
 }  // namespace
 
 TEST_F(ProfileStoreTest, SavesThroughALinkedProfile) {
@@ -367,6 +375,64 @@ TEST_F(ProfileStoreTest, SavesThroughALinkedProfile) {
     EXPECT_NE(ReadFile(target).find("<baobei name=\"n\" link=\"l\" id=\"1\"/>"), std::string::npos);
     EXPECT_EQ(Names(dir_.path() + "profile"), std::vector<std::string>{"baobei.data"});
     EXPECT_EQ(Names(elsewhere.path()), std::vector<std::string>{"real.data"});
+}
+
+TEST_F(ProfileStoreTest, RemovesOnlyStaleTemporaryFilesOfTheProfile) {
+    using std::chrono::hours;
+    const std::string folder = dir_.path() + "profile/";
+    TempDir elsewhere;
+    const std::string victim = elsewhere.path() + "victim";
+    ASSERT_TRUE(WriteFile(victim, "keep"));
+    Age(victim, hours(1));
+
+    const struct {
+        std::string name;
+        bool old;
+        bool removed;
+    } files[] = {
+        {"baobei.data.tmp-Ab3xZ9", true, true},   {"baobei.data.tmp-000000", true, true},
+        {"baobei.data.tmp-Fresh1", false, false},  // a save may be writing it
+        {"baobei.data.tmp-Ab3xZ", true, false},   {"baobei.data.tmp-Ab3xZ90", true, false},
+        {"baobei.data.tmp-Ab.xZ9", true, false},  {"baobei.data.TMP-Ab3xZ9", true, false},
+        {"xbaobei.data.tmp-Ab3xZ9", true, false}, {"other.data.tmp-Ab3xZ9", true, false},
+    };
+    for (const auto& f : files) {
+        ASSERT_TRUE(WriteFile(folder + f.name, "<data/>"));
+        if (f.old) Age(folder + f.name, hours(1));
+    }
+    // Named like ours, but a link (never followed), a folder, and a file of another user.
+    ASSERT_EQ(::symlink(victim.c_str(), (folder + "baobei.data.tmp-Link01").c_str()), 0);
+    Age(folder + "baobei.data.tmp-Link01", hours(1));
+    ASSERT_EQ(::mkdir((folder + "baobei.data.tmp-Dir001").c_str(), 0700), 0);
+    Age(folder + "baobei.data.tmp-Dir001", hours(1));
+    const std::string foreign = folder + "baobei.data.tmp-Other1";
+    ASSERT_TRUE(WriteFile(foreign, "x"));
+    const bool chowned = ::chown(foreign.c_str(), ::geteuid() + 1, ::getegid()) == 0;
+    Age(foreign, hours(1));
+    if (!chowned) ::unlink(foreign.c_str());  // only root can give a file away
+
+    EXPECT_EQ(store_.RemoveStaleTemps(), 2);
+    std::vector<std::string> kept = {"baobei.data", "baobei.data.tmp-Dir001",
+                                     "baobei.data.tmp-Link01"};
+    if (chowned) kept.push_back("baobei.data.tmp-Other1");
+    for (const auto& f : files) {
+        if (!f.removed) kept.push_back(f.name);
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Names(folder), kept);
+    EXPECT_EQ(ReadFile(victim), "keep");
+    EXPECT_EQ(ReadFile(store_.ProfilePath()), kShipped);
+
+    // A linked profile's saves leave theirs beside the file it leads to.
+    const std::string target = elsewhere.path() + "real.data";
+    ASSERT_TRUE(WriteFile(target, kShipped));
+    ASSERT_EQ(::unlink(store_.ProfilePath().c_str()), 0);
+    ASSERT_EQ(::symlink(target.c_str(), store_.ProfilePath().c_str()), 0);
+    ASSERT_TRUE(WriteFile(elsewhere.path() + "real.data.tmp-q1W2e3", "<data/>"));
+    Age(elsewhere.path() + "real.data.tmp-q1W2e3", hours(1));
+    EXPECT_EQ(store_.RemoveStaleTemps(), 1);
+    EXPECT_EQ(Names(elsewhere.path()), (std::vector<std::string>{"real.data", "victim"}));
+    EXPECT_EQ(AtomicFileWriter::RemoveStaleTemps(dir_.path() + "none/baobei.data"), 0);
 }
 
 namespace {
