@@ -48,6 +48,62 @@ bool IsValidUtf8(const char* bytes, std::size_t length, int* multiByte, bool* tr
     return valid;
 }
 
+bool IsStrictUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t pos = 0;
+    while (pos < n) {
+        pos += AsciiPrefix(bytes.data() + pos, n - pos);
+        if (pos == n) break;
+        const unsigned char lead = p[pos];
+        // The second byte's range is where overlongs, surrogates and code points above
+        // U+10FFFF are shut out; every later byte is a plain continuation byte.
+        std::size_t follow = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            follow = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            follow = 2;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            follow = 3;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - pos - 1 < follow) return false;
+        if (p[pos + 1] < low || p[pos + 1] > high) return false;
+        for (std::size_t i = 2; i <= follow; ++i) {
+            if (p[pos + i] < 0x80 || p[pos + i] > 0xBF) return false;
+        }
+        pos += follow + 1;
+    }
+    return true;
+}
+
+bool IsValidGbk(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t pos = 0;
+    while (pos < n) {
+        pos += AsciiPrefix(bytes.data() + pos, n - pos);
+        if (pos == n) break;
+        const unsigned char lead = p[pos];
+        if (lead == 0x80) {
+            ++pos;
+            continue;
+        }
+        if (lead == 0xFF || pos + 1 == n) return false;
+        const unsigned char trail = p[pos + 1];
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+        pos += 2;
+    }
+    return true;
+}
+
 namespace {
 
 constexpr uint32_t kIgnoreCase = MarkupScanner::kIgnoreCase;

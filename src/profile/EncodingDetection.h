@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace sorvane {
 
@@ -18,5 +19,14 @@ std::string GetDeclaredEncoding(const std::string& text);
 // invalid sequence ran into the end of the buffer.
 bool IsValidUtf8(const char* bytes, std::size_t length, int* multiByte = nullptr,
                  bool* truncated = nullptr);
+
+// Well-formed UTF-8 in full: no overlong forms, no surrogates, nothing above U+10FFFF, no
+// sequence cut short, no stray continuation byte. Enough to tell a GBK file from a UTF-8 one
+// where the loose check takes GBK pairs for UTF-8 sequences.
+bool IsStrictUtf8(std::string_view bytes);
+
+// Every byte 0x81-0xFE leads a pair whose trail byte is 0x40-0xFE but not 0x7F; 0x80 (the
+// euro sign) stands alone; 0xFF is never part of GBK text.
+bool IsValidGbk(std::string_view bytes);
 
 }  // namespace sorvane

@@ -24,6 +24,7 @@ enum class StoreResult {
     LoadFailed,  // the file could not be read (or, where it matters, was not well formed)
     SaveFailed,  // the change could not be written; the old file is whole
     Rejected,    // a value the file cannot hold (a NUL, a cut character): nothing written
+    Unsavable,   // reading the file lost characters; saving would destroy them: nothing written
 };
 
 }  // namespace sorvane

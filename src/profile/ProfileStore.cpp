@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/ProgramDir.h"
+#include "profile/AtomicFileWriter.h"
 #include "profile/MarkupDoc.h"
 
 namespace sorvane {
@@ -12,7 +13,21 @@ namespace {
 // it; such a file is read but never written.
 enum class Loaded { Ok, NotWellFormed, Lossy, Unreadable };
 
-bool Writable(Loaded loaded) { return loaded == Loaded::Ok || loaded == Loaded::NotWellFormed; }
+// Why a change may not be saved to a file loaded so, or Ok. Account changes need a whole
+// file; item writes also take what a broken one parsed to.
+StoreResult Refusal(Loaded loaded, bool needsWholeFile) {
+    switch (loaded) {
+        case Loaded::Ok:
+            return StoreResult::Ok;
+        case Loaded::NotWellFormed:
+            return needsWholeFile ? StoreResult::LoadFailed : StoreResult::Ok;
+        case Loaded::Lossy:
+            return StoreResult::Unsavable;
+        case Loaded::Unreadable:
+            break;
+    }
+    return StoreResult::LoadFailed;
+}
 
 // The start every operation shares: load the file and step inside the `data` root. A file
 // that could not be read leaves an empty document, so every later search finds nothing.
@@ -82,8 +97,10 @@ bool ProfileStore::AddShopkeeper(const std::string& name, const std::string& pas
     bool inData = false;
     // Only a whole file with a `data` root takes a new account: anything else would be
     // rewritten from a partial parse, or gain a second top-level element.
-    if (LoadProfile(doc, ProfilePath(), &inData) != Loaded::Ok || !inData) {
-        Tell(outcome, StoreResult::LoadFailed);
+    StoreResult refusal = Refusal(LoadProfile(doc, ProfilePath(), &inData), true);
+    if (refusal == StoreResult::Ok && !inData) refusal = StoreResult::LoadFailed;
+    if (refusal != StoreResult::Ok) {
+        Tell(outcome, refusal);
         return false;
     }
     // A half-written account (say, without its password) must not reach the file.
@@ -102,8 +119,9 @@ bool ProfileStore::AddShopkeeper(const std::string& name, const std::string& pas
 
 int ProfileStore::RemoveShopkeeper(const std::string& name, StoreResult* outcome) {
     MarkupDoc doc;
-    if (LoadProfile(doc, ProfilePath()) != Loaded::Ok) {
-        Tell(outcome, StoreResult::LoadFailed);
+    const StoreResult refusal = Refusal(LoadProfile(doc, ProfilePath()), true);
+    if (refusal != StoreResult::Ok) {
+        Tell(outcome, refusal);
         return 0;
     }
     // Saved after each removal; the file holds what the last successful save wrote.
@@ -126,7 +144,8 @@ int ProfileStore::RemoveShopkeeper(const std::string& name, StoreResult* outcome
 
 StoreResult ProfileStore::ClearItems(const std::string& name) {
     MarkupDoc doc;
-    if (!Writable(LoadProfile(doc, ProfilePath()))) return StoreResult::LoadFailed;
+    const StoreResult refusal = Refusal(LoadProfile(doc, ProfilePath()), false);
+    if (refusal != StoreResult::Ok) return refusal;
     if (!FindShopkeeper(doc, name)) return StoreResult::NotFound;
     doc.IntoElement();
     while (doc.FindElement("baobei")) doc.RemoveElement();
@@ -135,13 +154,30 @@ StoreResult ProfileStore::ClearItems(const std::string& name) {
 
 StoreResult ProfileStore::AppendItem(const std::string& name, const ItemRecord& item) {
     MarkupDoc doc;
-    if (!Writable(LoadProfile(doc, ProfilePath()))) return StoreResult::LoadFailed;
+    const StoreResult refusal = Refusal(LoadProfile(doc, ProfilePath()), false);
+    if (refusal != StoreResult::Ok) return refusal;
     if (!FindShopkeeper(doc, name)) return StoreResult::NotFound;
     doc.IntoElement();
     if (!(doc.AddElement("baobei") && doc.SetAttribute("name", item.name) &&
           doc.SetAttribute("link", item.link) && doc.SetAttribute("id", item.id)))
         return StoreResult::Rejected;
     return doc.Save(ProfilePath()) ? StoreResult::Ok : StoreResult::SaveFailed;
+}
+
+StoreResult ProfileStore::CheckSavable() const {
+    MarkupDoc doc;
+    return Refusal(LoadProfile(doc, ProfilePath()), false);
+}
+
+int ProfileStore::RemoveStaleTemps() {
+    const std::string path = ProfilePath();
+    int removed = AtomicFileWriter::RemoveStaleTemps(path);
+    // Saves through a link leave their temporary files beside the file it leads to.
+    std::string target;
+    if (AtomicFileWriter::ResolveLinks(path, target) && target != path) {
+        removed += AtomicFileWriter::RemoveStaleTemps(target);
+    }
+    return removed;
 }
 
 }  // namespace sorvane

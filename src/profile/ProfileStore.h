@@ -27,6 +27,14 @@ public:
     StoreResult ClearItems(const std::string& name);
     StoreResult AppendItem(const std::string& name, const ItemRecord& item);
 
+    // Whether item writes would reach the file, asked once before a download so the user
+    // hears why up front: Ok, Unsavable (reading it lost characters) or LoadFailed (it
+    // cannot be read). Writes nothing.
+    StoreResult CheckSavable() const;
+    // Removes the temporary files that killed saves left beside the profile (and beside the
+    // file it links to); called at start-up. Returns how many went.
+    int RemoveStaleTemps();
+
 private:
     std::string m_programDir;
 };

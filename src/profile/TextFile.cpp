@@ -39,8 +39,11 @@ constexpr ByteOrderMark kMarks[] = {
     {"\xFE\xFF", "UTF-16BE", kDocUtf16BeFile},
 };
 constexpr uint32_t kMarkFlags = kDocUtf8Preamble | kDocUtf16LeFile | kDocUtf16BeFile;
+// What the last read found about the file's encoding; a new read finds it afresh.
+constexpr uint32_t kFileFlags = kMarkFlags | kDocGbkFile;
 // Set only while a transfer runs (0x40 would be a chunked append, which we never do).
 constexpr uint32_t kTransferFlags = kDocReadingFile | kDocWritingFile | 0x40;
+static_assert((kDocGbkFile & (kMarkFlags | kTransferFlags | MarkupDoc::DocIgnoreCase)) == 0);
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -113,7 +116,7 @@ public:
         m_size = static_cast<std::size_t>(size);
         if (std::fseek(m_file, 0, SEEK_SET) != 0) return Fail(report);
         // The mark bits describe this file; a mark that an earlier file had does not carry.
-        m_flags &= ~kMarkFlags;
+        m_flags &= ~kFileFlags;
         if (m_size == 0) return true;
 
         std::string sample(std::min(m_size, kSampleSize), '\0');
@@ -129,7 +132,10 @@ public:
         }
         if (m_position == 0) {
             m_encoding = GetDeclaredEncoding(sample);
-            if (m_encoding.empty() && sample[0] == '<') m_encoding = "UTF-8";
+            if (m_encoding.empty() && sample[0] == '<') {
+                m_encoding = "UTF-8";
+                m_undeclaredMarkup = true;
+            }
         }
         if (std::fseek(m_file, static_cast<long>(m_position), SEEK_SET) != 0) {
             return Fail(report);
@@ -166,6 +172,13 @@ public:
 
         report.Length("read", m_encoding, count);
         NoteNuls(report, RemoveNuls(bytes));
+        if (m_undeclaredMarkup && !IsStrictUtf8(bytes) && IsValidGbk(bytes)) {
+            // Markup that names no encoding is taken for UTF-8, but these bytes can only be
+            // GBK (a hand edit, an older tool): keep them, and save them as GBK again.
+            m_encoding = "GBK";
+            m_flags |= kDocGbkFile;
+            report.UpdateReadEncoding(m_encoding);
+        }
         if (TextConverter::EncodingsDiffer(m_encoding, "")) {
             ConvertInto(report, m_encoding, bytes, text);
             return true;
@@ -207,6 +220,7 @@ private:
     std::size_t m_size = 0;
     std::size_t m_position = 0;
     std::string m_encoding;
+    bool m_undeclaredMarkup = false;
 };
 
 }  // namespace
@@ -266,7 +280,7 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
 
     if (encoding.empty() && !text.empty()) {
         encoding = GetDeclaredEncoding(text);
-        if (encoding.empty()) encoding = "UTF-8";
+        if (encoding.empty()) encoding = (docFlags & kDocGbkFile) != 0 ? "GBK" : "UTF-8";
     }
 
     bool ok = true;

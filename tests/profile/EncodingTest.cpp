@@ -1,4 +1,4 @@
-// Encoding names, declarations and the loose UTF-8 check.
+// Encoding names, declarations, and the UTF-8 and GBK checks.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -129,6 +129,40 @@ TEST(IsValidUtf8, LooseRules) {
             << testing::PrintToString(c.bytes);
         EXPECT_EQ(multiByte, c.multiByte) << testing::PrintToString(c.bytes);
         EXPECT_EQ(truncated, c.truncated) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(IsStrictUtf8, TellsGbkFromUtf8) {
+    const struct {
+        std::string bytes;
+        bool utf8;
+        bool gbk;
+    } cases[] = {
+        {"", true, true},
+        {"plain <ascii>", true, true},
+        {"\xE4\xB8\xAD\xE6\x96\x87", true, true},  // 中文 in UTF-8: valid GBK too, UTF-8 wins
+        {"\xD6\xD0\xCE\xC4", false, true},         // 中文 in GBK
+        {"\xC2\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF", true, false},  // U+0080, U+FFFF, U+10FFFF
+        {"\xF0\x9F\x98\x80", true, true},                       // an emoji
+        {"\xC0\x80", false, true},                              // overlong NUL
+        {"\xE0\x9F\xBF", false, false},                         // overlong three-byte form
+        {"\xF0\x8F\xBF\xBF", false, true},                      // overlong four-byte form
+        {"\xED\xA0\x80", false, true},                          // surrogate
+        {"\xF4\x90\x80\x80", false, true},                      // above U+10FFFF
+        {"\xF5\x80\x80\x80", false, true},
+        {"x\xE4\xB8", false, true},         // cut short
+        {"\x80\x80", false, true},          // stray continuation bytes; GBK's euro sign
+        {"\xE4\xB8\x41", false, true},      // continuation byte missing
+        {"\x81\x40\xFE\xFE", false, true},  // GBK's first and last pair
+        {"\x81\x7F", false, false},
+        {"\x81\x3F", false, false},
+        {"\x81\xFF", false, false},
+        {"\xFF\x40", false, false},
+        {std::string(20, 'a') + "\xB0", false, false},  // a lead byte at the end
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsStrictUtf8(c.bytes), c.utf8) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(IsValidGbk(c.bytes), c.gbk) << testing::PrintToString(c.bytes);
     }
 }
 

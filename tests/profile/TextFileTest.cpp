@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "profile/AtomicFileWriter.h"
 #include "profile/MarkupDoc.h"
@@ -74,6 +76,11 @@ TEST(ReadTextFile, DetectsAndConverts) {
          R"(<read encoding="gbk" length="47"/>)", 0, true},
         {"undeclared UTF-8", "<a>" + kUtf8 + "</a>", "<a>" + kGbk + "</a>",
          R"(<read encoding="UTF-8" length="13"/><converted_to encoding="" length="11"/>)", 0, true},
+        {"undeclared GBK markup: kept and saved as GBK", "<a>" + kGbk + "</a>",
+         "<a>" + kGbk + "</a>", R"(<read encoding="GBK" length="11"/>)", kDocGbkFile, true},
+        {"undeclared GBK past the sample", "<a>" + std::string(1100, 'x') + kGbk + "</a>",
+         "<a>" + std::string(1100, 'x') + kGbk + "</a>", R"(<read encoding="GBK" length="1111"/>)",
+         kDocGbkFile, true},
         {"unknown encoding",
          R"(<?xml encoding="klingon"?>)"
          "\xFF\x01",
@@ -110,7 +117,8 @@ TEST(ReadTextFile, DetectsAndConverts) {
         ASSERT_TRUE(WriteFile(path, c.bytes));
         std::string text = "stale";
         std::string report;
-        uint32_t flags = MarkupDoc::DocUtf16BeFile;  // stale mark bits of an earlier file must go
+        // What an earlier file left in the flags must go.
+        uint32_t flags = MarkupDoc::DocUtf16BeFile | kDocGbkFile;
         ASSERT_TRUE(ReadTextFile(path, text, &report, &flags));
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(report, c.report);
@@ -121,15 +129,22 @@ TEST(ReadTextFile, DetectsAndConverts) {
     }
 }
 
-TEST(ReadTextFile, UndeclaredGbkMarkupIsReadAsUtf8WithLoss) {
+TEST(ReadTextFile, UndeclaredMarkupNeitherUtf8NorGbkIsReadAsUtf8WithLoss) {
     TempDir dir;
     const std::string path = dir.path() + "f.xml";
-    ASSERT_TRUE(WriteFile(path, "<a n=\"" + kGbk + "\"/>"));
-    std::string text;
-    std::string report;
-    ASSERT_TRUE(ReadTextFile(path, text, &report));
-    EXPECT_EQ(text.find(kGbk), std::string::npos);
-    EXPECT_NE(report.find("<conversion_loss/>"), std::string::npos) << report;
+    for (const std::string& bad : {std::string("\xFF"), std::string("\x81\x7F"),
+                                   std::string("\x81\x20"), std::string("\xB0")}) {
+        SCOPED_TRACE(testing::PrintToString(bad));
+        ASSERT_TRUE(WriteFile(path, "<a n=\"" + kGbk + "\">" + bad));
+        std::string text;
+        std::string report;
+        uint32_t flags = 0;
+        ASSERT_TRUE(ReadTextFile(path, text, &report, &flags));
+        EXPECT_EQ(text.find(kGbk), std::string::npos);
+        EXPECT_TRUE(report.starts_with(R"(<read encoding="UTF-8")")) << report;
+        EXPECT_NE(report.find("<conversion_loss/>"), std::string::npos) << report;
+        EXPECT_EQ(flags & kDocGbkFile, 0u);
+    }
 }
 
 TEST(ReadTextFile, MissingFileReportsTheSystemError) {
@@ -234,4 +249,58 @@ TEST(WriteTextFile, FileSizeLimitLeavesTheOldFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadFile(path), old);
     EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+namespace {
+bool IsLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+}  // namespace
+
+TEST(WriteTextFile, ReplacesTheFileALinkLeadsTo) {
+    TempDir here;
+    TempDir there;
+    const std::string link = here.path() + "f.xml";
+    const std::string target = there.path() + "real.xml";
+    const std::string relative =
+        std::filesystem::relative(target, here.path()).string();  // "../xyz/real.xml"
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // (link, what it holds)
+        bool targetExists;
+    } cases[] = {
+        {"absolute", {{link, target}}, true},
+        {"relative to the link's folder", {{link, relative}}, true},
+        {"a chain through the other folder",
+         {{link, there.path() + "hop"}, {there.path() + "hop", "real.xml"}},
+         true},
+        {"dangling: the target is created", {{link, target}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [from, to] : c.links) ASSERT_EQ(::symlink(to.c_str(), from.c_str()), 0);
+        if (c.targetExists) {
+            ASSERT_TRUE(WriteFile(target, "<old/>"));
+        }
+        std::string report;
+        ASSERT_TRUE(WriteTextFile(link, "<new/>", &report)) << report;
+        for (const auto& [from, to] : c.links) {
+            EXPECT_TRUE(IsLink(from)) << from;
+            EXPECT_EQ(std::filesystem::read_symlink(from).string(), to);
+        }
+        EXPECT_EQ(ReadFile(target), "<new/>");
+        EXPECT_EQ(FilesIn(here.path()), 1u);  // no temporary file left on either side
+        EXPECT_EQ(FilesIn(there.path()), c.links.size());
+        for (const auto& [from, to] : c.links) ::unlink(from.c_str());
+        ::unlink(target.c_str());
+    }
+
+    // Links that go round fail the save, and nothing is created.
+    ASSERT_EQ(::symlink("b", (here.path() + "a").c_str()), 0);
+    ASSERT_EQ(::symlink("a", (here.path() + "b").c_str()), 0);
+    std::string report;
+    EXPECT_FALSE(WriteTextFile(here.path() + "a", "<new/>", &report));
+    EXPECT_EQ(report, R"(<file_error msg="Too many levels of symbolic links" n="40"/>)");
+    EXPECT_EQ(FilesIn(here.path()), 2u);
 }
