@@ -11,6 +11,7 @@
 #include "app/DialogUnits.h"
 #include "app/GbkText.h"
 #include "app/UiHooks.h"
+#include "profile/ProfileMessages.h"
 #include "profile/ProfileStore.h"
 
 namespace sorvane {
@@ -85,6 +86,7 @@ void CAddUserDlg::OnOK() {
     // A file that cannot be read stays silent; a change that could not be written is told.
     if (outcome == StoreResult::SaveFailed) UiHooks::ShowMessage(this, SaveFailedText());
     if (outcome == StoreResult::Rejected) UiHooks::ShowMessage(this, NotGbkText());
+    if (outcome == StoreResult::Unsavable) UiHooks::ShowMessage(this, ProfileUnsavableText());
 }
 
 void CAddUserDlg::keyPressEvent(QKeyEvent* event) {

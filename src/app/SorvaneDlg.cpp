@@ -32,6 +32,7 @@
 #include "common/Config.h"
 #include "download/DownloadTexts.h"
 #include "net/PageFetcher.h"
+#include "profile/ProfileMessages.h"
 #include "profile/ProfileStore.h"
 
 namespace sorvane {
@@ -81,6 +82,8 @@ CSorvaneDlg::CSorvaneDlg(std::string dataDir, std::string resourceDir, QWidget* 
     auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(about, &QShortcut::activated, this, &CSorvaneDlg::OnAbout);
 
+    // Temporary files of saves that a killed program never finished hold the passwords.
+    ProfileStore(m_dataDir).RemoveStaleTemps();
     FillShopkeeperList();
     m_pProgressDlg = new ProgressDlg(
         [this] {
@@ -363,6 +366,10 @@ void CSorvaneDlg::OnRemoveUser() {
     const int removed = ProfileStore(m_dataDir).RemoveShopkeeper(name, &outcome);
     if (outcome == StoreResult::SaveFailed) {
         ShowMessage(SaveFailedText());
+        return;
+    }
+    if (outcome == StoreResult::Unsavable) {
+        ShowMessage(ProfileUnsavableText());
         return;
     }
     if (removed <= 0) return;

@@ -9,6 +9,7 @@
 #include "net/HttpUrl.h"
 #include "net/LoginSeller.h"
 #include "net/PageFetcher.h"
+#include "profile/ProfileMessages.h"
 #include "profile/ProfileStore.h"
 
 namespace sorvane {
@@ -131,6 +132,7 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
         front.Message(TextClearFailed());
         return end(DownloadOutcome::Failed);
     }
+    if (cleared == StoreResult::Unsavable) front.Message(ProfileUnsavableText());
     summary.replaced = cleared == StoreResult::Ok;
     // An account removed meanwhile (not found) or a profile that cannot be read: the items
     // are shown and not stored, and that is no news to the user. Once the clear has worked,

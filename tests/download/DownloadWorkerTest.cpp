@@ -15,6 +15,7 @@
 #include "common/CodePageConverter.h"
 #include "download/DownloadWorker.h"
 #include "download/RecordingDownloadFront.h"
+#include "profile/ProfileMessages.h"
 #include "profile/ProfileStore.h"
 #include "support/MarketSimProcess.h"
 
@@ -372,6 +373,24 @@ TEST_F(DownloadWorkerTest, AccountGoneMeanwhileShowsWithoutStoring) {
     EXPECT_EQ(front.Rows().size(), 1u);
     EXPECT_EQ(test::ReadFile(store_.ProfilePath()), before);
     EXPECT_TRUE(front.Messages().empty());
+}
+
+TEST_F(DownloadWorkerTest, AProfileThatCannotBeSavedIsToldOnceAndKeptWhole) {
+    // A character GBK cannot hold: the file is read, and must never be written back.
+    ASSERT_TRUE(
+        test::WriteFile(store_.ProfilePath(),
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>\n"
+                        "<zhanggui name=\"seller01\" pass=\"secret\">\n"
+                        "<baobei name=\"old \xF0\x9F\x98\x80\" link=\"http://old/1\" id=\"1\"/>\n"
+                        "</zhanggui>\n</data>\n"));
+    const std::string before = test::ReadFile(store_.ProfilePath());
+    StartSim({{"101", "cup"}, {"102", "mug"}});
+    RecordingDownloadFront front;
+    const DownloadSummary summary = Run(front);
+    EXPECT_EQ(front.Rows().size(), 2u);
+    EXPECT_EQ(front.Messages(), std::vector<std::string>{ProfileUnsavableText()});
+    EXPECT_EQ(summary.itemsStored, 0);
+    EXPECT_EQ(test::ReadFile(store_.ProfilePath()), before);
 }
 
 // Runs the download in a child whose file-size limit makes profile saves fail, and returns
