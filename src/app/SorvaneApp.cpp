@@ -6,6 +6,7 @@
 
 #include "app/DialogFont.h"
 #include "app/SorvaneDlg.h"
+#include "common/AppPaths.h"
 #include "common/ProgramDir.h"
 
 namespace sorvane {
@@ -14,8 +15,8 @@ bool CSorvaneApp::InitInstance() {
     // Message boxes and menus get the dialogs' face too.
     QApplication::setFont(DialogFont(9));
 
-    const std::string dir = GetProgramDir();
-    CSorvaneDlg dlg(dir, dir);
+    const AppPaths paths = ResolveAppPaths(GetProgramDir());
+    CSorvaneDlg dlg(paths.dataDir, paths.resourceDir);
     dlg.exec();
 
     // The program lives exactly as long as the main window. A download or check worker may
