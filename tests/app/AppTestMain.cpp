@@ -6,11 +6,12 @@
 QObject* NewMainWindowTest();
 QObject* NewProgressDlgTest();
 QObject* NewEndToEndTest();
+QObject* NewRunWindowTest();
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     int failed = 0;
-    for (auto make : {NewMainWindowTest, NewProgressDlgTest, NewEndToEndTest}) {
+    for (auto make : {NewMainWindowTest, NewProgressDlgTest, NewEndToEndTest, NewRunWindowTest}) {
         const std::unique_ptr<QObject> test(make());
         failed += QTest::qExec(test.get(), argc, argv);
     }
