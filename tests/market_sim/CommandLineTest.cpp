@@ -1,4 +1,5 @@
-// market-sim as a process: start-up line, request forms, log, errors, shutdown.
+// market-sim as a process: start-up line, request forms, log, errors, catalog reload,
+// shielding from the command line, shutdown.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -8,10 +9,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "SimClient.h"
+#include "common/CodePageConverter.h"
 
+using namespace sorvane;
 using namespace sorvane::test;
 
 namespace {
@@ -152,6 +156,17 @@ TEST(MarketSimProcessTest, RefusesBadCommandLinesAndCatalogs) {
          R"({"faults": [{"path": "/x", "redirect_loop": true, "status": 200}]})"},
         {"line ends", "", R"({"faults": [{"path": "/x", "line_ends": "cr"}]})"},
         {"extends", "", R"({"extends": "other"})"},
+        {"escape kind", "", R"({"escape_link_text": "hex"})"},
+        {"endless not a flag", "", R"({"endless_list_pages": "yes"})"},
+        {"every without captcha", "", R"({"faults": [{"path": "/x", "captcha_every": 2}]})"},
+        {"every zero", "", R"({"faults": [{"path": "/x", "captcha": true, "captcha_every": 0}]})"},
+        {"captcha and status", "",
+         R"({"faults": [{"path": "/x", "captcha": true, "status": 500}]})"},
+        {"negative drip", "", R"({"faults": [{"path": "/x", "drip_seconds": -1}]})"},
+        {"drip offset", "",
+         R"({"faults": [{"path": "/x", "drip_seconds": 1, "drip_after_bytes": 0.5}]})"},
+        {"shield unknown ID", "--shield 42", ""},
+        {"shield empty ID", "--shield 520184730001,,520184730002", ""},
     };
     for (const auto& c : cases) {
         std::string args = c.args;
@@ -184,4 +199,116 @@ TEST(MarketSimProcessTest, StopsAtOnceEvenDuringAStall) {
     client.join();
     EXPECT_FALSE(stalled.transferOk);
     EXPECT_EQ(stalled.body, "01234");
+}
+
+TEST(MarketSimProcessTest, StopsAtOnceAfterAClientLeftMidDrip) {
+    TempDir dir;
+    MarketSimProcess sim(CatalogArgs(
+        dir, R"({"faults": [{"path": "/drip.htm", "body": "0123456789", "drip_seconds": 600}]})"));
+    ASSERT_TRUE(sim.ok());
+    const SimRequest drip{.host = "item.market.test", .pathAndQuery = "/drip.htm"};
+    SimRequest leaver = drip;
+    leaver.timeoutMs = 500;
+    EXPECT_EQ(Fetch(sim, leaver).body, "0");
+    SimResponse stayer;
+    std::thread client([&] {
+        SimRequest r = drip;
+        r.timeoutMs = 120000;
+        stayer = Fetch(sim, r);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(sim.Stop());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    client.join();
+    EXPECT_FALSE(stayer.transferOk);
+    EXPECT_EQ(stayer.body, "0");
+}
+
+namespace {
+
+// Whether a search for `title` lists the item.
+bool Listed(const MarketSimProcess& sim, const std::string& title, const std::string& id) {
+    const SimResponse r =
+        Fetch(sim, {.host = "s.market.test", .pathAndQuery = "/search?q=" + title});
+    return r.body.find("item.htm?id=" + id + "\"") != std::string::npos;
+}
+
+std::string ShopCatalog(bool betaShielded) {
+    // "true " and "false" are of one size: only the time or the inode tells the change.
+    return std::string(R"({"sellers": [{"name": "shop", "password": "pw", "items": [
+        {"id": 1000001, "title": "alpha"},
+        {"id": 1000002, "title": "beta", "shielded": )") +
+           (betaShielded ? "true " : "false") + "}]}]}";
+}
+
+}  // namespace
+
+TEST(MarketSimProcessTest, ReloadsTheCatalogFileWhenItChanges) {
+    TempDir dir;
+    const std::string path = dir.path() + "catalog.json";
+    const std::string errors = dir.path() + "stderr.txt";
+    ASSERT_TRUE(WriteFile(path, ShopCatalog(false)));
+    MarketSimProcess sim({"--catalog", path, "--shield", "1000001"}, errors);
+    ASSERT_TRUE(sim.ok());
+    const std::string jar = dir.path() + "jar.txt";
+    Fetch(sim, {.host = "login.market.test",
+                .pathAndQuery = "/member/login.jhtml",
+                .postBody = "TPL_username=shop&TPL_password=pw",
+                .cookieJar = jar});
+    const auto signedIn = [&] {
+        const SimResponse r = Fetch(sim, {.host = "seller.market.test",
+                                          .pathAndQuery = "/auction/goods/goods_on_sale.htm",
+                                          .cookieJar = jar});
+        return r.body.find(Utf8ToGbk("共有2条记录")) != std::string::npos;
+    };
+    EXPECT_FALSE(Listed(sim, "alpha", "1000001"));  // shielded from the command line
+    EXPECT_TRUE(Listed(sim, "beta", "1000002"));
+    EXPECT_TRUE(signedIn());
+
+    const struct {
+        const char* what;
+        bool renamed;  // written beside and renamed over, or rewritten in place
+        std::string text;
+        bool betaListed;
+    } steps[] = {
+        {"renamed, beta shielded", true, ShopCatalog(true), false},
+        {"renamed, beta back", true, ShopCatalog(false), true},
+        {"in place, beta shielded", false, ShopCatalog(true) + "\n", false},
+        {"broken: the old one stays", false, "{\"sellers\": [", false},
+        {"in place, beta back", false, ShopCatalog(false), true},
+    };
+    for (const auto& step : steps) {
+        if (step.renamed) {
+            ASSERT_TRUE(WriteFile(path + ".new", step.text));
+            std::filesystem::rename(path + ".new", path);
+        } else {
+            ASSERT_TRUE(WriteFile(path, step.text));
+        }
+        EXPECT_EQ(Listed(sim, "beta", "1000002"), step.betaListed) << step.what;
+        EXPECT_FALSE(Listed(sim, "alpha", "1000001")) << step.what;
+        EXPECT_TRUE(signedIn()) << step.what;  // sessions survive
+    }
+    // The broken file was reported once, however many requests saw it.
+    const std::string reported = ReadFile(errors);
+    EXPECT_EQ(Occurrences(reported, "\n"), 1u) << reported;
+    EXPECT_EQ(reported.rfind("market-sim: ", 0), 0u) << reported;
+}
+
+TEST(MarketSimProcessTest, ShieldsItemsOfTheDemoCatalogFromTheCommandLine) {
+    MarketSimProcess sim({"--catalog", "demo", "--shield", "520184730001,520184730046"});
+    ASSERT_TRUE(sim.ok());
+    for (const char* id : {"520184730001", "520184730046", "520184730002"}) {
+        const SimResponse page = Fetch(
+            sim, {.host = "item.market.test", .pathAndQuery = std::string("/item.htm?id=") + id});
+        EXPECT_EQ(page.status, 200) << id;  // still on sale
+        const std::size_t h1 = page.body.find("<h1>") + 4;
+        std::string title = page.body.substr(h1, page.body.find("</h1>") - h1);
+        // The page escapes the title's quotes; the search wants them raw.
+        for (std::size_t q = title.find("&quot;"); q != std::string::npos;
+             q = title.find("&quot;")) {
+            title.replace(q, 6, "\"");
+        }
+        EXPECT_EQ(Listed(sim, title, id), std::string(id) == "520184730002") << id;
+    }
 }

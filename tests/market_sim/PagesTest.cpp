@@ -194,6 +194,55 @@ TEST(OnSaleListTest, PagesTheDemoSellersItemsInTheItemLinkForm) {
     EXPECT_EQ(ids.size(), 52u);
     EXPECT_EQ(*ids.begin(), "520184730001");
     EXPECT_EQ(*ids.rbegin(), "520184730052");
+
+    // The title with quotes: escaped in the attribute, raw in the link text.
+    const std::string quoted = Utf8ToGbk("复古\"小香风\"粗花呢短外套女秋冬新款");
+    const std::string page3 = ListPage(sim, jar, "?page=3").body;
+    EXPECT_NE(page3.find("item_num_id=520184730046\" target=\"_blank\" title=\"" +
+                         Utf8ToGbk("复古&quot;小香风&quot;粗花呢短外套女秋冬新款") + "\">" +
+                         quoted + "</A>"),
+              std::string::npos);
+    // The search finds it under that name, sent with its quotes raw.
+    EXPECT_NE(Search(sim, "q=" + quoted).body.find("item.htm?id=520184730046\""),
+              std::string::npos);
+}
+
+TEST(OnSaleListTest, EndlessSwitchRepeatsTheLastPagePastTheEnd) {
+    TempDir dir;
+    MarketSimProcess sim(CatalogArgs(dir, R"({"list_page_size": 2, "endless_list_pages": true,
+        "sellers": [
+          {"name": "three", "password": "pw", "items": [
+            {"id": 1000001, "title": "one"}, {"id": 1000002, "title": "two"},
+            {"id": 1000003, "title": "three"}]},
+          {"name": "none", "password": "pw"}]})"));
+    ASSERT_TRUE(sim.ok());
+    const std::string jar = dir.path() + "jar.txt";
+    Login(sim, LoginForm("three", "pw"), jar);
+    const struct {
+        std::string query;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {"?page=1", {"1000001", "1000002"}},
+        {"?page=2", {"1000003"}},
+        {"?page=3", {"1000003"}},
+        {"?page=999999999999", {"1000003"}},
+    };
+    for (const auto& c : cases) {
+        const SimResponse r = ListPage(sim, jar, c.query);
+        EXPECT_NE(r.body.find(Utf8ToGbk("共有3条记录")), std::string::npos) << c.query;
+        std::vector<std::string> ids;
+        for (const auto& line : AnchorLines(r.body)) {
+            const std::size_t at = line.find("item_num_id=") + 12;
+            ids.push_back(line.substr(at, 7));
+        }
+        EXPECT_EQ(ids, c.ids) << c.query;
+    }
+    // A seller without items has no last page to repeat.
+    const std::string emptyJar = dir.path() + "empty.txt";
+    Login(sim, LoginForm("none", "pw"), emptyJar);
+    const SimResponse empty = ListPage(sim, emptyJar, "?page=2");
+    EXPECT_NE(empty.body.find(Utf8ToGbk("共有0条记录")), std::string::npos);
+    EXPECT_TRUE(AnchorLines(empty.body).empty());
 }
 
 TEST(OnSaleListTest, EscapesTheTitleAttributeAndKeepsTheLinkTextRawByDefault) {
@@ -202,26 +251,33 @@ TEST(OnSaleListTest, EscapesTheTitleAttributeAndKeepsTheLinkTextRawByDefault) {
     const std::string escaped = Utf8ToGbk("价格&lt;百元&gt;&amp;&quot;新款");
     const std::string items = R"("items": [{"id": 1, "title": "价格<百元>&\"新款"},
                                            {"id": 2, "title": "价格<百元>&\"新款", "raw_title_attr": true}])";
+    // Every character of the attribute as a reference, only the markup of the link text.
+    const std::string numericAttr =
+        "&#20215;&#26684;&#60;&#30334;&#20803;&#62;&#38;&#34;&#26032;&#27454;";
+    const std::string numericText =
+        Utf8ToGbk("价格") + "&#60;" + Utf8ToGbk("百元") + "&#62;&#38;&#34;" + Utf8ToGbk("新款");
     const struct {
-        bool escapeLinkText;
+        const char* escapeLinkText;
         std::string first, second;  // expected title="..." and link text of both items
     } cases[] = {
-        {false, "title=\"" + escaped + "\">" + title + "</A>",
+        {"false", "title=\"" + escaped + "\">" + title + "</A>",
          "title=\"" + title + "\">" + title + "</A>"},
-        {true, "title=\"" + escaped + "\">" + escaped + "</A>",
+        {"true", "title=\"" + escaped + "\">" + escaped + "</A>",
          "title=\"" + escaped + "\">" + escaped + "</A>"},
+        {"\"numeric\"", "title=\"" + numericAttr + "\">" + numericText + "</A>",
+         "title=\"" + numericAttr + "\">" + numericText + "</A>"},
     };
     for (const auto& c : cases) {
         TempDir catalogDir;
-        MarketSimProcess sim(CatalogArgs(
-            catalogDir,
-            std::string(R"({"escape_link_text": )") + (c.escapeLinkText ? "true" : "false") +
-                R"(, "sellers": [{"name": "shop", "password": "pw", )" + items + "}]}"));
+        MarketSimProcess sim(
+            CatalogArgs(catalogDir, std::string(R"({"escape_link_text": )") + c.escapeLinkText +
+                                        R"(, "sellers": [{"name": "shop", "password": "pw", )" +
+                                        items + "}]}"));
         ASSERT_TRUE(sim.ok());
         const std::string jar = catalogDir.path() + "jar.txt";
         Login(sim, LoginForm("shop", "pw"), jar);
         const auto lines = AnchorLines(ListPage(sim, jar).body);
-        ASSERT_EQ(lines.size(), 2u);
+        ASSERT_EQ(lines.size(), 2u) << c.escapeLinkText;
         EXPECT_NE(lines[0].find(c.first), std::string::npos) << lines[0];
         EXPECT_NE(lines[1].find(c.second), std::string::npos) << lines[1];
     }

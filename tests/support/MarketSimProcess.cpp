@@ -1,5 +1,6 @@
 #include "support/MarketSimProcess.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +16,7 @@
 
 namespace sorvane::test {
 
-MarketSimProcess::MarketSimProcess(std::vector<std::string> args) {
+MarketSimProcess::MarketSimProcess(std::vector<std::string> args, std::string stderrPath) {
     const char* exe = std::getenv("MARKET_SIM");
     if (exe == nullptr || *exe == '\0') return;
     int fds[2];
@@ -27,6 +28,12 @@ MarketSimProcess::MarketSimProcess(std::vector<std::string> args) {
         dup2(fds[1], STDOUT_FILENO);
         close(fds[0]);
         close(fds[1]);
+        if (!stderrPath.empty()) {
+            const int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (err < 0) _exit(126);
+            dup2(err, STDERR_FILENO);
+            close(err);
+        }
         std::vector<char*> argv;
         for (auto& a : argv_s) argv.push_back(a.data());
         argv.push_back(nullptr);

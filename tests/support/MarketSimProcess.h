@@ -11,8 +11,9 @@ namespace sorvane::test {
 class MarketSimProcess {
 public:
     // Extra command-line arguments (for example "--catalog", path). The executable comes
-    // from $MARKET_SIM, which CTest sets.
-    explicit MarketSimProcess(std::vector<std::string> args = {});
+    // from $MARKET_SIM, which CTest sets. With `stderrPath` its standard error goes to
+    // that file instead of ours.
+    explicit MarketSimProcess(std::vector<std::string> args = {}, std::string stderrPath = {});
     ~MarketSimProcess();
     MarketSimProcess(const MarketSimProcess&) = delete;
     MarketSimProcess& operator=(const MarketSimProcess&) = delete;

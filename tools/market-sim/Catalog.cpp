@@ -150,8 +150,18 @@ bool ReadFault(const json& j, const std::string& where, Fault& f, std::string& e
         !r.Integer("stall_after_bytes", f.stallAfterBytes, 0, 1LL << 40) ||
         !r.Number("body_megabytes", f.bodyMegabytes, 4096) ||
         !r.Flag("endless_next_page", f.endlessNextPage) ||
-        !r.Integer("latency_ms", f.latencyMs, 0, 3600000)) {
+        !r.Integer("latency_ms", f.latencyMs, 0, 3600000) || !r.Flag("captcha", f.captcha) ||
+        !r.Integer("captcha_every", f.captchaEvery, 1, 1000000000) ||
+        !r.Number("drip_seconds", f.dripSeconds, 3600) ||
+        !r.Integer("drip_after_bytes", f.dripAfterBytes, 0, 1LL << 40)) {
         return false;
+    }
+    if (j.contains("captcha_every") && !f.captcha) {
+        return r.Fail("captcha_every", "needs \"captcha\": true");
+    }
+    // The verification page is the whole answer: nothing else can say what it is.
+    if (f.captcha && (status != 0 || f.hasLocation || f.hasBody || f.redirectLoop)) {
+        return r.Fail("captcha", "cannot be combined with status, location, body or redirect_loop");
     }
     if (f.path.empty() || f.path[0] != '/') return r.Fail("path", "must start with '/'");
     f.status = static_cast<int>(status);
@@ -235,8 +245,17 @@ bool Catalog::FromJson(const json& input, Catalog& out, std::string& error) {
     if (!r.Integer("list_page_size", listSize, 1, 100000) ||
         !r.Integer("search_page_size", searchSize, 1, 100000) ||
         !r.Flag("login_redirect", c.loginRedirect_) ||
-        !r.Flag("escape_link_text", c.escapeLinkText_)) {
+        !r.Flag("endless_list_pages", c.endlessListPages_)) {
         return false;
+    }
+    if (const auto e = j.find("escape_link_text"); e != j.end()) {
+        if (e->is_boolean()) {
+            c.linkTextEscape_ = e->get<bool>() ? LinkTextEscape::Named : LinkTextEscape::Raw;
+        } else if (e->is_string() && e->get<std::string>() == "numeric") {
+            c.linkTextEscape_ = LinkTextEscape::Numeric;
+        } else {
+            return r.Fail("escape_link_text", "must be true, false or \"numeric\"");
+        }
     }
     c.listPageSize_ = static_cast<int>(listSize);
     c.searchPageSize_ = static_cast<int>(searchSize);
@@ -314,18 +333,8 @@ bool Catalog::FromJson(const json& input, Catalog& out, std::string& error) {
         return false;
     }
 
-    // Search order: filler first, then each seller's items, then by rank (stable).
-    const std::size_t sellerItems = c.items_.size();
     for (auto& f : filler) c.items_.push_back(std::move(f));
-    for (std::size_t i = sellerItems; i < c.items_.size(); ++i) {
-        if (!c.items_[i].shielded) c.searchOrder_.push_back(i);
-    }
-    for (std::size_t i = 0; i < sellerItems; ++i) {
-        if (!c.items_[i].shielded) c.searchOrder_.push_back(i);
-    }
-    std::stable_sort(
-        c.searchOrder_.begin(), c.searchOrder_.end(),
-        [&](std::size_t a, std::size_t b) { return c.items_[a].rank < c.items_[b].rank; });
+    c.BuildSearchOrder();
 
     c.idIndex_.resize(c.items_.size());
     for (std::size_t i = 0; i < c.items_.size(); ++i) c.idIndex_[i] = i;
@@ -339,6 +348,47 @@ bool Catalog::FromJson(const json& input, Catalog& out, std::string& error) {
     }
     out = std::move(c);
     return true;
+}
+
+void Catalog::BuildSearchOrder() {
+    // Filler first, then each seller's items, then by rank (stable).
+    std::size_t sellerItems = 0;
+    for (const Seller& s : sellers_) sellerItems += s.itemCount;
+    searchOrder_.clear();
+    for (std::size_t i = sellerItems; i < items_.size(); ++i) {
+        if (!items_[i].shielded) searchOrder_.push_back(i);
+    }
+    for (std::size_t i = 0; i < sellerItems; ++i) {
+        if (!items_[i].shielded) searchOrder_.push_back(i);
+    }
+    std::stable_sort(searchOrder_.begin(), searchOrder_.end(),
+                     [&](std::size_t a, std::size_t b) { return items_[a].rank < items_[b].rank; });
+}
+
+bool Catalog::Shield(const std::vector<std::string>& ids, std::string& error) {
+    std::vector<std::size_t> found;
+    for (const std::string& id : ids) {
+        const Item* item = FindItem(id);
+        if (item == nullptr) {
+            error = "no item has the ID " + id;
+            return false;
+        }
+        found.push_back(static_cast<std::size_t>(item - items_.data()));
+    }
+    for (const std::size_t i : found) items_[i].shielded = true;
+    BuildSearchOrder();
+    return true;
+}
+
+int Catalog::FindSellerByName(std::string_view name, int hint) const {
+    if (hint >= 0 && static_cast<std::size_t>(hint) < sellers_.size() &&
+        sellers_[static_cast<std::size_t>(hint)].name == name) {
+        return hint;
+    }
+    for (std::size_t i = 0; i < sellers_.size(); ++i) {
+        if (sellers_[i].name == name) return static_cast<int>(i);
+    }
+    return -1;
 }
 
 int Catalog::FindSeller(std::string_view name, std::string_view password) const {

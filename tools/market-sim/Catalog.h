@@ -3,7 +3,9 @@
 // kept as GBK bytes, converted once at load so pages are cheap to build.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
@@ -47,6 +49,19 @@ struct Fault {
     double bodyMegabytes = 0;
     bool endlessNextPage = false;
     long long latencyMs = 0;
+    bool captcha = false;
+    long long captchaEvery = 1;  // every N-th matching request is challenged
+    // Requests this fault has matched so far; shared by the threads that serve them.
+    std::shared_ptr<std::atomic<long long>> matches = std::make_shared<std::atomic<long long>>(0);
+    double dripSeconds = 0;
+    long long dripAfterBytes = 0;
+};
+
+// How a list page writes its link texts (and, with Numeric, its title attributes).
+enum class LinkTextEscape {
+    Raw,      // the title's GBK bytes as they are
+    Named,    // &amp; &lt; &gt; &quot;
+    Numeric,  // &#38; &#60; &#62; &#34;; attributes also every non-ASCII character as &#N;
 };
 
 struct Hosts {
@@ -64,13 +79,21 @@ public:
     int listPageSize() const { return listPageSize_; }
     int searchPageSize() const { return searchPageSize_; }
     bool loginRedirect() const { return loginRedirect_; }
-    bool escapeLinkText() const { return escapeLinkText_; }
+    LinkTextEscape linkTextEscape() const { return linkTextEscape_; }
+    // Pages past a seller's last list page repeat the last one.
+    bool endlessListPages() const { return endlessListPages_; }
 
     const std::vector<Seller>& sellers() const { return sellers_; }
     const std::vector<Item>& items() const { return items_; }
 
     // Index of the seller with exactly these GBK bytes, or -1.
     int FindSeller(std::string_view name, std::string_view password) const;
+    // Index of the seller named so: `hint` when that seller has the name (two sellers may
+    // share one), else the first of that name; -1 when none has it.
+    int FindSellerByName(std::string_view name, int hint) const;
+    // Marks these items shielded, on top of what the catalog says; false (and nothing
+    // changed) when an ID names no item.
+    bool Shield(const std::vector<std::string>& ids, std::string& error);
     // The item with this ID (any seller or filler), or nullptr.
     const Item* FindItem(std::string_view id) const;
     // Unshielded items whose title holds `query` (GBK, character-aligned), in search order.
@@ -81,11 +104,14 @@ public:
                            std::string_view query) const;
 
 private:
+    void BuildSearchOrder();
+
     Hosts hosts_;
     int listPageSize_ = 20;
     int searchPageSize_ = 40;
     bool loginRedirect_ = false;
-    bool escapeLinkText_ = false;
+    LinkTextEscape linkTextEscape_ = LinkTextEscape::Raw;
+    bool endlessListPages_ = false;
     std::vector<Seller> sellers_;
     std::vector<Item> items_;
     std::vector<std::size_t> searchOrder_;

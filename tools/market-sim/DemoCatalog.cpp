@@ -44,6 +44,8 @@ json DemoCatalogJson() {
     // Never listed by the search: the demo's "possibly shielded" rows.
     xiaoyu[7]["shielded"] = true;
     xiaoyu[31]["shielded"] = true;
+    // Quotes inside a title: escaped in the title attribute, raw in the link text.
+    xiaoyu[45]["title"] = "复古\"小香风\"粗花呢短外套女秋冬新款";
     // Two rows with one name: the demo's duplicate.
     const std::string twin = "纯色基础款圆领短袖T恤女夏季宽松打底衫";
     xiaoyu.push_back(MakeItem(id++, twin));

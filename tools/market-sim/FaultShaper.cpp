@@ -14,12 +14,25 @@ bool Is2xx(int status) { return status >= 200 && status <= 299; }
 
 }  // namespace
 
-bool FaultShaper::KeepsPage(const Fault& f) {
-    return !f.redirectLoop && !f.hasBody && !f.hasLocation && (f.status == 0 || Is2xx(f.status));
+bool FaultShaper::Challenges(const Fault& f) {
+    if (!f.captcha) return false;
+    const long long n = f.matches->fetch_add(1) + 1;
+    return n % f.captchaEvery == 0;
 }
 
-void FaultShaper::Apply(const Fault& f, const SimRequest& req, Reply& reply) {
-    if (f.redirectLoop) {
+bool FaultShaper::KeepsPage(const Fault& f, bool challenged) {
+    return !challenged && !f.redirectLoop && !f.hasBody && !f.hasLocation &&
+           (f.status == 0 || Is2xx(f.status));
+}
+
+void FaultShaper::Apply(const Fault& f, bool challenged, const SimRequest& req, Reply& reply) {
+    if (challenged) {
+        // Served with 200 like the page it stands for; whatever the page would have set
+        // (a login's cookie) is not.
+        reply.status = 200;
+        reply.headers.clear();
+        reply.body = SitePages::CaptchaPage();
+    } else if (f.redirectLoop) {
         // Every hop names a new URL, so only a hop limit ends the chase.
         std::string hop;
         long long n = 0;
@@ -60,6 +73,10 @@ void FaultShaper::Apply(const Fault& f, const SimRequest& req, Reply& reply) {
         const long long last = size > 0 ? size - 1 : 0;
         reply.stallAfterBytes =
             f.stallAfterBytes >= 0 ? std::min(f.stallAfterBytes, last) : size / 2;
+    }
+    if (f.dripSeconds > 0) {
+        reply.dripSeconds = f.dripSeconds;
+        reply.dripAfterBytes = f.dripAfterBytes;
     }
 }
 

@@ -8,10 +8,13 @@ namespace sorvane::sim {
 
 class FaultShaper {
 public:
+    // Whether this request gets the verification page: counts the fault's matches and
+    // picks every `captchaEvery`-th. Called once per request.
+    static bool Challenges(const Fault& fault);
     // Whether the fault keeps the page's own content, so the page must be built first
-    // (a login behind a 500, for one, must not open a session).
-    static bool KeepsPage(const Fault& fault);
-    static void Apply(const Fault& fault, const SimRequest& request, Reply& reply);
+    // (a login behind a 500 or a challenge, for one, must not open a session).
+    static bool KeepsPage(const Fault& fault, bool challenged);
+    static void Apply(const Fault& fault, bool challenged, const SimRequest& request, Reply& reply);
 
 private:
     static std::string RewriteLineEnds(const std::string& body, LineEnds ends);

@@ -1,6 +1,7 @@
 // One request as the site sees it, and the answer it gives, free of the HTTP library.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,11 +21,14 @@ struct Reply {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;  // besides Content-Type
     std::string body;                                          // GBK
-    // Delivery shaped by a fault: filler bytes sent before the body, and a pause after
-    // `stallAfterBytes` bytes of the whole (filler and body).
+    // Delivery shaped by a fault: filler bytes sent before the body, a pause after
+    // `stallAfterBytes` bytes of the whole (filler and body), and a drip of one byte per
+    // `dripSeconds` after `dripAfterBytes`.
     std::size_t paddingBytes = 0;
     long long stallAfterBytes = -1;
     double stallSeconds = 0;
+    long long dripAfterBytes = 0;
+    double dripSeconds = 0;
 };
 
 }  // namespace sorvane::sim

@@ -5,7 +5,8 @@
 #include <memory>
 
 #include "FaultShaper.h"
-#include "common/CodePageConverter.h"
+#include "ShapedBody.h"
+#include "SitePages.h"
 
 namespace sorvane::sim {
 
@@ -23,47 +24,6 @@ std::string HostWithoutPort(std::string authority) {
     for (char& c : authority) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return authority;
 }
-
-// The filler that a body of M megabytes starts with: no digits (an item ID must not turn
-// up by chance) and none of the texts the product looks for.
-const std::string& PaddingLine() {
-    static const std::string line =
-        "<p>" + Utf8ToGbk("填充内容，与本页无关，仅用于增大页面体积。") + "</p>\r\n";
-    return line;
-}
-
-// Streams padding then body, pausing once where the fault says.
-struct ShapedBody {
-    std::string body;
-    std::size_t padding = 0;
-    long long stallAt = -1;
-    double stallSeconds = 0;
-    bool stalled = false;
-
-    std::size_t size() const { return padding + body.size(); }
-
-    void Fill(std::size_t offset, std::size_t length, std::string& out) const {
-        const std::string& line = PaddingLine();
-        const std::size_t wholeLines = padding / line.size() * line.size();
-        const std::size_t end = offset + length;
-        out.clear();
-        out.reserve(length);
-        std::size_t p = offset;
-        while (p < end && p < wholeLines) {
-            const std::size_t at = p % line.size();
-            const std::size_t n = std::min(line.size() - at, std::min(end, wholeLines) - p);
-            out.append(line, at, n);
-            p += n;
-        }
-        if (p < end && p < padding) {
-            // Never half a GBK character before the page starts.
-            const std::size_t n = std::min(end, padding) - p;
-            out.append(n, ' ');
-            p += n;
-        }
-        if (p < end) out.append(body, p - padding, end - p);
-    }
-};
 
 }  // namespace
 
@@ -118,18 +78,21 @@ void Router::Handle(const httplib::Request& req, httplib::Response& res) {
     sim.cookie = req.get_header_value("Cookie");
     sim.body = req.body;
 
-    const Fault* fault = catalog_.FindFault(sim.host, sim.path, sim.query);
+    // One catalog for the whole request, even when a reload swaps it meanwhile.
+    const std::shared_ptr<const Catalog> catalog = catalogs_.Current();
+    const Fault* fault = catalog->FindFault(sim.host, sim.path, sim.query);
+    const bool challenged = fault != nullptr && FaultShaper::Challenges(*fault);
     shutdown_.Sleep(latencyMs_ + (fault != nullptr ? fault->latencyMs : 0));
 
     Reply reply;
-    if (fault == nullptr || FaultShaper::KeepsPage(*fault)) {
+    if (fault == nullptr || FaultShaper::KeepsPage(*fault, challenged)) {
         const bool endless = fault != nullptr && fault->endlessNextPage;
-        if (!pages_.Serve(sim, endless, reply)) {
+        if (!SitePages(*catalog, sessions_).Serve(sim, endless, reply)) {
             reply.status = 502;
             reply.body = SitePages::StatusPage(502);
         }
     }
-    if (fault != nullptr) FaultShaper::Apply(*fault, sim, reply);
+    if (fault != nullptr) FaultShaper::Apply(*fault, challenged, sim, reply);
 
     // Logged before the body goes out, so the line is there once the client has its answer.
     log_.Write({req.method, url, reply.status, req.get_header_value("Referer"), sim.cookie,
@@ -141,7 +104,7 @@ void Router::Send(Reply reply, const httplib::Request& req, httplib::Response& r
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     if (reply.status == 204 || reply.status == 304) return;
-    if (reply.paddingBytes == 0 && reply.stallSeconds <= 0) {
+    if (reply.paddingBytes == 0 && reply.stallSeconds <= 0 && reply.dripSeconds <= 0) {
         res.set_content(reply.body, kContentType);
         return;
     }
@@ -149,29 +112,12 @@ void Router::Send(Reply reply, const httplib::Request& req, httplib::Response& r
         res.set_content(std::string(reply.paddingBytes, ' ') + reply.body, kContentType);
         return;
     }
-    auto shaped = std::make_shared<ShapedBody>();
-    shaped->body = std::move(reply.body);
-    shaped->padding = reply.paddingBytes;
-    shaped->stallAt = reply.stallSeconds > 0 ? reply.stallAfterBytes : -1;
-    shaped->stallSeconds = reply.stallSeconds;
+    auto shaped = std::make_shared<ShapedBody>(std::move(reply));
     Shutdown& shutdown = shutdown_;
     res.set_content_provider(
         shaped->size(), kContentType,
-        [shaped, &shutdown](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            const auto stallAt = static_cast<std::size_t>(shaped->stallAt);
-            if (shaped->stallAt >= 0 && !shaped->stalled && offset == stallAt) {
-                shaped->stalled = true;
-                if (!shutdown.Sleep(static_cast<long long>(shaped->stallSeconds * 1000))) {
-                    return false;
-                }
-            }
-            std::size_t chunk = std::min<std::size_t>(length, 64 * 1024);
-            if (shaped->stallAt >= 0 && !shaped->stalled && offset < stallAt) {
-                chunk = std::min(chunk, stallAt - offset);
-            }
-            std::string bytes;
-            shaped->Fill(offset, chunk, bytes);
-            return sink.write(bytes.data(), bytes.size());
+        [shaped, &shutdown](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            return shaped->WriteNext(offset, sink, shutdown);
         });
 }
 

@@ -4,18 +4,23 @@
 
 #include <httplib.h>
 
-#include "Catalog.h"
+#include "CatalogWatcher.h"
+#include "Reply.h"
 #include "RequestLog.h"
+#include "SessionStore.h"
 #include "Shutdown.h"
-#include "SitePages.h"
 
 namespace sorvane::sim {
 
 class Router {
 public:
-    Router(const Catalog& catalog, const SitePages& pages, RequestLog& log, Shutdown& shutdown,
+    Router(CatalogWatcher& catalogs, SessionStore& sessions, RequestLog& log, Shutdown& shutdown,
            long long latencyMs)
-        : catalog_(catalog), pages_(pages), log_(log), shutdown_(shutdown), latencyMs_(latencyMs) {}
+        : catalogs_(catalogs),
+          sessions_(sessions),
+          log_(log),
+          shutdown_(shutdown),
+          latencyMs_(latencyMs) {}
 
     void Install(httplib::Server& server);
 
@@ -28,8 +33,8 @@ private:
     void Handle(const httplib::Request& request, httplib::Response& response);
     void Send(Reply reply, const httplib::Request& request, httplib::Response& response);
 
-    const Catalog& catalog_;
-    const SitePages& pages_;
+    CatalogWatcher& catalogs_;
+    SessionStore& sessions_;
     RequestLog& log_;
     Shutdown& shutdown_;
     long long latencyMs_;

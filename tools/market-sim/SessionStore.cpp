@@ -4,16 +4,16 @@
 
 namespace sorvane::sim {
 
-std::string SessionStore::Open(int seller) {
+std::string SessionStore::Open(const Session& session) {
     std::lock_guard<std::mutex> lock(mutex_);
     char token[40];
     std::snprintf(token, sizeof token, "%016llx%016llx", static_cast<unsigned long long>(random_()),
                   static_cast<unsigned long long>(random_()));
-    sessions_[token] = seller;
+    sessions_[token] = session;
     return token;
 }
 
-int SessionStore::SellerFromCookieHeader(std::string_view header) const {
+bool SessionStore::Find(std::string_view header, Session& session) const {
     const std::string_view name = kCookieName;
     std::size_t pos = 0;
     while (pos < header.size()) {
@@ -26,11 +26,14 @@ int SessionStore::SellerFromCookieHeader(std::string_view header) const {
             const std::string token(pair.substr(name.size() + 1));
             std::lock_guard<std::mutex> lock(mutex_);
             const auto it = sessions_.find(token);
-            if (it != sessions_.end()) return it->second;
+            if (it != sessions_.end()) {
+                session = it->second;
+                return true;
+            }
         }
         pos = end + 1;
     }
-    return -1;
+    return false;
 }
 
 }  // namespace sorvane::sim

@@ -29,6 +29,10 @@ struct Texts {
     std::string notFound = Utf8ToGbk("您访问的页面不存在");
     std::string serverError = Utf8ToGbk("服务器繁忙，请稍后再试");
     std::string moved = Utf8ToGbk("页面已转移");
+    std::string verifyTitle = Utf8ToGbk("安全验证");
+    std::string verifyPrompt = Utf8ToGbk("亲，请拖动滑块完成验证");
+    std::string verifyHint = Utf8ToGbk("请按住滑块，拖动到最右边");
+    std::string verifyButton = Utf8ToGbk("提交");
 };
 
 const Texts& T() {
@@ -96,6 +100,19 @@ bool SitePages::Serve(const SimRequest& req, bool endlessNextPage, Reply& reply)
     return true;
 }
 
+std::string SitePages::CaptchaPage() {
+    // Neither a result link nor the no-results sentence, and no digit that could pass for
+    // an item ID: a client must not take this page for a search answer.
+    const Texts& t = T();
+    return Head(t.verifyTitle) + "<div class=\"verify\">\r\n<p>" + t.verifyPrompt +
+           "</p>\r\n<form method=\"post\" action=\"/verify.htm\">\r\n"
+           "<div class=\"slider\"><span class=\"handle\">&gt;&gt;</span>" +
+           t.verifyHint +
+           "</div>\r\n<input type=\"hidden\" name=\"token\" value=\"slide\">\r\n"
+           "<input type=\"submit\" value=\"" +
+           t.verifyButton + "\">\r\n</form>\r\n</div>\r\n" + kTail;
+}
+
 std::string SitePages::StatusPage(int status) {
     const std::string& text = status == 404   ? T().notFound
                               : status >= 500 ? T().serverError
@@ -133,7 +150,9 @@ Reply SitePages::LoginPost(const SimRequest& req) const {
                  LoginFormHtml() + kTail;
         return r;
     }
-    std::string cookie = std::string(SessionStore::kCookieName) + "=" + sessions_.Open(seller);
+    std::string cookie =
+        std::string(SessionStore::kCookieName) + "=" +
+        sessions_.Open({seller, catalog_.sellers()[static_cast<std::size_t>(seller)].name});
     if (const std::string domain = CookieDomain(); !domain.empty()) {
         cookie += "; Domain=" + domain;
     }
@@ -159,7 +178,7 @@ Reply SitePages::LoginForm() const {
 Reply SitePages::Welcome(const SimRequest& req) const {
     // Reached by the login's redirect: only a request that carries the new cookie sees the
     // signed-in page.
-    const int seller = sessions_.SellerFromCookieHeader(req.cookie);
+    const int seller = SessionSeller(req);
     if (seller < 0) return LoginForm();
     Reply r;
     r.body = SignedInPage(catalog_.sellers()[static_cast<std::size_t>(seller)].name);
@@ -174,7 +193,7 @@ std::string SitePages::SignedInPage(const std::string& name) const {
 
 Reply SitePages::OnSaleList(const SimRequest& req) const {
     Reply r;
-    const int sellerIndex = sessions_.SellerFromCookieHeader(req.cookie);
+    const int sellerIndex = SessionSeller(req);
     if (sellerIndex < 0) {
         r.body =
             Head(T().onSaleTitle) + "<p>" + T().pleaseLogIn + "</p>\r\n" + LoginFormHtml() + kTail;
@@ -184,6 +203,11 @@ Reply SitePages::OnSaleList(const SimRequest& req) const {
     const std::size_t size = static_cast<std::size_t>(catalog_.listPageSize());
     long long page = QueryNumber(req.query, "page", 1);
     if (page < 1) page = 1;
+    if (catalog_.endlessListPages() && seller.itemCount > 0) {
+        // A site that always offers one more page: past the end, the last page again.
+        const auto lastPage = static_cast<long long>((seller.itemCount + size - 1) / size);
+        page = std::min(page, lastPage);
+    }
     // Pages past the end list nothing; guard the multiplication against absurd numbers.
     const std::size_t first =
         static_cast<unsigned long long>(page - 1) >= seller.itemCount
@@ -196,17 +220,35 @@ Reply SitePages::OnSaleList(const SimRequest& req) const {
     body += "<div class=\"summary\">" + T().totalPrefix + std::to_string(seller.itemCount) +
             T().totalSuffix + "</div>\r\n";
     body.reserve(body.size() + (last - first) * 256);
+    const LinkTextEscape escape = catalog_.linkTextEscape();
     for (std::size_t i = first; i < last; ++i) {
         const Item& item = catalog_.items()[seller.firstItem + i];
-        const bool escapeAttr = catalog_.escapeLinkText() || !item.rawTitleAttr;
+        std::string attr, text;
+        switch (escape) {
+            case LinkTextEscape::Raw:
+                attr = item.rawTitleAttr ? item.title : HtmlEscape(item.title);
+                text = item.title;
+                break;
+            case LinkTextEscape::Named:
+                attr = text = HtmlEscape(item.title);
+                break;
+            case LinkTextEscape::Numeric:
+                attr = NumericEscape(item.title, /*everyNonAscii=*/true);
+                text = NumericEscape(item.title, /*everyNonAscii=*/false);
+                break;
+        }
         body += "<A HREF=\"http://" + itemHost + "/auction/item_detail.htm?item_num_id=" + item.id +
-                "\" target=\"_blank\" title=\"" +
-                (escapeAttr ? HtmlEscape(item.title) : item.title) + "\">" +
-                (catalog_.escapeLinkText() ? HtmlEscape(item.title) : item.title) + "</A>\r\n";
+                "\" target=\"_blank\" title=\"" + attr + "\">" + text + "</A>\r\n";
     }
     body += kTail;
     r.body = std::move(body);
     return r;
+}
+
+int SitePages::SessionSeller(const SimRequest& req) const {
+    Session session;
+    if (!sessions_.Find(req.cookie, session)) return -1;
+    return catalog_.FindSellerByName(session.name, session.seller);
 }
 
 Reply SitePages::ItemPage(const std::string& id) const {

@@ -21,6 +21,8 @@ public:
 
     // A small page for a status without content of its own (404, 500, redirects).
     static std::string StatusPage(int status);
+    // The slider verification page that a site shows instead of the answer.
+    static std::string CaptchaPage();
 
 private:
     Reply LoginPost(const SimRequest& request) const;
@@ -31,6 +33,8 @@ private:
     Reply SearchPage(const SimRequest& request, bool endlessNextPage) const;
     static Reply NotFound();
     std::string SignedInPage(const std::string& name) const;
+    // The seller of the request's session in this catalog, or -1.
+    int SessionSeller(const SimRequest& request) const;
     std::string CookieDomain() const;
 
     const Catalog& catalog_;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <limits>
 
+#include "common/CodePageConverter.h"
+
 namespace sorvane::sim {
 
 namespace {
@@ -71,6 +73,33 @@ std::string HtmlEscape(std::string_view text) {
                 break;
             default:
                 out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string NumericEscape(std::string_view gbk, bool everyNonAscii) {
+    std::string out;
+    out.reserve(gbk.size() * 2);
+    const auto reference = [&out](unsigned long codePoint) {
+        out += "&#" + std::to_string(codePoint) + ";";
+    };
+    if (!everyNonAscii) {
+        for (const char c : gbk) {
+            if (c == '&' || c == '<' || c == '>' || c == '"') {
+                reference(static_cast<unsigned char>(c));
+            } else {
+                out.push_back(c);
+            }
+        }
+        return out;
+    }
+    // GBK holds only characters of the Basic Multilingual Plane: one UTF-16 unit each.
+    for (const char16_t u : GbkToUtf16(gbk)) {
+        if (u >= 0x80 || u == '&' || u == '<' || u == '>' || u == '"') {
+            reference(u);
+        } else {
+            out.push_back(static_cast<char>(u));
         }
     }
     return out;

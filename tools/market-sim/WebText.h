@@ -17,6 +17,10 @@ std::string PercentEncode(std::string_view bytes);
 // that range, so a byte-wise pass cannot split a character.
 std::string HtmlEscape(std::string_view text);
 
+// Escapes & < > " as decimal references (&#38; &#60; &#62; &#34;); with `everyNonAscii`
+// also every non-ASCII character of the GBK text, as &#N; of its Unicode code point.
+std::string NumericEscape(std::string_view gbk, bool everyNonAscii);
+
 // The raw value of `key` in a form or query ("a=1&b=2"), or nothing when absent.
 bool FormField(std::string_view form, std::string_view key, std::string& value);
 

@@ -12,62 +12,18 @@
 #include <string>
 #include <thread>
 
-#include "Catalog.h"
+#include "CatalogWatcher.h"
+#include "CommandLine.h"
 #include "RequestLog.h"
 #include "Router.h"
 #include "SessionStore.h"
 #include "Shutdown.h"
-#include "SitePages.h"
-#include "WebText.h"
 
 namespace {
 
-struct Options {
-    int port = 0;
-    std::string catalog;
-    std::string log;
-    long long latencyMs = 0;
-};
-
-int Usage(const char* why) {
-    std::fprintf(stderr,
-                 "market-sim: %s\nusage: market-sim [--port N] [--catalog FILE] [--log FILE] "
-                 "[--latency MS]\n",
-                 why);
+int Usage(const std::string& why) {
+    std::fprintf(stderr, "market-sim: %s\n%s\n", why.c_str(), sorvane::sim::CommandLine::kUsage);
     return 2;
-}
-
-bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc) {
-            error = "missing value after " + arg;
-            return false;
-        }
-        const std::string value = argv[++i];
-        long long n = 0;
-        if (arg == "--port") {
-            if (!sorvane::sim::ParseCount(value, n) || n > 65535) {
-                error = "bad port " + value;
-                return false;
-            }
-            o.port = static_cast<int>(n);
-        } else if (arg == "--latency") {
-            if (!sorvane::sim::ParseCount(value, n) || n > 3600000) {
-                error = "bad latency " + value;
-                return false;
-            }
-            o.latencyMs = n;
-        } else if (arg == "--catalog") {
-            o.catalog = value;
-        } else if (arg == "--log") {
-            o.log = value;
-        } else {
-            error = "unknown option " + arg;
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -76,13 +32,10 @@ int main(int argc, char** argv) {
     using namespace sorvane::sim;
     Options options;
     std::string error;
-    if (!ParseOptions(argc, argv, options, error)) return Usage(error.c_str());
+    if (!CommandLine::Parse(argc, argv, options, error)) return Usage(error);
 
-    Catalog catalog;
-    const bool loaded = options.catalog.empty()
-                            ? Catalog::Demo(catalog, error)
-                            : Catalog::FromFile(options.catalog, catalog, error);
-    if (!loaded) {
+    CatalogWatcher catalogs;
+    if (!catalogs.Load(options.catalog, options.shield, error)) {
         std::fprintf(stderr, "market-sim: %s\n", error.c_str());
         return 2;
     }
@@ -102,7 +55,6 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     SessionStore sessions;
-    SitePages pages(catalog, sessions);
     Shutdown shutdown;
     httplib::Server server;
     // Stalled answers hold a thread each; keep enough for three checkers, a download and
@@ -112,7 +64,7 @@ int main(int argc, char** argv) {
     // Headers and body go out in separate writes: with Nagle's algorithm the body waits for
     // the client's delayed ACK, some 40 ms on every page of a keep-alive connection.
     server.set_tcp_nodelay(true);
-    Router router(catalog, pages, log, shutdown, options.latencyMs);
+    Router router(catalogs, sessions, log, shutdown, options.latencyMs);
     router.Install(server);
 
     const int port = options.port == 0
