@@ -3,6 +3,10 @@
 # user's own and is never overwritten by a rebuild.
 file(GLOB_RECURSE files RELATIVE "${SRC}" "${SRC}/*")
 foreach(f ${files})
+  # The desktop entry, icon and metainfo are for an install, not for the program directory.
+  if(f MATCHES "^desktop/")
+    continue()
+  endif()
   set(target "${DST}/${f}")
   if(f STREQUAL "profile/baobei.data" AND EXISTS "${target}")
     continue()

@@ -1,22 +1,85 @@
 #include "app/SorvaneApp.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "app/DialogFont.h"
 #include "app/SorvaneDlg.h"
+#include "app/UiHooks.h"
 #include "common/AppPaths.h"
+#include "common/CodePageConverter.h"
 #include "common/ProgramDir.h"
 
 namespace sorvane {
+
+namespace {
+
+// Below a file that is no folder: nothing can ever be created there. The window runs on it
+// when no data folder can be had, so its saves fail where they would otherwise land in the
+// working folder.
+constexpr const char* kNowhere = "/dev/null/sorvane/";
+
+// For tests: the window starts, prepares its data, and closes at once; message boxes go to
+// stderr instead of waiting for a click.
+bool QuitAfterStart() {
+    const char* value = std::getenv("SORVANE_QUIT_AFTER_START");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+const std::string& FolderProblemText() {
+    static const std::string k = Utf8ToGbk("无法创建或写入用户资料文件夹：");
+    return k;
+}
+
+const std::string& TemplateProblemText() {
+    static const std::string k = Utf8ToGbk("找不到空白用户资料模板，请重新安装本程序：");
+    return k;
+}
+
+const std::string& ReasonText() {
+    static const std::string k = Utf8ToGbk("原因：");
+    return k;
+}
+
+const std::string& ReadOnlyText() {
+    static const std::string k = Utf8ToGbk("程序仍可使用，但添加的用户和下载的宝贝都无法保存！");
+    return k;
+}
+
+std::string DataDirMessage(const DataDirError& error) {
+    const bool templ = error.kind == DataDirError::Kind::Template;
+    return (templ ? TemplateProblemText() : FolderProblemText()) + "\n" + Utf8ToGbk(error.path) +
+           "\n" + ReasonText() + Utf8ToGbk(error.reason) + "\n" + ReadOnlyText();
+}
+
+}  // namespace
 
 bool CSorvaneApp::InitInstance() {
     // Message boxes and menus get the dialogs' face too.
     QApplication::setFont(DialogFont(9));
 
-    const AppPaths paths = ResolveAppPaths(GetProgramDir());
+    const bool quitAfterStart = QuitAfterStart();
+    if (quitAfterStart) {
+        UiHooks::SetMessageHook([](QWidget*, const std::string& gbkText) {
+            std::fprintf(stderr, "sorvane: message box: %s\n", GbkToUtf8(gbkText).c_str());
+        });
+    }
+
+    AppPaths paths = ResolveAppPaths(GetProgramDir());
+    DataDirError problem;
+    if (!PrepareDataDir(paths, problem)) {
+        // Still start: the lists show what can be read, and every save is refused with the
+        // usual message.
+        UiHooks::ShowMessage(nullptr, DataDirMessage(problem));
+        if (paths.dataDir.empty()) paths.dataDir = kNowhere;
+    }
+
     CSorvaneDlg dlg(paths.dataDir, paths.resourceDir);
+    if (quitAfterStart) QTimer::singleShot(0, &dlg, &QDialog::accept);
     dlg.exec();
 
     // The program lives exactly as long as the main window. A download or check worker may

@@ -1,14 +1,19 @@
 #include "common/AppPaths.h"
 
-#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <vector>
+
+#include "profile/AtomicFileWriter.h"
 
 namespace sorvane {
 
@@ -25,26 +30,86 @@ std::string WithSlash(std::string path) {
     return path;
 }
 
+// A session without HOME (a service, `env -i`) still has a home in the password database.
+std::string PasswdHome() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (size <= 0) size = 16384;
+    std::vector<char> buf(static_cast<std::size_t>(size));
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr) {
+        return {};
+    }
+    return found->pw_dir;
+}
+
 // $XDG_DATA_HOME, or ~/.local/share; only an absolute path counts, as the XDG rules say.
 std::string DataHome() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg != nullptr && xdg[0] == '/') return WithSlash(xdg);
     const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return WithSlash(home) + ".local/share/";
-    return {};
+    std::string homeDir = home != nullptr && home[0] == '/' ? std::string(home) : PasswdHome();
+    if (homeDir.empty() || homeDir[0] != '/') return {};
+    return WithSlash(homeDir) + ".local/share/";
 }
 
-bool MakeFolder(const std::string& path, mode_t mode, std::string& error) {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    if (ec) {
-        error = path + ": " + ec.message();
-        return false;
+bool Fail(DataDirError& error, DataDirError::Kind kind, std::string path, std::string reason) {
+    error.kind = kind;
+    error.path = std::move(path);
+    error.reason = std::move(reason);
+    return false;
+}
+
+bool FolderFailure(DataDirError& error, const std::string& folder, int code) {
+    return Fail(error, DataDirError::Kind::Folder, folder, std::strerror(code));
+}
+
+// `folder` (with its trailing slash) exists and can take files afterwards. Folders above
+// it get the usual mode; the ones of ours hold passwords and are made owner-only.
+bool EnsureFolder(const std::string& folder, DataDirError& error) {
+    std::string bare = folder;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    struct stat st {};
+    if (::stat(bare.c_str(), &st) != 0) {
+        if (errno != ENOENT) return FolderFailure(error, folder, errno);
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(bare).parent_path(), ec);
+        if (ec) return Fail(error, DataDirError::Kind::Folder, folder, ec.message());
+        if (::mkdir(bare.c_str(), 0700) != 0) {
+            if (errno != EEXIST) return FolderFailure(error, folder, errno);
+        } else if (::chmod(bare.c_str(), 0700) != 0) {  // a umask may have taken bits away
+            return FolderFailure(error, folder, errno);
+        }
+        if (::stat(bare.c_str(), &st) != 0) return FolderFailure(error, folder, errno);
     }
-    if (::chmod(path.c_str(), mode) != 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
+    if (!S_ISDIR(st.st_mode)) return FolderFailure(error, folder, ENOTDIR);
+    if (::access(bare.c_str(), W_OK | X_OK) != 0) return FolderFailure(error, folder, errno);
+    return true;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Writes the profile from the template as a whole or not at all: a torn first profile
+// would fail to load on every later start.
+bool CopyTemplate(const std::string& templ, const std::string& profile, DataDirError& error) {
+    const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(templ.c_str(), "rb"));
+    if (!in) return Fail(error, DataDirError::Kind::Template, templ, std::strerror(errno));
+    AtomicFileWriter out(profile);
+    if (!out.Open()) return FolderFailure(error, profile, out.Error());
+    char buf[8192];
+    for (;;) {
+        const std::size_t n = std::fread(buf, 1, sizeof buf, in.get());
+        if (n > 0 && !out.Write(buf, n)) return FolderFailure(error, profile, out.Error());
+        if (n < sizeof buf) break;
     }
+    if (std::ferror(in.get()) != 0) {
+        return Fail(error, DataDirError::Kind::Template, templ,
+                    std::strerror(errno != 0 ? errno : EIO));
+    }
+    if (!out.Commit()) return FolderFailure(error, profile, out.Error());
     return true;
 }
 
@@ -61,33 +126,35 @@ AppPaths ResolveAppPaths(const std::string& programDir) {
     paths.portable = false;
     const std::string home = DataHome();
     paths.dataDir = home.empty() ? std::string() : home + "sorvane/";
-    paths.resourceDir = programDir + "../share/sorvane/";
+    // Said without the "bin/.." detour: this path appears in messages. The program
+    // directory comes from /proc/self/exe, free of links, so the lexical form is the real one.
+    paths.resourceDir =
+        std::filesystem::path(programDir + "../share/sorvane/").lexically_normal().string();
     return paths;
 }
 
-bool PrepareDataDir(const AppPaths& paths, std::string& error) {
+bool PrepareDataDir(const AppPaths& paths, DataDirError& error) {
+    error = DataDirError{};
     if (paths.portable) return true;
     if (paths.dataDir.empty()) {
-        error = "XDG_DATA_HOME / HOME: not set";
+        return Fail(error, DataDirError::Kind::Folder, "$XDG_DATA_HOME/sorvane/",
+                    "neither XDG_DATA_HOME nor HOME names a home folder");
+    }
+    if (!EnsureFolder(paths.dataDir, error) || !EnsureFolder(paths.ProfileDir(), error)) {
         return false;
     }
-    if (!MakeFolder(paths.dataDir, 0700, error) || !MakeFolder(paths.ProfileDir(), 0700, error))
-        return false;
     const std::string profile = paths.ProfileDir() + "baobei.data";
     struct stat st {};
-    if (::lstat(profile.c_str(), &st) == 0) return true;
-    const std::string templ = paths.resourceDir + "profile/baobei.data";
-    std::error_code ec;
-    if (!std::filesystem::copy_file(templ, profile, ec)) {
-        error = templ + ": " + (ec ? ec.message() : std::string("not copied"));
-        return false;
-    }
-    // It will hold passwords in plain text: owner-only from the start.
-    if (::chmod(profile.c_str(), 0600) != 0) {
-        error = profile + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    if (::lstat(profile.c_str(), &st) == 0) return true;  // the user's own, even a link
+    if (errno != ENOENT) return FolderFailure(error, profile, errno);
+    return CopyTemplate(paths.TemplatePath(), profile, error);
+}
+
+bool PrepareDataDir(const AppPaths& paths, std::string& error) {
+    DataDirError detail;
+    if (PrepareDataDir(paths, detail)) return true;
+    error = detail.path + ": " + detail.reason;
+    return false;
 }
 
 }  // namespace sorvane

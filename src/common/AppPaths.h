@@ -17,15 +17,32 @@ struct AppPaths {
     bool portable = true;
 
     std::string ProfileDir() const { return dataDir + "profile/"; }
+    std::string TemplatePath() const { return resourceDir + "profile/baobei.data"; }
+};
+
+// Why an installed program's data folder is not ready.
+struct DataDirError {
+    enum class Kind {
+        None,
+        Folder,    // the data folder or the profile cannot be created or written
+        Template,  // the installed empty profile cannot be read
+    };
+    Kind kind = Kind::None;
+    std::string path;    // the folder or file concerned (platform bytes)
+    std::string reason;  // the system's words for it
 };
 
 // The paths for a program in `programDir` (with trailing separator), read from the
-// environment (XDG_DATA_HOME, HOME) when installed.
+// environment (XDG_DATA_HOME, HOME, else the user's home in the password database) when
+// installed. dataDir is empty when no home folder can be found at all.
 AppPaths ResolveAppPaths(const std::string& programDir);
 
-// Makes an installed program's data folder ready: creates it (profile folder 0700) and the
-// profile from the template (0600) when missing. False, with the folder and the reason in
-// `error` (UTF-8), when that cannot be done; a portable program has nothing to prepare.
+// Makes an installed program's data folder ready: creates the data and profile folders
+// (0700) when missing, and the profile from the template (0600) when there is none; an
+// existing profile is never touched. False, with what failed in `error`, when that cannot
+// be done; a portable program has nothing to prepare.
+bool PrepareDataDir(const AppPaths& paths, DataDirError& error);
+// The same, with the failure as "path: reason".
 bool PrepareDataDir(const AppPaths& paths, std::string& error);
 
 }  // namespace sorvane

@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# The installed program, checked from the outside: install_test.sh CASE BUILD_DIR VERSION
+#   files     what `cmake --install` puts under a prefix
+#   validate  the desktop entry and the metainfo pass their validators
+#   start     first start of the installed window program: data folder, modes, no writes
+#             under the prefix, the portable layout first, folders that cannot be had
+#   cli       --version and --help answer without a display
+#   deb       the Debian package made from the build: files, computed Depends
+# Exit 77 means skipped (a tool is missing).
+set -euo pipefail
+
+CASE=$1
+BUILD=$2
+VERSION=$3
+
+CMAKE=${CMAKE:-cmake}
+CPACK=${CPACK:-cpack}
+
+TMP=$(mktemp -d)
+trap 'rm -rf "$TMP"' EXIT
+FAILED=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  FAILED=1
+}
+
+install_prefix() {
+  "$CMAKE" --install "$BUILD" --prefix "$TMP/usr" >"$TMP/install.log" || {
+    cat "$TMP/install.log" >&2
+    exit 1
+  }
+}
+
+# Files every install must hold, relative to the prefix.
+EXPECTED=(
+  bin/sorvane
+  share/sorvane/skin/QQ2008.she
+  share/sorvane/file/load.html
+  share/sorvane/profile/baobei.data
+  share/applications/test.sorvane.Sorvane.desktop
+  share/metainfo/test.sorvane.Sorvane.metainfo.xml
+  share/icons/hicolor/scalable/apps/sorvane.svg
+)
+ICON_SIZES=(16 32 48 64 128 256)
+for s in "${ICON_SIZES[@]}"; do EXPECTED+=("share/icons/hicolor/${s}x${s}/apps/sorvane.png"); done
+
+# A listing that changes when anything under the prefix is added, removed or rewritten.
+listing() {
+  (cd "$1" && find . -printf '%p %y %m %s %T@\n' | LC_ALL=C sort)
+}
+
+mode_of() {
+  stat -c %a "$1"
+}
+
+# Starts the installed program offscreen until its start-up is done. Data and caches go
+# under $TMP; the arguments go to `env` first (-u NAME, NAME=VALUE). Output in $TMP/out, $TMP/err.
+start_installed() {
+  mkdir -p "$TMP/home" "$TMP/run"
+  chmod 700 "$TMP/run"
+  local rc=0
+  env "$@" HOME="$TMP/home" XDG_CONFIG_HOME="$TMP/home/.config" \
+    XDG_CACHE_HOME="$TMP/home/.cache" XDG_RUNTIME_DIR="$TMP/run" QT_QPA_PLATFORM=offscreen \
+    SORVANE_QUIT_AFTER_START=1 timeout 60 "$TMP/usr/bin/sorvane" >"$TMP/out" 2>"$TMP/err" || rc=$?
+  if [[ $rc -ne 0 ]]; then
+    fail "the installed program exited with $rc"
+    cat "$TMP/err" >&2
+  fi
+}
+
+case_files() {
+  install_prefix
+  for f in "${EXPECTED[@]}"; do
+    [[ -f "$TMP/usr/$f" ]] || fail "not installed: $f"
+  done
+  [[ -x "$TMP/usr/bin/sorvane" ]] || fail "bin/sorvane is not executable"
+  for s in "${ICON_SIZES[@]}"; do
+    local png="$TMP/usr/share/icons/hicolor/${s}x${s}/apps/sorvane.png"
+    [[ -f "$png" ]] || continue
+    file -b "$png" | grep -q "PNG image data, $s x $s," || fail "icon ${s}x${s}: $(file -b "$png")"
+  done
+  # The template is read-only data for everyone; the profile made from it is owner-only.
+  [[ $(mode_of "$TMP/usr/share/sorvane/profile/baobei.data") == 644 ]] ||
+    fail "template mode $(mode_of "$TMP/usr/share/sorvane/profile/baobei.data")"
+  # Test and development tools stay out of an install.
+  if find "$TMP/usr" -name 'market-sim*' -o -name '*_test' | grep -q .; then
+    fail "test tools installed: $(find "$TMP/usr" -name 'market-sim*' -o -name '*_test')"
+  fi
+  grep -qx 'Exec=sorvane' "$TMP/usr/share/applications/test.sorvane.Sorvane.desktop" ||
+    fail "desktop entry does not start sorvane"
+  grep -q "<release version=\"$VERSION\"" \
+    "$TMP/usr/share/metainfo/test.sorvane.Sorvane.metainfo.xml" ||
+    fail "metainfo does not name release $VERSION"
+}
+
+case_validate() {
+  if ! command -v desktop-file-validate >/dev/null || ! command -v appstreamcli >/dev/null; then
+    echo "desktop-file-validate or appstreamcli missing (desktop-file-utils, appstream)"
+    exit 77
+  fi
+  install_prefix
+  desktop-file-validate "$TMP/usr/share/applications/test.sorvane.Sorvane.desktop" ||
+    fail "desktop-file-validate"
+  appstreamcli validate --no-net "$TMP/usr/share/metainfo/test.sorvane.Sorvane.metainfo.xml" ||
+    fail "appstreamcli validate"
+  # The metainfo, its desktop entry and its icon checked together, as a software centre
+  # reads them.
+  appstreamcli validate-tree --no-net "$TMP" || fail "appstreamcli validate-tree"
+}
+
+case_start() {
+  install_prefix
+  local before
+  before=$(listing "$TMP/usr")
+  local template="$TMP/usr/share/sorvane/profile/baobei.data"
+
+  # First start with XDG_DATA_HOME set, then without it (the default under HOME).
+  local data
+  for data in "$TMP/xdg/sorvane" "$TMP/home/.local/share/sorvane"; do
+    if [[ $data == "$TMP/xdg/sorvane" ]]; then
+      start_installed XDG_DATA_HOME="$TMP/xdg"
+    else
+      start_installed -u XDG_DATA_HOME
+    fi
+    [[ -s "$TMP/err" ]] && grep -q 'message box' "$TMP/err" && fail "a message at a good start: $(cat "$TMP/err")"
+    [[ -f "$data/profile/baobei.data" ]] || {
+      fail "no profile in $data"
+      continue
+    }
+    [[ $(mode_of "$data") == 700 ]] || fail "$data mode $(mode_of "$data")"
+    [[ $(mode_of "$data/profile") == 700 ]] || fail "$data/profile mode $(mode_of "$data/profile")"
+    [[ $(mode_of "$data/profile/baobei.data") == 600 ]] ||
+      fail "profile mode $(mode_of "$data/profile/baobei.data")"
+    cmp -s "$template" "$data/profile/baobei.data" || fail "profile is not the template"
+  done
+
+  # A later start keeps the user's profile.
+  local mine=$'<?xml version="1.0" encoding="UTF-8"?>\n<data>\n<zhanggui name="AB12345" pass="x"/>\n</data>\n'
+  printf '%s' "$mine" >"$TMP/xdg/sorvane/profile/baobei.data"
+  start_installed XDG_DATA_HOME="$TMP/xdg"
+  [[ $(cat "$TMP/xdg/sorvane/profile/baobei.data") == "${mine%$'\n'}" ]] ||
+    fail "a second start changed the profile"
+
+  # A data folder that cannot be created (below a plain file, which stops root too): the
+  # message names it and the reason, and the program still starts.
+  echo x >"$TMP/plain"
+  start_installed XDG_DATA_HOME="$TMP/plain/data"
+  grep -q 'message box: 无法创建或写入用户资料文件夹' "$TMP/err" || fail "no message for an unusable folder"
+  grep -qF "$TMP/plain/data/sorvane/" "$TMP/err" || fail "the message does not name the folder"
+  grep -q 'Not a directory' "$TMP/err" || fail "the message does not give the reason"
+
+  [[ "$(listing "$TMP/usr")" == "$before" ]] || {
+    fail "the program wrote under the install prefix"
+    diff <(echo "$before") <(listing "$TMP/usr") >&2 || true
+  }
+
+  # A template missing from the install: a clear message, no crash.
+  mv "$template" "$TMP/template.saved"
+  start_installed XDG_DATA_HOME="$TMP/xdg-no-template"
+  grep -q 'message box: 找不到空白用户资料模板' "$TMP/err" || fail "no message for a missing template"
+  grep -qF "$TMP/usr/share/sorvane/profile/baobei.data" "$TMP/err" ||
+    fail "the message does not name the template"
+  mv "$TMP/template.saved" "$template"
+
+  # A writable profile/ beside the executable wins: nothing goes to the data home.
+  mkdir -m 700 "$TMP/usr/bin/profile"
+  cp "$template" "$TMP/usr/bin/profile/baobei.data"
+  start_installed XDG_DATA_HOME="$TMP/xdg-portable"
+  [[ -e "$TMP/xdg-portable" ]] && fail "a portable program used the data home"
+  rm -rf "$TMP/usr/bin/profile"
+}
+
+case_cli() {
+  install_prefix
+  local out rc
+  for arg in --version -v; do
+    rc=0
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$TMP/usr/bin/sorvane" "$arg" 2>"$TMP/err") || rc=$?
+    [[ $rc -eq 0 ]] || fail "$arg exited with $rc: $(cat "$TMP/err")"
+    [[ "$out" == "sorvane $VERSION" ]] || fail "$arg printed '$out'"
+  done
+  for arg in --help -h; do
+    rc=0
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$TMP/usr/bin/sorvane" -style x "$arg" 2>"$TMP/err") || rc=$?
+    [[ $rc -eq 0 ]] || fail "$arg exited with $rc: $(cat "$TMP/err")"
+    grep -q -- '--version' <<<"$out" || fail "$arg printed no option list: '$out'"
+  done
+}
+
+case_deb() {
+  if ! command -v "$CPACK" >/dev/null || ! command -v dpkg-deb >/dev/null ||
+    ! command -v dpkg-shlibdeps >/dev/null; then
+    echo "cpack, dpkg-deb or dpkg-shlibdeps missing (cmake, dpkg-dev)"
+    exit 77
+  fi
+  # The test build's own tree packed as scripts/package packs its Release tree.
+  (cd "$TMP" && "$CPACK" -G DEB --config "$BUILD/CPackConfig.cmake" -B "$TMP/pkg" \
+    -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip >"$TMP/cpack.log" 2>&1) || {
+    cat "$TMP/cpack.log" >&2
+    exit 1
+  }
+  local debs=("$TMP"/pkg/sorvane_"$VERSION"_*.deb)
+  [[ -f "${debs[0]}" ]] || {
+    fail "no sorvane_${VERSION}_*.deb: $(ls "$TMP/pkg")"
+    exit 1
+  }
+  local deb=${debs[0]}
+  dpkg-deb -c "$deb" | awk '{print $6}' >"$TMP/contents"
+  for f in "${EXPECTED[@]}"; do
+    grep -qx "./usr/$f" "$TMP/contents" || fail "not in the package: /usr/$f"
+  done
+  grep -v '^\./usr/' "$TMP/contents" | grep -vx './' | grep . && fail "files outside /usr"
+  [[ $(dpkg-deb -f "$deb" Package) == sorvane ]] || fail "package name $(dpkg-deb -f "$deb" Package)"
+  [[ $(dpkg-deb -f "$deb" Version) == "$VERSION" ]] || fail "version $(dpkg-deb -f "$deb" Version)"
+  [[ -n $(dpkg-deb -f "$deb" Maintainer) ]] || fail "no maintainer"
+  [[ -n $(dpkg-deb -f "$deb" Section) ]] || fail "no section"
+  # Computed from what the program links, with versions.
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "Depends: $depends"
+  for lib in libqt6widgets6 libqt6gui6 libqt6core6 'libcurl4[^ ,]*' libc6; do
+    grep -Eq "(^|, )$lib \(>= " <<<"$depends" || fail "Depends lacks $lib: $depends"
+  done
+}
+
+"case_$CASE"
+if [[ $FAILED -ne 0 ]]; then
+  echo "$CASE: failed"
+  exit 1
+fi
+echo "$CASE: passed"
