@@ -382,5 +382,38 @@ TEST(ConsoleTest, LinksNoQt) {
     EXPECT_EQ(libraries.find("Qt"), std::string::npos) << libraries;
 }
 
+// The user units, checked by systemd itself where it is installed, for an account whose name
+// needs escaping.
+TEST(ConsoleTest, SystemdUnitsVerify) {
+    if (std::system("command -v systemd-analyze > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no systemd-analyze";
+    const char* exe = std::getenv("SORVANE_CHECK");
+    const char* units = std::getenv("SORVANE_SYSTEMD_UNITS");
+    ASSERT_NE(exe, nullptr);
+    ASSERT_NE(units, nullptr);
+    TempDir dir;
+    // The escaped form of 小雨服饰, as systemd-escape gives it.
+    const std::string instance = "\\xe5\\xb0\\x8f\\xe9\\x9b\\xa8\\xe6\\x9c\\x8d\\xe9\\xa5\\xb0";
+    std::string list;
+    for (const char* kind : {"service", "timer"}) {
+        std::string unit = test::ReadFile(std::string(units) + "/sorvane-check@." + kind);
+        ASSERT_FALSE(unit.empty()) << kind;
+        // Verify looks for the program: the one just built stands in for the installed one.
+        const std::size_t at = unit.find("/usr/bin/sorvane-check");
+        if (at != std::string::npos) unit.replace(at, 22, exe);
+        const std::string path = dir.path() + "sorvane-check@" + instance + "." + kind;
+        ASSERT_TRUE(test::WriteFile(path, unit));
+        list += " '" + path + "'";
+    }
+    const std::string report = dir.path() + "verify.txt";
+    const int rc = std::system(
+        ("systemd-analyze verify --man=no" + list + " > '" + report + "' 2>&1").c_str());
+    const std::string said = test::ReadFile(report);
+    if (rc != 0 && said.find("Failed to initialize manager") != std::string::npos)
+        GTEST_SKIP() << said;
+    EXPECT_EQ(rc, 0) << said;
+    EXPECT_EQ(said, "");
+}
+
 }  // namespace
 }  // namespace sorvane
