@@ -7,6 +7,8 @@
 #include "check/CheckTexts.h"
 #include "check/SearchScanner.h"
 #include "record/EvidenceStore.h"
+#include "record/HistoryStore.h"
+#include "record/RecordTexts.h"
 
 namespace sorvane {
 
@@ -33,6 +35,11 @@ CheckRun::CheckRun(std::vector<ItemRecord> items, std::vector<int> rows,
 
 bool CheckRun::Start(const WorkerLauncher& launch) {
     auto self = shared_from_this();
+    if (m_options.history) {
+        m_historyRun = m_options.history->BeginRun(m_options.account);
+        // Told by the first worker: the caller of Start may be the thread the front serves.
+        if (m_historyRun == 0) HistoryFailed();
+    }
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_activeWorkers = kCheckWorkerCount;
@@ -54,6 +61,7 @@ bool CheckRun::Start(const WorkerLauncher& launch) {
     }
     if (started == 0) {
         m_checking = false;
+        if (m_historyRun != 0) m_options.history->EndRun(m_historyRun, RunOutcome::Failed);
         std::lock_guard<std::mutex> lock(m_lock);
         m_activeWorkers = 0;
         m_ended = true;
@@ -147,6 +155,7 @@ RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner) {
 }
 
 void CheckRun::Work() {
+    TellHistoryFailure();
     SearchScanner scanner(m_options.dataDir, m_options.timeouts, &m_checking);
     for (;;) {
         const int index = TakeRow();
@@ -166,9 +175,36 @@ void CheckRun::Work() {
             m_front->RowChecked(record);
             break;
         }
-        m_front->RowChecked(CheckRow(row, scanner));
+        const RowRecord record = CheckRow(row, scanner);
+        // On file before anyone hears of it: a front that is killed then loses nothing.
+        Record(record);
+        m_front->RowChecked(record);
     }
     WorkerEnded();
+}
+
+void CheckRun::Record(const RowRecord& record) {
+    if (record.verdict != Verdict::None && m_historyRun != 0 && !m_historyBroken &&
+        !m_options.history->RecordVerdict(m_historyRun, record))
+        HistoryFailed();
+    TellHistoryFailure();
+}
+
+void CheckRun::HistoryFailed() {
+    if (m_historyBroken.exchange(true)) return;
+    const std::string reason = m_options.history ? m_options.history->LastError() : std::string();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_historyError = reason;
+}
+
+void CheckRun::TellHistoryFailure() {
+    if (!m_historyBroken || m_historyTold.exchange(true)) return;
+    std::string reason;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        reason = m_historyError;
+    }
+    m_front->Message(TextHistoryNotSaved(reason));
 }
 
 void CheckRun::WorkerEnded() {
@@ -181,6 +217,9 @@ void CheckRun::WorkerEnded() {
     const RunOutcome outcome = m_refused        ? RunOutcome::Failed
                                : m_stoppedEarly ? RunOutcome::Stopped
                                                 : RunOutcome::Finished;
+    if (m_historyRun != 0 && !m_historyBroken && !m_options.history->EndRun(m_historyRun, outcome))
+        HistoryFailed();
+    TellHistoryFailure();
     m_front->RunEnded(outcome);
     std::lock_guard<std::mutex> lock(m_lock);
     m_ended = true;

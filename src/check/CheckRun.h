@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 
 namespace sorvane {
 
+class HistoryStore;
 class SearchScanner;
 
 // Workers started by one run.
@@ -32,6 +34,9 @@ struct CheckOptions {
     // Searches in a row that get no search answer before the run stops itself: the site
     // is refusing, and hammering it would only fill the list with failures.
     int refusalLimit = 5;
+    // Where every verdict is kept as it comes; null: nowhere.
+    std::shared_ptr<HistoryStore> history;
+    std::string account;  // GBK: the account whose items these are
 };
 
 // Runs one worker on a thread of its own; false when no thread could be created.
@@ -70,6 +75,10 @@ private:
     bool Pause();
     void CountSearch(bool answered);
     void WorkerEnded();
+    // The history's part of a verdict and of the run's end; a failure is told once.
+    void Record(const RowRecord& record);
+    void HistoryFailed();
+    void TellHistoryFailure();
 
     std::vector<ItemRecord> m_items;
     std::vector<int> m_rows;
@@ -80,6 +89,10 @@ private:
     std::atomic<bool> m_checking{true};
     std::atomic<bool> m_stoppedEarly{false};
     std::atomic<bool> m_refused{false};
+    std::int64_t m_historyRun = 0;             // 0: this run writes no history
+    std::atomic<bool> m_historyBroken{false};  // a history call failed
+    std::atomic<bool> m_historyTold{false};    // ... and the front has heard of it
+    std::string m_historyError;                // guarded by m_lock
 
     mutable std::mutex m_lock;
     std::condition_variable m_endedCv;

@@ -1,10 +1,14 @@
 #include "profile/ProfileStore.h"
 
+#include <sys/stat.h>
+
+#include <optional>
 #include <utility>
 
 #include "common/ProgramDir.h"
 #include "profile/AtomicFileWriter.h"
 #include "profile/MarkupDoc.h"
+#include "profile/ProfileLock.h"
 
 namespace sorvane {
 namespace {
@@ -48,6 +52,20 @@ bool FindShopkeeper(MarkupDoc& doc, const std::string& name) {
     }
     return false;
 }
+
+// The profile lock for one change. No lock file is made beside a profile that is not there:
+// such a change fails on loading anyway.
+class ChangeLock {
+public:
+    explicit ChangeLock(const std::string& profilePath) {
+        struct stat st {};
+        if (::stat(profilePath.c_str(), &st) == 0) m_lock.emplace(profilePath);
+    }
+    bool Failed() const { return m_lock && !m_lock->Held(); }
+
+private:
+    std::optional<ProfileLock> m_lock;
+};
 
 void Tell(StoreResult* outcome, StoreResult result) {
     if (outcome != nullptr) *outcome = result;
@@ -93,6 +111,11 @@ bool ProfileStore::LoadShopkeeper(const std::string& name, std::string& password
 
 bool ProfileStore::AddShopkeeper(const std::string& name, const std::string& password,
                                  StoreResult* outcome) {
+    const ChangeLock lock(ProfilePath());
+    if (lock.Failed()) {
+        Tell(outcome, StoreResult::SaveFailed);
+        return false;
+    }
     MarkupDoc doc;
     bool inData = false;
     // Only a whole file with a `data` root takes a new account: anything else would be
@@ -118,6 +141,11 @@ bool ProfileStore::AddShopkeeper(const std::string& name, const std::string& pas
 }
 
 int ProfileStore::RemoveShopkeeper(const std::string& name, StoreResult* outcome) {
+    const ChangeLock lock(ProfilePath());
+    if (lock.Failed()) {
+        Tell(outcome, StoreResult::SaveFailed);
+        return 0;
+    }
     MarkupDoc doc;
     const StoreResult refusal = Refusal(LoadProfile(doc, ProfilePath()), true);
     if (refusal != StoreResult::Ok) {
@@ -143,6 +171,8 @@ int ProfileStore::RemoveShopkeeper(const std::string& name, StoreResult* outcome
 }
 
 StoreResult ProfileStore::ClearItems(const std::string& name) {
+    const ChangeLock lock(ProfilePath());
+    if (lock.Failed()) return StoreResult::SaveFailed;
     MarkupDoc doc;
     const StoreResult refusal = Refusal(LoadProfile(doc, ProfilePath()), false);
     if (refusal != StoreResult::Ok) return refusal;
@@ -153,6 +183,8 @@ StoreResult ProfileStore::ClearItems(const std::string& name) {
 }
 
 StoreResult ProfileStore::AppendItem(const std::string& name, const ItemRecord& item) {
+    const ChangeLock lock(ProfilePath());
+    if (lock.Failed()) return StoreResult::SaveFailed;
     MarkupDoc doc;
     const StoreResult refusal = Refusal(LoadProfile(doc, ProfilePath()), false);
     if (refusal != StoreResult::Ok) return refusal;

@@ -1,5 +1,7 @@
 // The profile file: accounts and their items. Every operation loads the whole file into a
 // document of its own, works, and saves the whole file (atomically) if it changed anything.
+// Every load-change-save holds the profile lock (ProfileLock), so that programs changing
+// the same profile at once lose nothing; a lock not had within its wait is a SaveFailed.
 #pragma once
 
 #include <string>

@@ -250,6 +250,7 @@ TEST_F(ProfileStoreTest, UnusableFilesAreNeverWritten) {
     }
     // Without the profile folder nothing is created either.
     ASSERT_EQ(::unlink(store_.ProfilePath().c_str()), 0);
+    ::unlink((store_.ProfilePath() + ".lock").c_str());  // left by the changes above
     ASSERT_EQ(::rmdir((dir_.path() + "profile").c_str()), 0);
     EXPECT_FALSE(store_.AddShopkeeper("shop02", "p"));
     EXPECT_TRUE(store_.ListShopkeepers().empty());
@@ -373,7 +374,8 @@ TEST_F(ProfileStoreTest, SavesThroughALinkedProfile) {
     EXPECT_EQ(std::filesystem::read_symlink(link).string(), relative);
     EXPECT_EQ(Ids(Items("shop01")), std::vector<std::string>{"1"});
     EXPECT_NE(ReadFile(target).find("<baobei name=\"n\" link=\"l\" id=\"1\"/>"), std::string::npos);
-    EXPECT_EQ(Names(dir_.path() + "profile"), std::vector<std::string>{"baobei.data"});
+    EXPECT_EQ(Names(dir_.path() + "profile"),
+              (std::vector<std::string>{"baobei.data", "baobei.data.lock"}));
     EXPECT_EQ(Names(elsewhere.path()), std::vector<std::string>{"real.data"});
 }
 
@@ -529,5 +531,6 @@ TEST_F(ProfileStoreTest, KilledMidSaveThroughALinkLeavesOldOrNewFile) {
     ASSERT_EQ(::symlink(target.c_str(), store_.ProfilePath().c_str()), 0);
     KillMidSaveTrials(dir_.path(), 20, elsewhere.path(), "real.data.tmp-");
     EXPECT_TRUE(IsLink(store_.ProfilePath()));
-    EXPECT_EQ(Names(dir_.path() + "profile"), std::vector<std::string>{"baobei.data"});
+    EXPECT_EQ(Names(dir_.path() + "profile"),
+              (std::vector<std::string>{"baobei.data", "baobei.data.lock"}));
 }

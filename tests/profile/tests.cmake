@@ -14,3 +14,7 @@ sorvane_add_test(NAME profile_store_test SOURCES
   LIBS sorvane_core)
 target_compile_definitions(profile_store_test PRIVATE
   SORVANE_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources")
+
+sorvane_add_test(NAME profile_lock_test SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ProfileLockTest.cpp
+  LIBS sorvane_core)

@@ -1,0 +1,140 @@
+#include "console/AccountCheck.h"
+
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+#include "check/CheckRun.h"
+#include "check/CheckTexts.h"
+#include "common/CodePageConverter.h"
+#include "console/ConsoleCheckFront.h"
+#include "console/ConsoleDownloadFront.h"
+#include "console/ConsoleOptions.h"
+#include "console/ConsoleOutput.h"
+#include "console/RunSummary.h"
+#include "console/SignalWatcher.h"
+#include "download/DownloadWorker.h"
+#include "profile/ProfileStore.h"
+#include "record/HistoryStore.h"
+
+namespace sorvane::console {
+
+AccountCheck::AccountCheck(ConsoleContext& context, std::string gbkAccount) : m_context(context) {
+    m_result.account = std::move(gbkAccount);
+}
+
+AccountResult AccountCheck::Run() {
+    std::string password;
+    std::vector<ItemRecord> items;
+    ProfileStore(m_context.dataDir).LoadShopkeeper(m_result.account, password, items);
+    if (m_context.options.download && !Download(password, items)) return m_result;
+
+    if (m_context.history) m_result.previous = m_context.history->LatestVerdicts(m_result.account);
+    std::vector<int> rows;
+    if (m_context.options.onlyFailed) {
+        for (int row = 0; row < static_cast<int>(items.size()); ++row) {
+            const auto it = m_result.previous.find(items[static_cast<std::size_t>(row)].id);
+            if (it != m_result.previous.end() && it->second == Verdict::Failed) rows.push_back(row);
+        }
+        if (rows.empty()) {
+            m_result.note = "没有上次检测失败的宝贝。";
+            return m_result;
+        }
+    }
+    if (items.empty()) {
+        m_result.note = "宝贝列表中没有宝贝，请先用 --download 下载宝贝。";
+        return m_result;
+    }
+    Check(items, rows);
+    m_result.interrupted = m_context.signals.Interrupted();
+    CompareWithPrevious(m_result);
+    return m_result;
+}
+
+bool AccountCheck::Download(const std::string& password, std::vector<ItemRecord>& items) {
+    if (m_context.signals.Interrupted()) {
+        m_result.interrupted = true;
+        return false;
+    }
+    std::atomic<bool> downloading{true};
+    m_context.signals.OnInterrupt([&downloading] { downloading = false; });
+    ConsoleDownloadFront front(m_context.out);
+    DownloadOptions options;
+    options.dataDir = m_context.dataDir;
+    // Those waits let a progress window's text be read; a console's lines stay.
+    options.failWait = std::chrono::milliseconds(0);
+    options.finishWait = std::chrono::milliseconds(0);
+    const DownloadSummary summary =
+        RunDownload(m_result.account, password, front, downloading, options);
+    m_context.signals.OnInterrupt({});
+    switch (summary.outcome) {
+        case DownloadOutcome::Completed:
+            break;
+        case DownloadOutcome::Incomplete:
+            // The items that were read are checked all the same.
+            m_result.failure = front.LastStatus();
+            break;
+        case DownloadOutcome::LoginFailed:
+        case DownloadOutcome::Failed:
+            m_result.failure = front.LastStatus();
+            return false;
+        case DownloadOutcome::Cancelled:
+            m_result.interrupted = true;
+            return false;
+    }
+    items = front.Items();
+    return true;
+}
+
+void AccountCheck::Check(const std::vector<ItemRecord>& items, const std::vector<int>& rows) {
+    CheckOptions options;
+    options.dataDir = m_context.dataDir;
+    options.evidenceDir = m_context.profileDir + "evidence/";
+    options.pause = m_context.pause;
+    options.history = m_context.history;
+    options.account = m_result.account;
+    const int count = rows.empty() ? static_cast<int>(items.size()) : static_cast<int>(rows.size());
+    auto front = std::make_shared<ConsoleCheckFront>(m_context.out, m_result.account, count);
+    auto run = CheckRun::Create(items, rows, front, options);
+    m_context.signals.OnInterrupt([run] { run->Stop(); });
+
+    // Joinable threads, joined before the run goes: nothing of it outlives the program.
+    std::vector<std::thread> workers;
+    const bool started = run->Start([&workers](std::function<void()> worker) {
+        try {
+            workers.emplace_back(std::move(worker));
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    });
+    if (started) run->WaitUntilEnded();
+    for (std::thread& worker : workers) worker.join();
+    m_context.signals.OnInterrupt({});
+
+    const auto records = front->Records();
+    auto add = [&](int row) {
+        const auto it = records.find(row);
+        if (it != records.end()) {
+            m_result.rows.push_back(it->second);
+            return;
+        }
+        RowRecord none;
+        none.row = row;
+        none.item = items[static_cast<std::size_t>(row)];
+        m_result.rows.push_back(none);
+    };
+    if (rows.empty()) {
+        for (int row = 0; row < static_cast<int>(items.size()); ++row) add(row);
+    } else {
+        for (const int row : rows) add(row);
+    }
+    if (!started) {
+        static const std::string kNoThreads = Utf8ToGbk("无法启动检测线程");
+        m_result.failure = kNoThreads;
+    } else if (front->Outcome() == RunOutcome::Failed) {
+        m_result.failure = TextSearchRefused();
+    }
+}
+
+}  // namespace sorvane::console

@@ -1,0 +1,38 @@
+// What one account's run came to: the rows with their verdicts, what changed since the
+// history's previous verdicts, and what failed.
+#pragma once
+
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "record/RowRecord.h"
+
+namespace sorvane::console {
+
+// An item whose verdict crossed between listed and shielded since its previous one.
+struct VerdictChange {
+    std::string id;
+    std::string title;  // GBK
+    Verdict now = Verdict::None;
+    Verdict before = Verdict::None;
+};
+
+struct AccountResult {
+    std::string account;          // GBK
+    std::vector<RowRecord> rows;  // every row of the list, in list order; None: not checked
+    std::unordered_map<std::string, Verdict> previous;  // item ID -> previous verdict
+    std::vector<VerdictChange> dropped;                 // listed before, shielded now
+    std::vector<VerdictChange> returned;                // shielded before, listed now
+    std::array<int, 5> counts{};                        // by Verdict, None included
+    std::string failure;                                // GBK; empty: the run itself did not fail
+    bool interrupted = false;
+    std::string note;  // UTF-8: why nothing was checked, when nothing was
+
+    int Count(Verdict v) const { return counts[static_cast<std::size_t>(v)]; }
+    // Something failed: a row's check, or the run (login, download, refused searches).
+    bool SomethingFailed() const { return Count(Verdict::Failed) > 0 || !failure.empty(); }
+};
+
+}  // namespace sorvane::console

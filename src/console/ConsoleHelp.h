@@ -1,0 +1,10 @@
+// The text of sorvane-check --help (UTF-8).
+#pragma once
+
+#include <string>
+
+namespace sorvane::console {
+
+const std::string& HelpText();
+
+}  // namespace sorvane::console

@@ -1,0 +1,74 @@
+#include "console/ConsoleOptions.h"
+
+#include <functional>
+#include <map>
+
+namespace sorvane::console {
+
+bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o,
+                         std::string& error) {
+    const std::map<std::string, bool*> flags = {
+        {"--all-accounts", &o.allAccounts},
+        {"--download", &o.download},
+        {"--only-failed", &o.onlyFailed},
+        {"--json", &o.json},
+        {"--quiet", &o.quiet},
+        {"--version", &o.version},
+        {"--help", &o.help},
+        {"-h", &o.help},
+    };
+    const std::map<std::string, std::function<void(const std::string&)>> valued = {
+        {"--account", [&](const std::string& v) { o.accounts.push_back(v); }},
+        {"--csv", [&](const std::string& v) { o.csvPath = v; }},
+        {"--profile-dir", [&](const std::string& v) { o.profileDir = v; }},
+        {"--alert-command", [&](const std::string& v) { o.alertCommand = v; }},
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool hasValue = false;
+        const std::size_t eq = name.find('=');
+        if (name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+            hasValue = true;
+        }
+        if (auto flag = flags.find(name); flag != flags.end()) {
+            if (hasValue) {
+                error = "选项 " + name + " 不带参数";
+                return false;
+            }
+            *flag->second = true;
+            continue;
+        }
+        auto option = valued.find(name);
+        if (option == valued.end()) {
+            error = "未知的选项：" + args[i];
+            return false;
+        }
+        if (!hasValue) {
+            if (i + 1 >= args.size()) {
+                error = "选项 " + name + " 缺少参数";
+                return false;
+            }
+            value = args[++i];
+        }
+        if (value.empty()) {
+            error = "选项 " + name + " 的参数为空";
+            return false;
+        }
+        option->second(value);
+    }
+    if (o.help || o.version) return true;
+    if (o.accounts.empty() && !o.allAccounts) {
+        error = "请用 --account 名称 或 --all-accounts 指定要检测的用户";
+        return false;
+    }
+    if (!o.accounts.empty() && o.allAccounts) {
+        error = "--account 与 --all-accounts 不能同时使用";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace sorvane::console

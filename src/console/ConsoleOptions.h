@@ -1,0 +1,28 @@
+// The command line of sorvane-check.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace sorvane::console {
+
+struct ConsoleOptions {
+    std::vector<std::string> accounts;  // UTF-8, as typed
+    bool allAccounts = false;
+    bool download = false;
+    bool onlyFailed = false;
+    std::string csvPath;
+    bool json = false;
+    std::string profileDir;  // empty: where the window keeps it
+    std::string alertCommand;
+    bool quiet = false;
+    bool version = false;
+    bool help = false;
+};
+
+// False with a one-line `error` (UTF-8) for anything it does not understand. Options take
+// their value as the next argument or after '='.
+bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& options,
+                         std::string& error);
+
+}  // namespace sorvane::console

@@ -1,0 +1,66 @@
+#include "console/ProgressPrinter.h"
+
+#include <cstdio>
+
+#include "common/CodePageConverter.h"
+#include "console/ConsoleOutput.h"
+#include "record/ResultsCsv.h"
+
+namespace sorvane::console {
+
+std::string ClockText(std::chrono::seconds time) {
+    const long long s = time.count() < 0 ? 0 : time.count();
+    char text[32];
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
+    return text;
+}
+
+ProgressPrinter::ProgressPrinter(ConsoleOutput& out, int total) : m_out(out), m_total(total) {}
+
+void ProgressPrinter::RowBegun(const std::string& gbkTitle) {
+    if (!m_out.Terminal()) return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_title = GbkToUtf8(gbkTitle);
+    DrawLocked();
+}
+
+void ProgressPrinter::RowChecked(const RowRecord& record) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (record.verdict != Verdict::None) ++m_done;
+    if (m_out.Terminal()) {
+        DrawLocked();
+        return;
+    }
+    if (record.verdict == Verdict::None) return;
+    std::string line = "[" + std::to_string(m_done) + "/" + std::to_string(m_total) + "] " +
+                       GbkToUtf8(VerdictText(record.verdict));
+    const std::string position = PositionText(record.page, record.position);
+    if (!position.empty()) line += " " + GbkToUtf8(position);
+    line += " " + record.item.id + " " + GbkToUtf8(record.item.name);
+    m_out.Info(line);
+}
+
+void ProgressPrinter::DrawLocked() {
+    // Workers report many rows a second in a fast run; the bar need not follow each one.
+    const Clock::time_point now = Clock::now();
+    if (m_done < m_total && now - m_drawn < std::chrono::milliseconds(100)) return;
+    m_drawn = now;
+    constexpr int kBar = 20;
+    const int filled = m_total > 0 ? m_done * kBar / m_total : kBar;
+    std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                       std::string(static_cast<std::size_t>(kBar - filled), '-') + "] " +
+                       std::to_string(m_done) + "/" + std::to_string(m_total);
+    if (m_done > 0 && m_done < m_total) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - m_start);
+        line += "  剩余约 " + ClockText(elapsed * (m_total - m_done) / m_done);
+    }
+    if (!m_title.empty() && m_done < m_total) line += "  正在检测：" + m_title;
+    m_out.Progress(CutToWidth(line, m_out.Columns() - 1));
+}
+
+void ProgressPrinter::Finish() { m_out.Progress(""); }
+
+}  // namespace sorvane::console

@@ -1,0 +1,103 @@
+#include "console/RunSummary.h"
+
+#include <nlohmann/json.hpp>
+
+#include "common/CodePageConverter.h"
+#include "console/ExitStatus.h"
+
+namespace sorvane::console {
+namespace {
+
+using Json = nlohmann::json;
+
+// Never throws on a byte that is no UTF-8: it is replaced.
+std::string Dump(const Json& json) {
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Json KeyOrNull(Verdict v) {
+    if (v == Verdict::None) return nullptr;
+    return std::string(VerdictKey(v));
+}
+
+Json Changes(const std::vector<VerdictChange>& changes) {
+    Json list = Json::array();
+    for (const VerdictChange& c : changes)
+        list.push_back({{"item_id", c.id},
+                        {"title", GbkToUtf8(c.title)},
+                        {"verdict", KeyOrNull(c.now)},
+                        {"previous", KeyOrNull(c.before)}});
+    return list;
+}
+
+}  // namespace
+
+void CompareWithPrevious(AccountResult& result) {
+    result.counts = {};
+    result.dropped.clear();
+    result.returned.clear();
+    for (const RowRecord& row : result.rows) {
+        ++result.counts[static_cast<std::size_t>(row.verdict)];
+        const auto it = result.previous.find(row.item.id);
+        if (it == result.previous.end()) continue;
+        const VerdictChange change{row.item.id, row.item.name, row.verdict, it->second};
+        if (DroppedOut(it->second, row.verdict)) result.dropped.push_back(change);
+        if (CameBack(it->second, row.verdict)) result.returned.push_back(change);
+    }
+}
+
+std::vector<std::string> SummaryLines(const AccountResult& r) {
+    std::vector<std::string> lines;
+    if (r.rows.empty() && !r.note.empty()) {
+        lines.push_back(GbkToUtf8(r.account) + "：" + r.note);
+        return lines;
+    }
+    const int checked = static_cast<int>(r.rows.size()) - r.Count(Verdict::None);
+    std::string counts = GbkToUtf8(r.account) + "：检测了 " + std::to_string(checked) +
+                         " 个宝贝，状态正常 " + std::to_string(r.Count(Verdict::Normal)) +
+                         "，宝贝名称重复 " + std::to_string(r.Count(Verdict::Duplicate)) +
+                         "，可能被屏蔽 " + std::to_string(r.Count(Verdict::Shielded)) +
+                         "，检测失败 " + std::to_string(r.Count(Verdict::Failed));
+    if (r.Count(Verdict::None) > 0) counts += "，未检测 " + std::to_string(r.Count(Verdict::None));
+    lines.push_back(counts + "。");
+    for (const VerdictChange& c : r.dropped)
+        lines.push_back("  掉出搜索：" + c.id + " " + GbkToUtf8(c.title));
+    for (const VerdictChange& c : r.returned)
+        lines.push_back("  重新出现：" + c.id + " " + GbkToUtf8(c.title));
+    if (!r.failure.empty()) lines.push_back("  失败：" + GbkToUtf8(r.failure));
+    if (r.interrupted) lines.push_back("  检测已中断。");
+    return lines;
+}
+
+int AccountExitStatus(const AccountResult& r) {
+    if (r.Count(Verdict::Shielded) > 0) return kExitShielded;
+    if (r.SomethingFailed()) return kExitFailed;
+    return kExitAllFound;
+}
+
+bool AlertDue(const AccountResult& r) { return !r.dropped.empty() || !r.failure.empty(); }
+
+std::string AlertJson(const AccountResult& r) {
+    Json alert = {{"account", GbkToUtf8(r.account)},
+                  {"dropped", Changes(r.dropped)},
+                  {"returned", Changes(r.returned)},
+                  {"failure", r.failure.empty() ? Json(nullptr) : Json(GbkToUtf8(r.failure))}};
+    return Dump(alert) + "\n";
+}
+
+std::string VerdictJsonLine(const std::string& gbkAccount, const RowRecord& record) {
+    const bool found = record.page > 0;
+    Json line = {
+        {"account", GbkToUtf8(gbkAccount)},
+        {"item_id", record.item.id},
+        {"title", GbkToUtf8(record.item.name)},
+        {"verdict", KeyOrNull(record.verdict)},
+        {"page", found ? Json(record.page) : Json(nullptr)},
+        {"position", found && record.position > 0 ? Json(record.position) : Json(nullptr)},
+        {"checked_at", record.checkedAt},
+        {"evidence", record.evidence.empty() ? Json(nullptr) : Json(record.evidence)},
+    };
+    return Dump(line);
+}
+
+}  // namespace sorvane::console

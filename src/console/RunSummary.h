@@ -1,0 +1,29 @@
+// The end of a run in words and numbers: the summary lines, the exit status and the alert's
+// JSON, all from one AccountResult.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "console/AccountResult.h"
+
+namespace sorvane::console {
+
+// Counts the verdicts and finds what dropped out or came back since `result.previous`.
+void CompareWithPrevious(AccountResult& result);
+
+// The summary lines (UTF-8): counts per verdict, then one line per changed item.
+std::vector<std::string> SummaryLines(const AccountResult& result);
+
+// 1 something shielded; else 2 something failed; else 0.
+int AccountExitStatus(const AccountResult& result);
+
+// Whether the alert command is due: an item dropped out, or the run itself failed.
+bool AlertDue(const AccountResult& result);
+// The object the alert command reads: account, dropped, returned, failure.
+std::string AlertJson(const AccountResult& result);
+
+// One verdict as a line of --json output.
+std::string VerdictJsonLine(const std::string& gbkAccount, const RowRecord& record);
+
+}  // namespace sorvane::console

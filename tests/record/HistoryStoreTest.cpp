@@ -1,0 +1,356 @@
+// The history file: its layout, its upgrade from earlier layouts, what it does with a
+// broken file, and that a verdict is on file as soon as it was recorded.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/CodePageConverter.h"
+#include "record/HistoryStore.h"
+#include "support/MarketSimProcess.h"
+
+namespace sorvane {
+namespace {
+
+using test::TempDir;
+
+std::string G(const char* utf8) { return Utf8ToGbk(utf8); }
+
+RowRecord Row(const std::string& id, const std::string& gbkTitle, Verdict verdict, int page = 0,
+              int position = 0, std::string evidence = {}) {
+    RowRecord r;
+    r.item = ItemRecord{gbkTitle, "http://item.market.test/item.htm?id=" + id, id};
+    r.verdict = verdict;
+    r.page = page;
+    r.position = position;
+    r.checkedAt = "2026-03-01T08:00:00Z";
+    r.evidence = std::move(evidence);
+    return r;
+}
+
+// Raw access to the file, to see what the store wrote and to build old or broken files.
+class RawDb {
+public:
+    explicit RawDb(const std::string& path) { sqlite3_open(path.c_str(), &m_db); }
+    ~RawDb() { sqlite3_close(m_db); }
+    bool Exec(const std::string& sql) {
+        return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    // Every row of `sql`, columns joined by '|', NULL as "NULL".
+    std::vector<std::string> Rows(const std::string& sql) {
+        std::vector<std::string> rows;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+            rows.push_back(std::string("ERROR ") + sqlite3_errmsg(m_db));
+            return rows;
+        }
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            std::string row;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                if (c) row += '|';
+                const auto* text = sqlite3_column_text(stmt, c);
+                row += text ? reinterpret_cast<const char*>(text) : "NULL";
+            }
+            rows.push_back(row);
+        }
+        sqlite3_finalize(stmt);
+        return rows;
+    }
+    std::string One(const std::string& sql) {
+        auto rows = Rows(sql);
+        return rows.empty() ? std::string() : rows[0];
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+class HistoryStoreTest : public ::testing::Test {
+protected:
+    std::string Path() const { return m_dir.path() + HistoryStore::kFileName; }
+    TempDir m_dir;
+};
+
+TEST_F(HistoryStoreTest, ANewFileHoldsEveryVerdictAsItsLayoutSays) {
+    const std::string account = G("小雨服饰");
+    const std::string title = G("春季新款 连衣裙, \"限量\"");
+    {
+        HistoryStore store(m_dir.path());
+        ASSERT_TRUE(store.Open()) << store.Error();
+        const std::int64_t run = store.BeginRun(account);
+        ASSERT_GT(run, 0);
+        EXPECT_TRUE(store.RecordVerdict(run, Row("520184730001", title, Verdict::Normal, 2, 5)));
+        EXPECT_TRUE(store.RecordVerdict(
+            run, Row("520184730008", G("隐藏"), Verdict::Shielded, 0, 0, "/ev/8.html")));
+        EXPECT_TRUE(store.RecordVerdict(run, Row("520184730009", G("失败"), Verdict::Failed)));
+        EXPECT_TRUE(
+            store.RecordVerdict(run, Row("520184730010", G("重名"), Verdict::Duplicate, 1)));
+        EXPECT_FALSE(store.RecordVerdict(run, Row("520184730011", G("空"), Verdict::None)));
+        EXPECT_TRUE(store.EndRun(run, RunOutcome::Stopped));
+        EXPECT_FALSE(store.EndRun(run + 100, RunOutcome::Finished));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    RawDb db(Path());
+    EXPECT_EQ(db.One("PRAGMA user_version"), "2");
+    EXPECT_EQ(db.One("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(db.One("SELECT group_concat(name) FROM pragma_table_info('runs')"),
+              "id,account,started_at,ended_at,outcome");
+    EXPECT_EQ(db.One("SELECT group_concat(name) FROM pragma_table_info('verdicts')"),
+              "id,run_id,item_id,title,verdict,page,position,checked_at,evidence");
+    // Texts are UTF-8 in the file; unknown page and place are NULL.
+    EXPECT_EQ(db.One("SELECT account, outcome FROM runs"), "小雨服饰|stopped");
+    EXPECT_EQ(db.Rows("SELECT item_id, title, verdict, page, position, evidence FROM verdicts "
+                      "ORDER BY id"),
+              (std::vector<std::string>{
+                  "520184730001|春季新款 连衣裙, \"限量\"|normal|2|5|NULL",
+                  "520184730008|隐藏|shielded|NULL|NULL|/ev/8.html",
+                  "520184730009|失败|failed|NULL|NULL|NULL",
+                  "520184730010|重名|duplicate|1|NULL|NULL",
+              }));
+    // The lookups use an index, not a scan of every verdict.
+    const std::string plan =
+        db.One("EXPLAIN QUERY PLAN SELECT * FROM verdicts WHERE item_id = '1'");
+    EXPECT_NE(plan.find("USING INDEX"), std::string::npos) << plan;
+}
+
+TEST_F(HistoryStoreTest, LookupsGiveTheNewestVerdictPerItemOfOneAccount) {
+    const std::string a = G("小雨服饰");
+    const std::string b = "demo_seller";
+    HistoryStore store(m_dir.path());
+    ASSERT_TRUE(store.Open()) << store.Error();
+    const auto first = store.BeginRun(a);
+    store.RecordVerdict(first, Row("1001", G("甲"), Verdict::Normal, 1, 3));
+    store.RecordVerdict(first, Row("1002", G("乙"), Verdict::Shielded));
+    store.EndRun(first, RunOutcome::Finished);
+    const auto other = store.BeginRun(b);
+    store.RecordVerdict(other, Row("1001", "same id, other account", Verdict::Failed));
+    const auto second = store.BeginRun(a);
+    store.RecordVerdict(second, Row("1001", G("甲"), Verdict::Shielded));
+
+    EXPECT_EQ(store.LatestVerdicts(a),
+              (std::unordered_map<std::string, Verdict>{{"1001", Verdict::Shielded},
+                                                        {"1002", Verdict::Shielded}}));
+    // The run under way can leave itself out, so that it compares with the one before.
+    EXPECT_EQ(store.LatestVerdicts(a, second),
+              (std::unordered_map<std::string, Verdict>{{"1001", Verdict::Normal},
+                                                        {"1002", Verdict::Shielded}}));
+    EXPECT_EQ(store.LatestVerdicts(b).at("1001"), Verdict::Failed);
+    EXPECT_TRUE(store.LatestVerdicts("nobody").empty());
+
+    const auto history = store.ItemHistory(a, "1001");
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].runId, second);
+    EXPECT_EQ(history[0].verdict, Verdict::Shielded);
+    EXPECT_EQ(history[0].page, 0);
+    EXPECT_EQ(history[1].runId, first);
+    EXPECT_EQ(history[1].verdict, Verdict::Normal);
+    EXPECT_EQ(history[1].page, 1);
+    EXPECT_EQ(history[1].position, 3);
+    EXPECT_EQ(history[1].title, G("甲"));
+    EXPECT_EQ(history[1].checkedAt, "2026-03-01T08:00:00Z");
+}
+
+// A version-1 file: the same tables without runs.outcome and verdicts.evidence.
+void WriteVersion1(const std::string& path) {
+    RawDb db(path);
+    ASSERT_TRUE(db.Exec(
+        "CREATE TABLE runs(id INTEGER PRIMARY KEY, account TEXT NOT NULL, started_at TEXT NOT "
+        "NULL, ended_at TEXT);"
+        "CREATE TABLE verdicts(id INTEGER PRIMARY KEY, run_id INTEGER NOT NULL REFERENCES "
+        "runs(id), item_id TEXT NOT NULL, title TEXT NOT NULL, verdict TEXT NOT NULL, page "
+        "INTEGER, position INTEGER, checked_at TEXT NOT NULL);"
+        "INSERT INTO runs VALUES(1, '小雨服饰', '2025-01-01T00:00:00Z', '2025-01-01T00:01:00Z');"
+        "INSERT INTO verdicts VALUES(1, 1, '1001', '旧标题', 'normal', 1, 2, "
+        "'2025-01-01T00:00:30Z');"
+        "PRAGMA user_version = 1;"));
+}
+
+TEST_F(HistoryStoreTest, EarlierFilesAreUpgradedAndKeepTheirVerdicts) {
+    enum class Start { NoFile, EmptyFile, Version1 };
+    for (const Start start : {Start::NoFile, Start::EmptyFile, Start::Version1}) {
+        SCOPED_TRACE(static_cast<int>(start));
+        TempDir dir;
+        const std::string path = dir.path() + HistoryStore::kFileName;
+        if (start == Start::EmptyFile) {
+            ASSERT_TRUE(test::WriteFile(path, ""));
+        }
+        if (start == Start::Version1) WriteVersion1(path);
+        {
+            HistoryStore store(dir.path());
+            ASSERT_TRUE(store.Open()) << store.Error();
+            EXPECT_TRUE(store.MovedAside().empty());
+            const auto run = store.BeginRun(G("小雨服饰"));
+            EXPECT_TRUE(store.RecordVerdict(
+                run, Row("1001", G("新标题"), Verdict::Shielded, 0, 0, "/ev/1001.html")));
+            EXPECT_TRUE(store.EndRun(run, RunOutcome::Finished));
+            const auto history = store.ItemHistory(G("小雨服饰"), "1001");
+            ASSERT_EQ(history.size(), start == Start::Version1 ? 2u : 1u);
+            EXPECT_EQ(history[0].evidence, "/ev/1001.html");
+            if (start == Start::Version1) {
+                EXPECT_EQ(history[1].title, G("旧标题"));
+                EXPECT_EQ(history[1].position, 2);
+                EXPECT_TRUE(history[1].evidence.empty());
+            }
+        }
+        RawDb db(path);
+        EXPECT_EQ(db.One("PRAGMA user_version"), "2");
+        EXPECT_EQ(db.One("SELECT count(*) FROM pragma_table_info('runs') WHERE name = 'outcome'"),
+                  "1");
+        EXPECT_EQ(db.One("SELECT count(*) FROM pragma_index_list('verdicts')"), "2");
+        EXPECT_EQ(db.One("SELECT outcome FROM runs ORDER BY id DESC"), "finished");
+        // A second open finds nothing left to do.
+        HistoryStore again(dir.path());
+        EXPECT_TRUE(again.Open()) << again.Error();
+    }
+}
+
+TEST_F(HistoryStoreTest, AFileFromALaterVersionIsLeftAlone) {
+    {
+        RawDb db(Path());
+        ASSERT_TRUE(db.Exec("CREATE TABLE future(x); PRAGMA user_version = 7;"));
+    }
+    HistoryStore store(m_dir.path());
+    EXPECT_FALSE(store.Open());
+    EXPECT_NE(GbkToUtf8(store.Error()).find("较新版本"), std::string::npos);
+    EXPECT_EQ(store.BeginRun("a"), 0);
+    RawDb db(Path());
+    EXPECT_EQ(db.One("PRAGMA user_version"), "7");
+    EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE name = 'runs'"), "0");
+}
+
+// A database whose pages past the first were overwritten: it opens, but fails its check.
+void WriteDamaged(const std::string& path) {
+    {
+        RawDb db(path);
+        ASSERT_TRUE(db.Exec("CREATE TABLE t(a TEXT); CREATE INDEX t_a ON t(a);"));
+        ASSERT_TRUE(
+            db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                    "WHERE i < 2000) INSERT INTO t SELECT hex(randomblob(20)) FROM n;"));
+    }
+    std::string bytes = test::ReadFile(path);
+    ASSERT_GT(bytes.size(), 4096u * 4);
+    for (std::size_t i = 4096 * 2; i < bytes.size(); i += 97) bytes[i] = static_cast<char>(0xA5);
+    ASSERT_TRUE(test::WriteFile(path, bytes));
+}
+
+TEST_F(HistoryStoreTest, ABrokenFileIsMovedAsideAndANewOneBegun) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+    };
+    const std::vector<Case> cases = {
+        {"not a database",
+         [](const std::string& p) { test::WriteFile(p, std::string(5000, 'x') + "garbage"); }},
+        {"fails its check", WriteDamaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.path() + HistoryStore::kFileName;
+        c.make(path);
+        const std::string before = test::ReadFile(path);
+        HistoryStore store(dir.path());
+        ASSERT_TRUE(store.Open()) << store.Error();
+        const std::string aside = store.MovedAside();
+        ASSERT_FALSE(aside.empty());
+        EXPECT_EQ(aside.rfind(path + ".corrupt-", 0), 0u) << aside;
+        EXPECT_EQ(test::ReadFile(aside), before);  // kept as it was
+        const auto run = store.BeginRun("a");
+        EXPECT_TRUE(store.RecordVerdict(run, Row("1", "t", Verdict::Normal, 1)));
+        EXPECT_EQ(store.LatestVerdicts("a").size(), 1u);
+    }
+}
+
+TEST_F(HistoryStoreTest, AFolderThatCannotHoldTheFileTurnsHistoryOff) {
+    HistoryStore store(m_dir.path() + "missing/folder/");
+    EXPECT_FALSE(store.Open());
+    const std::string error = GbkToUtf8(store.Error());
+    EXPECT_NE(error.find("missing/folder/history.sqlite"), std::string::npos) << error;
+    EXPECT_EQ(store.BeginRun("a"), 0);
+    EXPECT_FALSE(store.RecordVerdict(1, Row("1", "t", Verdict::Normal)));
+    EXPECT_FALSE(store.EndRun(1, RunOutcome::Finished));
+    EXPECT_TRUE(store.LatestVerdicts("a").empty());
+}
+
+// A child that records verdicts until it is killed, telling the parent after each commit.
+TEST_F(HistoryStoreTest, EveryRecordedVerdictSurvivesAKilledProgram) {
+    for (const bool sigkill : {false, true}) {
+        SCOPED_TRACE(sigkill ? "SIGKILL" : "_exit");
+        TempDir dir;
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            auto* store = new HistoryStore(dir.path());  // never destroyed: the process dies
+            if (!store->Open()) ::_exit(3);
+            const auto run = store->BeginRun("killed");
+            for (int i = 1;; ++i) {
+                if (!store->RecordVerdict(run,
+                                          Row(std::to_string(100000 + i), "t", Verdict::Normal, 1)))
+                    ::_exit(4);
+                const char one = 1;
+                if (::write(pipeFds[1], &one, 1) != 1) ::_exit(5);
+                if (!sigkill && i == 25) ::_exit(0);
+            }
+        }
+        ::close(pipeFds[1]);
+        int told = 0;
+        char byte;
+        while (told < 25 && ::read(pipeFds[0], &byte, 1) == 1) ++told;
+        if (sigkill) ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(pipeFds[0]);
+        ASSERT_EQ(told, 25);
+
+        HistoryStore store(dir.path());
+        ASSERT_TRUE(store.Open()) << store.Error();
+        const auto latest = store.LatestVerdicts("killed");
+        EXPECT_GE(latest.size(), 25u);
+        for (int i = 1; i <= 25; ++i) EXPECT_EQ(latest.count(std::to_string(100000 + i)), 1u) << i;
+    }
+}
+
+// The window and the console writing the same file at once: one waits for the other.
+TEST_F(HistoryStoreTest, TwoProgramsWritingAtOnceLoseNothing) {
+    constexpr int kEach = 150;
+    std::vector<pid_t> children;
+    for (int p = 0; p < 2; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            HistoryStore store(m_dir.path());
+            if (!store.Open()) ::_exit(3);
+            const auto run = store.BeginRun("shop" + std::to_string(p));
+            for (int i = 0; i < kEach; ++i)
+                if (!store.RecordVerdict(run, Row(std::to_string(i), "t", Verdict::Normal, 1)))
+                    ::_exit(4);
+            ::_exit(store.EndRun(run, RunOutcome::Finished) ? 0 : 5);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    RawDb db(Path());
+    EXPECT_EQ(db.One("SELECT count(*) FROM verdicts"), std::to_string(2 * kEach));
+    EXPECT_EQ(db.One("SELECT count(*) FROM runs WHERE outcome = 'finished'"), "2");
+}
+
+}  // namespace
+}  // namespace sorvane

@@ -1,0 +1,79 @@
+// The CSV export, byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/CodePageConverter.h"
+#include "record/ResultsCsv.h"
+#include "support/MarketSimProcess.h"
+
+namespace sorvane {
+namespace {
+
+std::string G(const char* utf8) { return Utf8ToGbk(utf8); }
+
+ResultRow Row(const char* name, const char* status, const char* id, const char* position,
+              const char* previous, const char* checkedAt) {
+    const std::string link = std::string("http://item.market.test/item.htm?id=") + id;
+    return ResultRow{G(name), G(status), id, link, G(position), G(previous), checkedAt};
+}
+
+TEST(ResultsCsvTest, TheFileIsUtf8WithBomCrLfAndQuotedFields) {
+    const std::vector<ResultRow> rows = {
+        Row("春季新款连衣裙", "状态正常", "520184730001", "第1页第3位", "状态正常",
+            "2026-03-01T08:00:00Z"),
+        Row("T恤, 纯棉", "宝贝名称重复！", "520184730002", "第2页", "", "2026-03-01T08:00:01Z"),
+        Row("\"限量\"款", "该宝贝可能被屏蔽！", "520184730003", "", "状态正常",
+            "2026-03-01T08:00:02Z"),
+        Row("第一行\n第二行\r\n", "检测失败", "520184730004", "", "", ""),
+        Row("帽子 & 围巾 <套装>", "", "520184730005", "", "", ""),
+    };
+    const std::string expected =
+        "\xEF\xBB\xBF"
+        "宝贝名,宝贝状态,宝贝ID,宝贝连接,搜索位置,上次状态,检测时间\r\n"
+        "春季新款连衣裙,状态正常,520184730001,http://item.market.test/item.htm?id=520184730001,"
+        "第1页第3位,状态正常,2026-03-01T08:00:00Z\r\n"
+        "\"T恤, 纯棉\",宝贝名称重复！,520184730002,"
+        "http://item.market.test/item.htm?id=520184730002,第2页,,2026-03-01T08:00:01Z\r\n"
+        "\"\"\"限量\"\"款\",该宝贝可能被屏蔽！,520184730003,"
+        "http://item.market.test/item.htm?id=520184730003,,状态正常,2026-03-01T08:00:02Z\r\n"
+        "\"第一行\n第二行\r\n\",检测失败,520184730004,"
+        "http://item.market.test/item.htm?id=520184730004,,,\r\n"
+        "帽子 & 围巾 <套装>,,520184730005,http://item.market.test/item.htm?id=520184730005,,,\r\n";
+    EXPECT_EQ(ResultsCsv(rows), expected);
+    EXPECT_EQ(ResultsCsv({}),
+              "\xEF\xBB\xBF宝贝名,宝贝状态,宝贝ID,宝贝连接,搜索位置,上次状态,检测时间\r\n");
+}
+
+TEST(ResultsCsvTest, WritingReplacesTheFileWholeOrSaysWhyNot) {
+    test::TempDir dir;
+    const std::string path = dir.path() + "results.csv";
+    ASSERT_TRUE(test::WriteFile(path, "old"));
+    const std::vector<ResultRow> rows = {Row("甲", "状态正常", "1001", "", "", "")};
+    std::string error;
+    ASSERT_TRUE(WriteResultsCsv(path, rows, error)) << error;
+    EXPECT_EQ(test::ReadFile(path), ResultsCsv(rows));
+
+    const std::string bad = dir.path() + "no/such/folder/results.csv";
+    EXPECT_FALSE(WriteResultsCsv(bad, rows, error));
+    EXPECT_NE(error.find(bad), std::string::npos) << error;
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+TEST(ResultsCsvTest, PositionTexts) {
+    struct Case {
+        int page, position;
+        const char* text;
+    };
+    for (const Case& c : std::vector<Case>{{2, 5, "第2页第5位"},
+                                           {2, 0, "第2页"},
+                                           {0, 0, ""},
+                                           {0, 7, ""},
+                                           {12, 40, "第12页第40位"}})
+        EXPECT_EQ(GbkToUtf8(PositionText(c.page, c.position)), c.text)
+            << c.page << "/" << c.position;
+}
+
+}  // namespace
+}  // namespace sorvane
