@@ -6,6 +6,8 @@
 #include "app/AppIcon.h"
 #include "app/DialogFont.h"
 #include "app/DialogUnits.h"
+#include "common/Config.h"
+#include "common/Version.h"
 
 namespace sorvane {
 
@@ -23,7 +25,8 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     icon->setPixmap(AppIcon().pixmap(icon->size().boundedTo(QSize(32, 32))));
     icon->setAlignment(Qt::AlignCenter);
 
-    auto* name = new QLabel(QString::fromUtf8("Sorvane 1.0 版"), this);
+    auto* name =
+        new QLabel(QString::fromUtf8("Sorvane %1 版").arg(QLatin1String(config::kVersion)), this);
     name->setGeometry(du.Rect(44, 14, 124, 10));
     auto* year = new QLabel(QStringLiteral("Copyright (C) 2010"), this);
     year->setGeometry(du.Rect(44, 27, 124, 10));

@@ -1,10 +1,12 @@
 #include "app/AddUserDlg.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/AppTexts.h"
 #include "app/DialogFont.h"
@@ -37,9 +39,17 @@ CAddUserDlg::CAddUserDlg(std::string programDir, QWidget* parent)
     m_pName = new QLineEdit(this);
     m_pName->setObjectName(QStringLiteral("name"));
     m_pName->setGeometry(du.Rect(50, 13, 115, 13));
-    m_pPassword = new QLineEdit(this);  // shown as typed
+    m_pPassword = new QLineEdit(this);
     m_pPassword->setObjectName(QStringLiteral("password"));
     m_pPassword->setGeometry(du.Rect(49, 32, 116, 13));
+    // Masked: a seller types it with customers and colleagues about.
+    m_pPassword->setEchoMode(QLineEdit::Password);
+    m_pShowPassword = new QCheckBox(QString::fromUtf8("显示密码"), this);
+    m_pShowPassword->setObjectName(QStringLiteral("showPassword"));
+    m_pShowPassword->setGeometry(du.Rect(120, 46, 48, 8));
+    connect(m_pShowPassword, &QCheckBox::toggled, this, [this](bool show) {
+        m_pPassword->setEchoMode(show ? QLineEdit::Normal : QLineEdit::Password);
+    });
 
     m_pOk = new QPushButton(QString::fromUtf8("确定"), this);
     m_pOk->setObjectName(QStringLiteral("ok"));
@@ -79,7 +89,19 @@ void CAddUserDlg::OnOK() {
         return;
     }
     StoreResult outcome = StoreResult::Ok;
-    if (ProfileStore(m_programDir).AddShopkeeper(name, password, &outcome)) {
+    ProfileStore store(m_programDir);
+    const std::vector<std::string> names = store.ListShopkeepers();
+    if (std::find(names.begin(), names.end(), name) != names.end()) {
+        // A second record of the name would never be used: offer to change the password.
+        if (!UiHooks::Ask(this, ReplacePasswordText(name), QString::fromUtf8("替换"),
+                          QString::fromUtf8("取消")))
+            return;
+        outcome = store.SetPassword(name, password);
+        if (outcome == StoreResult::Ok) {
+            accept();
+            return;
+        }
+    } else if (store.AddShopkeeper(name, password, &outcome)) {
         accept();
         return;
     }
@@ -91,7 +113,8 @@ void CAddUserDlg::OnOK() {
 
 void CAddUserDlg::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        accept();
+        // Typing name, Tab, password, Enter must add the account, not drop it.
+        OnOK();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <string>
 
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
@@ -18,14 +19,16 @@ public:
 
     QLineEdit* NameEdit() const { return m_pName; }
     QLineEdit* PasswordEdit() const { return m_pPassword; }
+    QCheckBox* ShowPasswordBox() const { return m_pShowPassword; }
     QPushButton* OkButton() const { return m_pOk; }
     QPushButton* CancelButton() const { return m_pCancel; }
 
-    // The OK button: refuses a short name, else adds the account and closes on success.
+    // The OK button: refuses a short name; adds the account, or, for a name that exists,
+    // replaces its password once the user agrees; closes on success.
     void OnOK();
 
 protected:
-    // Enter closes the dialog as confirmed without adding anything; Esc cancels.
+    // Enter acts as OK; Esc cancels.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -34,6 +37,7 @@ private:
     QLineEdit* m_pPassword = nullptr;
     QPushButton* m_pOk = nullptr;
     QPushButton* m_pCancel = nullptr;
+    QCheckBox* m_pShowPassword = nullptr;
 };
 
 }  // namespace sorvane

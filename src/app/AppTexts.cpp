@@ -30,4 +30,39 @@ const std::string& HelpText() {
     return k;
 }
 
+std::string ReplacePasswordText(const std::string& name) {
+    static const std::string a = Utf8ToGbk("用户");
+    static const std::string b = Utf8ToGbk("已经存在，要用新输入的密码替换它的密码吗？");
+    return a + name + b;
+}
+
+std::string RemoveQuestionText(const std::string& name, int items) {
+    static const std::string a = Utf8ToGbk("确定要移除用户");
+    static const std::string b = Utf8ToGbk("吗？它保存的");
+    static const std::string c = Utf8ToGbk("个宝贝将一并移除（检测历史会保留）。");
+    return a + name + b + std::to_string(items) + c;
+}
+
+const std::string& QuitWhileRunningText() {
+    static const std::string k =
+        Utf8ToGbk("正在下载或检测宝贝，现在退出将中断这项工作。确定要退出吗？");
+    return k;
+}
+
+std::string ExportFailedText(const std::string& reason) {
+    static const std::string a = Utf8ToGbk("导出结果失败：");
+    return a + reason;
+}
+
+std::string ExportDoneText(int rows, const std::string& path) {
+    static const std::string a = Utf8ToGbk("已导出");
+    static const std::string b = Utf8ToGbk("行结果到 ");
+    return a + std::to_string(rows) + b + path;
+}
+
+const std::string& NoFailedRowsText() {
+    static const std::string k = Utf8ToGbk("没有检测失败的宝贝。");
+    return k;
+}
+
 }  // namespace sorvane

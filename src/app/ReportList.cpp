@@ -71,43 +71,6 @@ ReportList::ReportList(QWidget* parent) : QTableWidget(parent) {
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setSectionsClickable(false);
-
-    connect(model(), &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) {
-                m_names.insert(m_names.begin() + first, static_cast<std::size_t>(last - first + 1),
-                               std::string());
-                CountName(std::string(), last - first + 1);
-                RefreshNames(first, last);
-            });
-    connect(model(), &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex&, int first, int last) {
-                for (int row = first; row <= last; ++row)
-                    CountName(m_names[static_cast<std::size_t>(row)], -1);
-                m_names.erase(m_names.begin() + first, m_names.begin() + last + 1);
-            });
-    connect(model(), &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-                if (topLeft.column() == 0) RefreshNames(topLeft.row(), bottomRight.row());
-            });
-    connect(model(), &QAbstractItemModel::modelReset, this, [this] {
-        m_names.assign(static_cast<std::size_t>(rowCount()), std::string());
-        m_nameCounts.clear();
-        CountName(std::string(), rowCount());
-        RefreshNames(0, rowCount() - 1);
-    });
-
-    m_scrollTimer = new QTimer(this);
-    m_scrollTimer->setSingleShot(true);
-    m_scrollTimer->setInterval(16);
-    connect(m_scrollTimer, &QTimer::timeout, this, [this] {
-        if (m_rowToShow >= 0 && m_rowToShow < rowCount()) scrollTo(model()->index(m_rowToShow, 0));
-    });
-}
-
-ReportList::~ReportList() {
-    // The model goes with the base class and signals its reset on the way; this part of
-    // the list is gone by then.
-    disconnect(model(), nullptr, this, nullptr);
 }
 
 void ReportList::AddColumn(const QString& header, int widthPx) {
@@ -155,33 +118,6 @@ void ReportList::SetCellText(int row, int column, const std::string& gbk) {
     if (checkable) cell->setCheckState(Qt::Unchecked);
     cell->SetBytes(gbk);
     setItem(row, column, cell);
-}
-
-void ReportList::EnsureRowVisible(int row) {
-    m_rowToShow = row;
-    if (!m_scrollTimer->isActive()) m_scrollTimer->start();
-}
-
-void ReportList::RefreshNames(int first, int last) {
-    for (int row = first; row <= last && row < static_cast<int>(m_names.size()); ++row) {
-        std::string& kept = m_names[static_cast<std::size_t>(row)];
-        const std::string& now = CellBytes(row, 0);
-        if (kept == now) continue;
-        CountName(kept, -1);
-        CountName(now, 1);
-        kept = now;
-    }
-}
-
-void ReportList::CountName(const std::string& name, int delta) {
-    auto it = m_nameCounts.try_emplace(name, 0).first;
-    it->second += delta;
-    if (it->second <= 0) m_nameCounts.erase(it);
-}
-
-bool ReportList::HasDuplicateName(const std::string& gbk) const {
-    const auto it = m_nameCounts.find(gbk);
-    return it != m_nameCounts.end() && it->second >= 2;
 }
 
 void ReportList::mouseReleaseEvent(QMouseEvent* event) {

@@ -3,10 +3,7 @@
 #pragma once
 
 #include <QTableWidget>
-#include <QTimer>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 namespace sorvane {
 
@@ -15,7 +12,6 @@ class ReportList : public QTableWidget {
 
 public:
     explicit ReportList(QWidget* parent = nullptr);
-    ~ReportList() override;
 
     // Appends a left-aligned column; a width of 0 hides it for good.
     void AddColumn(const QString& header, int widthPx);
@@ -28,13 +24,6 @@ public:
     std::string CellText(int row, int column) const;
     const std::string& CellBytes(int row, int column) const;
     void SetCellText(int row, int column, const std::string& gbk);
-    // Scrolls `row` into view at the next frame: requests within one frame come to one
-    // scroll, to the last row asked for, where scrolling on every request would copy the
-    // whole list picture once per checked row.
-    void EnsureRowVisible(int row);
-
-    // True when at least two rows carry exactly `gbk` in column 0.
-    bool HasDuplicateName(const std::string& gbk) const;
 
 signals:
     // A left click or double-click anywhere in the list, empty space included, sent once
@@ -47,17 +36,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void RefreshNames(int first, int last);
-    void CountName(const std::string& name, int delta);
-
     bool m_checkBoxes = false;
-    // Column 0 of every row, kept in step with the model, and how many rows carry each
-    // name: a check asks for every row it checks whether its name is a duplicate, and a
-    // scan of every name each time would make a check grow with the square of the list.
-    std::vector<std::string> m_names;
-    std::unordered_map<std::string, int> m_nameCounts;
-    int m_rowToShow = -1;
-    QTimer* m_scrollTimer = nullptr;
 };
 
 }  // namespace sorvane

@@ -1,14 +1,21 @@
 #include "app/SorvaneDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
 #include <chrono>
 #include <system_error>
@@ -21,6 +28,9 @@
 #include "app/DialogFont.h"
 #include "app/DialogUnits.h"
 #include "app/GbkText.h"
+#include "app/ItemHistoryDlg.h"
+#include "app/ItemModel.h"
+#include "app/ItemTable.h"
 #include "app/ProgressDlg.h"
 #include "app/RepaintThrottle.h"
 #include "app/ReportList.h"
@@ -29,11 +39,15 @@
 #include "app/WindowCheckFront.h"
 #include "app/WindowDownloadFront.h"
 #include "check/CheckTexts.h"
+#include "common/CodePageConverter.h"
 #include "common/Config.h"
+#include "common/Version.h"
 #include "download/DownloadTexts.h"
 #include "net/PageFetcher.h"
 #include "profile/ProfileMessages.h"
 #include "profile/ProfileStore.h"
+#include "record/HistoryStore.h"
+#include "record/ResultsCsv.h"
 
 namespace sorvane {
 
@@ -42,7 +56,7 @@ namespace {
 QPushButton* MakeButton(const char* utf8, const QRect& rect, QWidget* parent) {
     auto* button = new QPushButton(QString::fromUtf8(utf8), parent);
     button->setGeometry(rect);
-    // Enter closes the window instead of clicking whichever button has the focus.
+    // Enter must never click whichever button has the focus.
     button->setAutoDefault(false);
     return button;
 }
@@ -61,19 +75,28 @@ QLabel* MakeLabel(const char* utf8, const QRect& rect, QWidget* parent) {
     return label;
 }
 
+// The filter's entries after 全部, in its order.
+constexpr Verdict kFilterVerdicts[] = {Verdict::Shielded, Verdict::Duplicate, Verdict::Failed,
+                                       Verdict::Normal};
+const char* const kFilterNames[] = {"可能被屏蔽", "名称重复", "检测失败", "正常"};
+
+std::string Gbk(const char* utf8) { return Utf8ToGbk(utf8); }
+
 }  // namespace
 
 CSorvaneDlg::CSorvaneDlg(std::string dataDir, std::string resourceDir, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_dataDir(std::move(dataDir)),
       m_resourceDir(std::move(resourceDir)) {
     m_downloadOptions.dataDir = m_dataDir;
     m_checkOptions.dataDir = m_dataDir;
+    m_checkOptions.evidenceDir = m_dataDir + "profile/evidence/";
 
     setObjectName(QStringLiteral("SorvaneDlg"));
-    setWindowTitle(QString::fromUtf8("Sorvane 宝贝屏蔽检测 1.1 版 （更新日期：2010-08-16）"));
+    setWindowTitle(QString::fromUtf8("Sorvane 宝贝屏蔽检测 %1 版 （更新日期：2010-08-16）")
+                       .arg(QLatin1String(config::kVersion)));
     setWindowIcon(AppIcon());
     setFont(DialogFont(9));
     BuildControls();
@@ -93,8 +116,22 @@ CSorvaneDlg::CSorvaneDlg(std::string dataDir, std::string resourceDir, QWidget* 
     m_pCheckShield->setChecked(true);
     m_pCheckDuplicate->setChecked(true);
 
+    // A history that cannot be opened never stops a check; the user hears why at the
+    // first check.
+    auto history = std::make_shared<HistoryStore>(m_dataDir + "profile/");
+    if (history->Open()) {
+        m_history = history;
+    } else {
+        m_strHistoryError = history->Error();
+    }
+
     // PostForm's boxes come from a worker thread; they are shown here, on the UI thread.
     PageFetcher::SetMessageCallback([this](const std::string& text) { ShowMessage(text); });
+
+    const QSettings settings(QString::fromLocal8Bit(WindowSettingsPath().c_str()),
+                             QSettings::IniFormat);
+    const QSize saved = settings.value(QStringLiteral("window/size")).toSize();
+    if (saved.isValid()) resize(saved.expandedTo(m_baseSize));
 
     AttachSkin(SkinPath(m_resourceDir));
 }
@@ -111,9 +148,14 @@ CSorvaneDlg::~CSorvaneDlg() {
     }
 }
 
+std::string CSorvaneDlg::WindowSettingsPath() const { return m_dataDir + "sorvane.ini"; }
+
 void CSorvaneDlg::BuildControls() {
     const DialogUnits du(font());
-    setFixedSize(du.Size(464, 262));
+    m_baseSize = du.Size(464, 262);
+    setMinimumSize(m_baseSize);
+    resize(m_baseSize);
+    setSizeGripEnabled(true);
 
     // Created in tab order; frames go to the back so they never cover a control.
     QGroupBox* leftFrame = MakeFrame("", du.Rect(8, 3, 137, 219), this);
@@ -149,15 +191,33 @@ void CSorvaneDlg::BuildControls() {
     connect(m_pStopCheck, &QPushButton::clicked, this, &CSorvaneDlg::OnStopCheck);
 
     QGroupBox* itemFrame = MakeFrame("宝贝列表", du.Rect(155, 8, 303, 214), this);
-    m_pItemList = new ReportList(this);
-    m_pItemList->setGeometry(du.Rect(161, 19, 292, 196));
-    m_pItemList->SetCheckBoxes(true);
-    m_pItemList->AddColumn(QString::fromUtf8("宝贝名"), 300);
-    m_pItemList->AddColumn(QString::fromUtf8("宝贝状态"), 130);
-    m_pItemList->AddColumn(QString::fromUtf8("宝贝ID"), 0);
-    m_pItemList->AddColumn(QString::fromUtf8("宝贝连接"), 0);
-    m_pItemList->AddColumn(QString::fromUtf8("浏览量连接"), 0);
-    connect(m_pItemList, &ReportList::DoubleClicked, this, &CSorvaneDlg::OnDblClickItemList);
+    // The verdict filter, with the count of each verdict, and the two list actions.
+    MakeLabel("筛选：", du.Rect(161, 19, 22, 10), this);
+    m_pFilter = new QComboBox(this);
+    m_pFilter->setObjectName(QStringLiteral("filter"));
+    m_pFilter->setGeometry(du.Rect(183, 18, 90, 12));
+    m_pRecheck = MakeButton("重新检测失败项", du.Rect(305, 18, 70, 12), this);
+    m_pExport = MakeButton("导出结果...", du.Rect(379, 18, 74, 12), this);
+    connect(m_pRecheck, &QPushButton::clicked, this, &CSorvaneDlg::OnRecheckFailed);
+    connect(m_pExport, &QPushButton::clicked, this, &CSorvaneDlg::OnExport);
+
+    m_pItems = new ItemModel(this);
+    m_pItemList = new ItemTable(m_pItems, this);
+    m_pItemList->setObjectName(QStringLiteral("items"));
+    m_pItemList->setGeometry(du.Rect(161, 33, 292, 182));
+    for (int column : {ItemModel::kId, ItemModel::kLink, ItemModel::kViews})
+        m_pItemList->setColumnHidden(column, true);
+    m_pItemList->setColumnWidth(ItemModel::kName, 300);
+    m_pItemList->setColumnWidth(ItemModel::kStatus, 130);
+    m_pItemList->setColumnWidth(ItemModel::kPosition, 90);
+    connect(m_pItemList, &ItemTable::DoubleClicked, this, &CSorvaneDlg::OnDblClickItemList);
+    connect(m_pItemList, &ItemTable::RowMenuRequested, this, &CSorvaneDlg::OnRowMenu);
+    UpdateFilterCounts();
+    connect(m_pFilter, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_pItemList->Proxy()->SetVerdictFilter(
+            index <= kFilterAll ? std::nullopt
+                                : std::optional<Verdict>(kFilterVerdicts[index - 1]));
+    });
 
     QGroupBox* statusFrame = MakeFrame("状态", du.Rect(7, 224, 450, 33), this);
     QGroupBox* checkFrame = MakeFrame("", du.Rect(8, 130, 137, 48), this);
@@ -171,13 +231,46 @@ void CSorvaneDlg::BuildControls() {
     connect(m_pLatestVersion, &QPushButton::clicked, this, &CSorvaneDlg::OnGetLatestVersion);
 
     m_pStatusLine = new QLabel(this);
-    m_pStatusLine->setGeometry(du.Rect(16, 239, 353, 12));
-    // Fixed, so a new text asks the window for no relayout: a check sets it once a row.
-    m_pStatusLine->setFixedSize(m_pStatusLine->size());
+    m_pStatusLine->setGeometry(du.Rect(16, 239, 253, 12));
     m_pStatusLine->setTextFormat(Qt::PlainText);
     SetStatusText(HelpText());
 
+    // Rows done of all, and the time left at the current pace, while a check runs.
+    m_pCheckProgress = new QProgressBar(this);
+    m_pCheckProgress->setObjectName(QStringLiteral("checkProgress"));
+    m_pCheckProgress->setGeometry(du.Rect(273, 239, 100, 12));
+    m_pCheckProgress->setTextVisible(true);
+    m_pCheckProgress->hide();
+
     for (QGroupBox* frame : {leftFrame, itemFrame, statusFrame, checkFrame}) frame->lower();
+
+    // The item list takes the room the window gains; the status area keeps to the bottom.
+    auto anchor = [this](QWidget* w, bool moveX, bool moveY, bool growW, bool growH) {
+        m_anchors.push_back({w, w->geometry(), moveX, moveY, growW, growH});
+    };
+    anchor(leftFrame, false, false, false, true);
+    anchor(itemFrame, false, false, true, true);
+    anchor(m_pItemList, false, false, true, true);
+    anchor(m_pRecheck, true, false, false, false);
+    anchor(m_pExport, true, false, false, false);
+    anchor(statusFrame, false, true, true, false);
+    anchor(m_pStatusLine, false, true, true, false);
+    anchor(m_pCheckProgress, true, true, false, false);
+    anchor(m_pLatestVersion, true, true, false, false);
+}
+
+void CSorvaneDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const int dx = std::max(0, width() - m_baseSize.width());
+    const int dy = std::max(0, height() - m_baseSize.height());
+    for (const Anchor& a : m_anchors) {
+        QRect r = a.base;
+        if (a.moveX) r.translate(dx, 0);
+        if (a.moveY) r.translate(0, dy);
+        if (a.growW) r.setWidth(r.width() + dx);
+        if (a.growH) r.setHeight(r.height() + dy);
+        a.widget->setGeometry(r);
+    }
 }
 
 QWidget* CSorvaneDlg::Control(int controlId) const {
@@ -234,35 +327,37 @@ void CSorvaneDlg::EnableAccountControls(bool enable) {
     for (int id :
          {kShopkeeperList, kStartCheckButton, kAddUserButton, kRemoveUserButton, kDownloadButton})
         Control(id)->setEnabled(enable);
+    m_pRecheck->setEnabled(enable);
 }
 
 void CSorvaneDlg::SetStatusText(const std::string& text) {
     m_strStatus = text;
     m_pStatusLine->setText(GbkToQString(text));
+    m_pStatusLine->setToolTip(m_pStatusLine->text());
 }
 
-void CSorvaneDlg::AppendItemRow(const ItemRecord& item) {
-    const int row = m_pItemList->rowCount();
-    m_pItemList->insertRow(row);
-    m_pItemList->SetCellText(row, kColName, item.name);
-    m_pItemList->SetCellText(row, kColLink, item.link);
-    m_pItemList->SetCellText(row, kColId, item.id);
-}
+void CSorvaneDlg::AppendItemRow(const ItemRecord& item) { m_pItems->AppendItem(item); }
 
-int CSorvaneDlg::ItemRowCount() const { return m_pItemList->rowCount(); }
+int CSorvaneDlg::ItemRowCount() const { return m_pItems->rowCount(); }
 
 std::string CSorvaneDlg::ItemText(int row, int column) const {
-    return m_pItemList->CellText(row, column);
+    return m_pItems->CellText(row, column);
 }
 
 void CSorvaneDlg::SetItemText(int row, int column, const std::string& text) {
-    m_pItemList->SetCellText(row, column, text);
+    // Only the status cell is written from outside, and only with a verdict's text.
+    if (column != kColStatus) return;
+    for (const Verdict v :
+         {Verdict::None, Verdict::Normal, Verdict::Duplicate, Verdict::Shielded, Verdict::Failed}) {
+        if (VerdictText(v) == text) m_pItems->SetVerdict(row, v, 0, 0, {}, {});
+    }
+    if (text == TextUnderCheck()) m_pItems->BeginRow(row);
 }
 
-void CSorvaneDlg::EnsureItemVisible(int row) { m_pItemList->EnsureRowVisible(row); }
+void CSorvaneDlg::EnsureItemVisible(int row) { m_pItemList->FollowRow(row); }
 
 bool CSorvaneDlg::HasDuplicateName(const std::string& name) const {
-    return m_pItemList->HasDuplicateName(name);
+    return m_pItems->HasDuplicateName(name);
 }
 
 void CSorvaneDlg::SetProgressText(const std::string& text) {
@@ -279,22 +374,50 @@ void CSorvaneDlg::ShowMessage(const std::string& text) {
 void CSorvaneDlg::ShowRowBegun(int row, const ItemRecord& item) {
     EnsureItemVisible(row);
     SetStatusText(TextCheckingItem() + item.name);
-    SetItemText(row, kColStatus, TextUnderCheck());
+    m_pItems->BeginRow(row);
 }
 
 void CSorvaneDlg::ShowRowChecked(const RowRecord& record) {
     // A row whose search was cut short by a stop gets no verdict: its cell is emptied.
-    SetItemText(record.row, kColStatus, VerdictText(record.verdict));
+    m_pItems->SetVerdict(record.row, record.verdict, record.page, record.position, record.checkedAt,
+                         record.evidence);
+    if (record.verdict != Verdict::None) ++m_nRunDone;
+    UpdateCheckProgress();
+}
+
+std::string CSorvaneDlg::RunSummaryText(RunOutcome outcome) const {
+    int dropped = 0;
+    int back = 0;
+    for (const ItemRow& r : m_pItems->Rows()) {
+        dropped += r.Dropped();
+        back += CameBack(r.previous, r.verdict);
+    }
+    const auto counts = m_pItems->VerdictCounts();
+    auto count = [&counts](Verdict v) {
+        return std::to_string(counts[static_cast<std::size_t>(v)]);
+    };
+    std::string text = outcome == RunOutcome::Finished ? TextCheckFinished() : TextCheckStopped();
+    text += Gbk("掉出搜索") + std::to_string(dropped) + Gbk("个，恢复") + std::to_string(back) +
+            Gbk("个。可能被屏蔽") + count(Verdict::Shielded) + Gbk("，名称重复") +
+            count(Verdict::Duplicate) + Gbk("，检测失败") + count(Verdict::Failed) + Gbk("，正常") +
+            count(Verdict::Normal) + Gbk("。");
+    return text;
 }
 
 void CSorvaneDlg::ShowRunEnded(RunOutcome outcome) {
-    SetStatusText(outcome == RunOutcome::Finished ? TextCheckFinished() : TextCheckStopped());
+    SetStatusText(RunSummaryText(outcome));
     m_checkRun.reset();
+    m_pCheckProgress->hide();
+    // Sorting and filtering wait for the end of a run: re-sorting on every verdict would
+    // cost more than the check.
+    m_pItemList->Proxy()->invalidate();
+    UpdateFilterCounts();
     EnableAccountControls(true);
 }
 
-void CSorvaneDlg::ShowPageBegun(int page, int /*itemsSoFar*/) {
-    SetProgressText(TextPageProgress(page));
+void CSorvaneDlg::ShowPageBegun(int page, int itemsSoFar) {
+    SetProgressText(TextPageProgress(page) + Gbk("（已读取") + std::to_string(itemsSoFar) +
+                    Gbk("个宝贝）"));
 }
 
 void CSorvaneDlg::ShowDownloadEnded(const DownloadSummary& summary) {
@@ -302,7 +425,33 @@ void CSorvaneDlg::ShowDownloadEnded(const DownloadSummary& summary) {
     m_downloading.reset();
     // A download that never got to replace the list leaves the stored one: show it again.
     if (!summary.replaced) ShowStoredItems(m_strDownloadName);
+    if (summary.replaced) SetStatusText(TextItemsStored(summary.itemsStored));
+    UpdateFilterCounts();
     EnableAccountControls(true);
+}
+
+void CSorvaneDlg::UpdateFilterCounts() {
+    const auto counts = m_pItems->VerdictCounts();
+    const int current = m_pFilter->currentIndex();
+    const QSignalBlocker block(m_pFilter);
+    m_pFilter->clear();
+    m_pFilter->addItem(QString::fromUtf8("全部 (%1)").arg(m_pItems->rowCount()));
+    for (std::size_t i = 0; i < std::size(kFilterVerdicts); ++i)
+        m_pFilter->addItem(QString::fromUtf8("%1 (%2)")
+                               .arg(QString::fromUtf8(kFilterNames[i]))
+                               .arg(counts[static_cast<std::size_t>(kFilterVerdicts[i])]));
+    m_pFilter->setCurrentIndex(current < 0 ? kFilterAll : current);
+}
+
+void CSorvaneDlg::UpdateCheckProgress() {
+    m_pCheckProgress->setMaximum(std::max(1, m_nRunRows));
+    m_pCheckProgress->setValue(std::min(m_nRunDone, m_nRunRows));
+    QString text = QStringLiteral("%1/%2").arg(m_nRunDone).arg(m_nRunRows);
+    if (m_nRunDone > 0 && m_nRunDone < m_nRunRows) {
+        const qint64 left = m_runClock.elapsed() / m_nRunDone * (m_nRunRows - m_nRunDone) / 1000;
+        text += QString::fromUtf8(" 剩余约%1分%2秒").arg(left / 60).arg(left % 60);
+    }
+    m_pCheckProgress->setFormat(text);
 }
 
 // --- Account actions and buttons -----------------------------------------------------------
@@ -329,31 +478,37 @@ void CSorvaneDlg::OnAddUser() {
 }
 
 void CSorvaneDlg::ShowStoredItems(const std::string& name) {
-    m_pItemList->setRowCount(0);
     std::string password;
     std::vector<ItemRecord> items;
-    if (name.empty() || !ProfileStore(m_dataDir).LoadShopkeeper(name, password, items)) return;
-    // Each item goes in on top, so the last stored ends up first.
-    const int count = static_cast<int>(items.size());
-    m_pItemList->setUpdatesEnabled(false);
-    m_pItemList->setRowCount(count);
-    for (int i = 0; i < count; ++i) {
-        const int row = count - 1 - i;
-        m_pItemList->SetCellText(row, kColName, items[i].name);
-        m_pItemList->SetCellText(row, kColId, items[i].id);
-        m_pItemList->SetCellText(row, kColLink, items[i].link);
+    if (name.empty() || !ProfileStore(m_dataDir).LoadShopkeeper(name, password, items)) {
+        m_pItems->Clear();
+        m_strListAccount.clear();
+        UpdateFilterCounts();
+        return;
     }
-    m_pItemList->setUpdatesEnabled(true);
+    // The last stored ends up first, as each item went in on top.
+    std::reverse(items.begin(), items.end());
+    m_pItems->SetItems(items);
+    m_strListAccount = name;
+    // What the last check of each item said, so leaving and coming back loses nothing.
+    if (m_history) m_pItems->SetPrevious(m_history->LatestVerdicts(name));
+    UpdateFilterCounts();
 }
 
 void CSorvaneDlg::OnClickShopkeeperList() {
     const int row = m_pShopkeeperList->FirstSelectedRow();
     const std::string name = m_pShopkeeperList->CellText(row, 0);
     if (name.empty()) return;
-    m_pItemList->setRowCount(0);
+    // The account already shown: its list, and every verdict on it, stays.
+    if (name == m_strShopkeeperName && name == m_strListAccount) return;
     std::string password;
     std::vector<ItemRecord> items;
-    if (!ProfileStore(m_dataDir).LoadShopkeeper(name, password, items)) return;
+    if (!ProfileStore(m_dataDir).LoadShopkeeper(name, password, items)) {
+        m_pItems->Clear();
+        m_strListAccount.clear();
+        UpdateFilterCounts();
+        return;
+    }
     SetEditText(m_pShopkeeperName, m_strShopkeeperName, name);
     SetEditText(m_pShopkeeperPass, m_strShopkeeperPass, password);
     ShowStoredItems(name);
@@ -362,8 +517,16 @@ void CSorvaneDlg::OnClickShopkeeperList() {
 void CSorvaneDlg::OnRemoveUser() {
     const int row = m_pShopkeeperList->FirstSelectedRow();
     const std::string name = m_pShopkeeperList->CellText(row, 0);
+    if (name.empty()) return;
+    std::string password;
+    std::vector<ItemRecord> items;
+    ProfileStore store(m_dataDir);
+    store.LoadShopkeeper(name, password, items);
+    if (!UiHooks::Ask(this, RemoveQuestionText(name, static_cast<int>(items.size())),
+                      QString::fromUtf8("是"), QString::fromUtf8("否")))
+        return;
     StoreResult outcome = StoreResult::Ok;
-    const int removed = ProfileStore(m_dataDir).RemoveShopkeeper(name, &outcome);
+    const int removed = store.RemoveShopkeeper(name, &outcome);
     if (outcome == StoreResult::SaveFailed) {
         ShowMessage(SaveFailedText());
         return;
@@ -375,12 +538,14 @@ void CSorvaneDlg::OnRemoveUser() {
     if (removed <= 0) return;
     // The selection edits keep the removed account: a Download still runs with it.
     FillShopkeeperList();
-    m_pItemList->setRowCount(0);
+    m_pItems->Clear();
+    m_strListAccount.clear();
+    UpdateFilterCounts();
 }
 
 void CSorvaneDlg::OnDblClickItemList() {
-    const int row = m_pItemList->FirstSelectedRow();
-    const std::string link = m_pItemList->CellText(row, kColLink);
+    const int row = m_pItemList->SourceRow(m_pItemList->FirstSelectedRow());
+    const std::string link = m_pItems->CellText(row, kColLink);
     if (link.empty()) return;
     UiHooks::OpenLink(link);
 }
@@ -389,7 +554,9 @@ void CSorvaneDlg::OnDownload() {
     // A second click that slips in before the controls are disabled must not start a
     // second download over the same profile.
     if (m_downloading) return;
-    m_pItemList->setRowCount(0);
+    m_pItems->Clear();
+    m_strListAccount.clear();
+    UpdateFilterCounts();
     if (m_strShopkeeperName.empty()) {
         ShowMessage(NoShopkeeperText());
         return;
@@ -399,6 +566,7 @@ void CSorvaneDlg::OnDownload() {
     auto flag = std::make_shared<std::atomic<bool>>(true);
     m_downloading = flag;
     m_strDownloadName = m_strShopkeeperName;
+    m_strListAccount = m_strShopkeeperName;
     const std::string name = m_strShopkeeperName;
     const std::string password = m_strShopkeeperPass;
     const DownloadOptions options = m_downloadOptions;
@@ -415,40 +583,136 @@ void CSorvaneDlg::OnDownload() {
     }
 }
 
-std::vector<ItemRecord> CSorvaneDlg::ListedItems() const {
-    std::vector<ItemRecord> items;
-    const int rows = m_pItemList->rowCount();
-    items.reserve(static_cast<std::size_t>(rows));
-    for (int row = 0; row < rows; ++row)
-        items.push_back(ItemRecord{m_pItemList->CellText(row, kColName),
-                                   m_pItemList->CellText(row, kColLink),
-                                   m_pItemList->CellText(row, kColId)});
-    return items;
-}
-
-void CSorvaneDlg::OnStartCheck() {
-    if (m_checkRun) return;
-    if (m_pItemList->rowCount() <= 0) {
-        ShowMessage(TextEmptyList());
-        return;
+void CSorvaneDlg::StartCheck(std::vector<int> rows) {
+    if (m_history == nullptr && !m_strHistoryError.empty() && !m_bHistoryErrorTold) {
+        m_bHistoryErrorTold = true;
+        ShowMessage(m_strHistoryError);
     }
-    static const std::string kEmpty;
-    for (int row = 0; row < m_pItemList->rowCount(); ++row)
-        m_pItemList->SetCellText(row, kColStatus, kEmpty);
+    // 上次状态 is what the history said before this run.
+    if (m_history && !m_strListAccount.empty())
+        m_pItems->SetPrevious(m_history->LatestVerdicts(m_strListAccount));
+    if (rows.empty()) {
+        m_pItems->ClearVerdicts();
+    } else {
+        for (const int row : rows) m_pItems->SetVerdict(row, Verdict::None, 0, 0, {}, {});
+    }
     EnableAccountControls(false);
+    m_pItemList->FollowRuns();
+    m_nRunRows = rows.empty() ? m_pItems->rowCount() : static_cast<int>(rows.size());
+    m_nRunDone = 0;
+    m_runClock.start();
+    UpdateCheckProgress();
+    m_pCheckProgress->show();
+
+    CheckOptions options = m_checkOptions;
+    options.history = m_history;
+    options.account = m_strListAccount;
     const int serial = ++m_nRunSerial;
-    m_checkRun = CheckRun::Create(
-        ListedItems(), {}, std::make_shared<WindowCheckFront>(*this, serial), m_checkOptions);
+    m_checkRun = CheckRun::Create(m_pItems->Items(), std::move(rows),
+                                  std::make_shared<WindowCheckFront>(*this, serial), options);
     const bool started = m_checkRun->Start(
         [this](std::function<void()> worker) { return LaunchWorker(std::move(worker)); });
     if (!started) {
         m_checkRun.reset();
+        m_pCheckProgress->hide();
         EnableAccountControls(true);
     }
 }
 
+void CSorvaneDlg::OnStartCheck() {
+    if (m_checkRun) return;
+    if (m_pItems->rowCount() <= 0) {
+        ShowMessage(TextEmptyList());
+        return;
+    }
+    StartCheck({});
+}
+
+void CSorvaneDlg::OnRecheckFailed() {
+    if (m_checkRun || m_downloading) return;
+    std::vector<int> rows;
+    for (int row = 0; row < m_pItems->rowCount(); ++row)
+        if (m_pItems->Row(row).verdict == Verdict::Failed) rows.push_back(row);
+    if (rows.empty()) {
+        ShowMessage(NoFailedRowsText());
+        return;
+    }
+    StartCheck(std::move(rows));
+}
+
 void CSorvaneDlg::OnStopCheck() {
     if (m_checkRun) m_checkRun->Stop();
+}
+
+void CSorvaneDlg::OnExport() {
+    std::vector<ResultRow> rows;
+    for (int shown = 0; shown < m_pItemList->rowCount(); ++shown) {
+        const int row = m_pItemList->SourceRow(shown);
+        const ItemRow& r = m_pItems->Row(row);
+        rows.push_back({r.item.name, m_pItems->CellText(row, ItemModel::kStatus), r.item.id,
+                        r.item.link, PositionText(r.page, r.position), VerdictText(r.previous),
+                        r.checkedAt});
+    }
+    const QString suggested =
+        QDir(QString::fromLocal8Bit(m_dataDir.c_str())).filePath(QStringLiteral("results.csv"));
+    const QString chosen = UiHooks::SavePath(this, suggested);
+    if (chosen.isEmpty()) return;
+    const std::string path = chosen.toLocal8Bit().toStdString();
+    std::string error;
+    if (!WriteResultsCsv(path, rows, error)) {
+        ShowMessage(ExportFailedText(Utf8ToGbk(error)));
+        return;
+    }
+    SetStatusText(ExportDoneText(static_cast<int>(rows.size()), Utf8ToGbk(path)));
+}
+
+void CSorvaneDlg::OnRowMenu(int row, const QPoint& globalPos) {
+    QMenu menu(this);
+    const bool onRow = row >= 0 && row < m_pItems->rowCount();
+    const ItemRow* r = onRow ? &m_pItems->Row(row) : nullptr;
+    QAction* open = menu.addAction(QString::fromUtf8("打开宝贝页面"));
+    QAction* evidence = menu.addAction(QString::fromUtf8("查看搜索结果页"));
+    QAction* history = menu.addAction(QString::fromUtf8("历史记录"));
+    menu.addSeparator();
+    QAction* copyTitle = menu.addAction(QString::fromUtf8("复制宝贝名"));
+    QAction* copyId = menu.addAction(QString::fromUtf8("复制宝贝ID"));
+    QAction* copyLink = menu.addAction(QString::fromUtf8("复制宝贝连接"));
+    QAction* copyRows = menu.addAction(QString::fromUtf8("复制选中的行"));
+    copyRows->setShortcut(QKeySequence::Copy);
+    menu.addSeparator();
+    QAction* recheck = menu.addAction(QString::fromUtf8("重新检测失败项"));
+    QAction* exportRows = menu.addAction(QString::fromUtf8("导出结果..."));
+    for (QAction* a : {open, history, copyTitle, copyId, copyLink}) a->setEnabled(onRow);
+    evidence->setEnabled(onRow && !r->evidence.empty());
+    history->setEnabled(onRow && m_history != nullptr);
+    recheck->setEnabled(m_pRecheck->isEnabled());
+
+    auto copy = [](const std::string& gbk) {
+        QApplication::clipboard()->setText(GbkToQString(gbk));
+    };
+    connect(open, &QAction::triggered, this, [&] { UiHooks::OpenLink(r->item.link); });
+    connect(evidence, &QAction::triggered, this, [&] { OnOpenEvidence(row); });
+    connect(history, &QAction::triggered, this, [&] { OnItemHistory(row); });
+    connect(copyTitle, &QAction::triggered, this, [&] { copy(r->item.name); });
+    connect(copyId, &QAction::triggered, this, [&] { copy(r->item.id); });
+    connect(copyLink, &QAction::triggered, this, [&] { copy(r->item.link); });
+    connect(copyRows, &QAction::triggered, this,
+            [this] { QApplication::clipboard()->setText(m_pItemList->SelectedRowsText()); });
+    connect(recheck, &QAction::triggered, this, &CSorvaneDlg::OnRecheckFailed);
+    connect(exportRows, &QAction::triggered, this, &CSorvaneDlg::OnExport);
+    menu.exec(globalPos);
+}
+
+void CSorvaneDlg::OnItemHistory(int row) {
+    if (!m_history || row < 0 || row >= m_pItems->rowCount()) return;
+    const ItemRow& r = m_pItems->Row(row);
+    ItemHistoryDlg dlg(r.item.name, m_history->ItemHistory(m_strListAccount, r.item.id), this);
+    UiHooks::RunDialog(&dlg);
+}
+
+void CSorvaneDlg::OnOpenEvidence(int row) {
+    if (row < 0 || row >= m_pItems->rowCount()) return;
+    UiHooks::OpenFile(m_pItems->Row(row).evidence);
 }
 
 void CSorvaneDlg::OnGetLatestVersion() { UiHooks::OpenLink(config::kMakerUrl); }
@@ -482,9 +746,29 @@ bool CSorvaneDlg::LaunchWorker(std::function<void()> body) {
     return true;
 }
 
+bool CSorvaneDlg::ConfirmClose() {
+    if (!m_checkRun && !m_downloading) return true;
+    return !UiHooks::Ask(this, QuitWhileRunningText(), QString::fromUtf8("继续"),
+                         QString::fromUtf8("退出"));
+}
+
+void CSorvaneDlg::reject() {
+    if (!ConfirmClose()) return;
+    QSettings settings(QString::fromLocal8Bit(WindowSettingsPath().c_str()), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("window/size"), size());
+    QDialog::reject();
+}
+
+void CSorvaneDlg::closeEvent(QCloseEvent* event) {
+    // The close box goes the way of Esc: a question first while work runs.
+    event->ignore();
+    reject();
+}
+
 void CSorvaneDlg::keyPressEvent(QKeyEvent* event) {
+    // Enter never closes the window: a seller pressing it in a list would lose a check.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        accept();
+        event->accept();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -4,22 +4,30 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QRect>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ControlIds.h"
 #include "check/CheckRun.h"
 #include "download/DownloadWorker.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace sorvane {
 
+class HistoryStore;
+class ItemModel;
+class ItemTable;
 class ProgressDlg;
 class ReportList;
 
@@ -69,6 +77,14 @@ public:
     void OnDownload();
     void OnStartCheck();
     void OnStopCheck();
+    // Checks again the rows that read 检测失败.
+    void OnRecheckFailed();
+    // Asks where to, and writes the rows as shown to a CSV file.
+    void OnExport();
+    // The row's context menu at `globalPos` (row -1: over empty space).
+    void OnRowMenu(int row, const QPoint& globalPos);
+    void OnItemHistory(int row);
+    void OnOpenEvidence(int row);
     void OnGetLatestVersion();
     void OnAbout();
 
@@ -81,7 +97,12 @@ public:
     // A control by its ID, nullptr for an unknown one.
     QWidget* Control(int controlId) const;
     ReportList* ShopkeeperList() const { return m_pShopkeeperList; }
-    ReportList* ItemList() const { return m_pItemList; }
+    ItemTable* ItemList() const { return m_pItemList; }
+    ItemModel* Items() const { return m_pItems; }
+    QComboBox* VerdictFilter() const { return m_pFilter; }
+    QProgressBar* CheckProgress() const { return m_pCheckProgress; }
+    // The filter entries: every row, then one verdict each.
+    static constexpr int kFilterAll = 0;
     ProgressDlg* Progress() const { return m_pProgressDlg; }
     QCheckBox* ShieldCheckBox() const { return m_pCheckShield; }
     QCheckBox* DuplicateCheckBox() const { return m_pCheckDuplicate; }
@@ -91,13 +112,31 @@ public:
     bool DownloadRunning() const { return m_downloading != nullptr; }
 
 protected:
-    // Enter, like Esc, closes the window.
+    // Enter never closes the window; Esc closes it as the close box does.
     void keyPressEvent(QKeyEvent* event) override;
+    // Closing while a download or check runs asks first.
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // The About entry lives in the window's context menu (and on F1).
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // A control that keeps its place against the window's right or bottom edge, or grows
+    // with it, as the window is resized.
+    struct Anchor {
+        QWidget* widget;
+        QRect base;
+        bool moveX, moveY, growW, growH;
+    };
+
     void BuildControls();
+    bool ConfirmClose();
+    void StartCheck(std::vector<int> rows);
+    void UpdateFilterCounts();
+    void UpdateCheckProgress();
+    std::string RunSummaryText(RunOutcome outcome) const;
+    std::string WindowSettingsPath() const;
     void SetEditText(QLineEdit* edit, std::string& keep, const std::string& gbk);
     void EnableAccountControls(bool enable);
     void ShowStoredItems(const std::string& name);
@@ -122,8 +161,15 @@ private:
     QCheckBox* m_pCheckDuplicate = nullptr;
     QPushButton* m_pStartCheck = nullptr;
     QPushButton* m_pStopCheck = nullptr;
-    ReportList* m_pItemList = nullptr;
+    ItemModel* m_pItems = nullptr;
+    ItemTable* m_pItemList = nullptr;
+    QComboBox* m_pFilter = nullptr;
+    QPushButton* m_pRecheck = nullptr;
+    QPushButton* m_pExport = nullptr;
+    QProgressBar* m_pCheckProgress = nullptr;
     QPushButton* m_pLatestVersion = nullptr;
+    std::vector<Anchor> m_anchors;
+    QSize m_baseSize;
     QLabel* m_pStatusLine = nullptr;
     ProgressDlg* m_pProgressDlg = nullptr;
 
@@ -135,6 +181,15 @@ private:
     // The check run under way, if any; its serial tells its calls from a finished run's.
     std::shared_ptr<CheckRun> m_checkRun;
     int m_nRunSerial = 0;
+    int m_nRunRows = 0;
+    int m_nRunDone = 0;
+    QElapsedTimer m_runClock;
+    // The account whose items the list shows.
+    std::string m_strListAccount;
+    // Where verdicts are recorded; null when the history is off (m_strHistoryError says why).
+    std::shared_ptr<HistoryStore> m_history;
+    std::string m_strHistoryError;
+    bool m_bHistoryErrorTold = false;
     // The download under way (its Cancel flag), if any, and the account it reads.
     std::shared_ptr<std::atomic<bool>> m_downloading;
     std::string m_strDownloadName;

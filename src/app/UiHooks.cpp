@@ -1,6 +1,8 @@
 #include "app/UiHooks.h"
 
 #include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -20,6 +22,21 @@ UiHooks::OpenUrlHook& OpenUrlHookSlot() {
     return hook;
 }
 
+UiHooks::AskHook& AskHookSlot() {
+    static UiHooks::AskHook hook;
+    return hook;
+}
+
+UiHooks::SavePathHook& SavePathHookSlot() {
+    static UiHooks::SavePathHook hook;
+    return hook;
+}
+
+UiHooks::DialogHook& DialogHookSlot() {
+    static UiHooks::DialogHook hook;
+    return hook;
+}
+
 void DefaultMessageBox(QWidget* parent, const std::string& gbkText) {
     QMessageBox box(parent);
     box.setWindowTitle(QStringLiteral("Sorvane"));
@@ -36,6 +53,53 @@ void DefaultMessageBox(QWidget* parent, const std::string& gbkText) {
 void UiHooks::SetMessageHook(MessageHook hook) { MessageHookSlot() = std::move(hook); }
 
 void UiHooks::SetOpenUrlHook(OpenUrlHook hook) { OpenUrlHookSlot() = std::move(hook); }
+
+void UiHooks::SetAskHook(AskHook hook) { AskHookSlot() = std::move(hook); }
+
+void UiHooks::SetSavePathHook(SavePathHook hook) { SavePathHookSlot() = std::move(hook); }
+
+void UiHooks::SetDialogHook(DialogHook hook) { DialogHookSlot() = std::move(hook); }
+
+bool UiHooks::Ask(QWidget* parent, const std::string& gbkText, const QString& yes,
+                  const QString& no) {
+    if (AskHookSlot()) return AskHookSlot()(parent, gbkText, yes, no);
+    QMessageBox box(parent);
+    box.setWindowTitle(QStringLiteral("Sorvane"));
+    box.setIcon(QMessageBox::Question);
+    box.setText(GbkToQString(gbkText));
+    QPushButton* yesButton = box.addButton(yes, QMessageBox::AcceptRole);
+    QPushButton* noButton = box.addButton(no, QMessageBox::RejectRole);
+    // The safe answer is the default: Enter or Esc never destroys anything.
+    box.setDefaultButton(noButton);
+    box.setEscapeButton(noButton);
+    box.exec();
+    return box.clickedButton() == yesButton;
+}
+
+QString UiHooks::SavePath(QWidget* parent, const QString& suggested) {
+    if (SavePathHookSlot()) return SavePathHookSlot()(parent, suggested);
+    return QFileDialog::getSaveFileName(parent, QString::fromUtf8("导出结果"), suggested,
+                                        QString::fromUtf8("CSV 文件 (*.csv)"));
+}
+
+void UiHooks::RunDialog(QDialog* dialog) {
+    if (DialogHookSlot()) {
+        DialogHookSlot()(dialog);
+        return;
+    }
+    dialog->exec();
+}
+
+bool UiHooks::OpenFile(const std::string& path) {
+    if (path.empty()) return false;
+    const QUrl url = QUrl::fromLocalFile(QString::fromLocal8Bit(path.c_str()));
+    if (OpenUrlHookSlot()) {
+        OpenUrlHookSlot()(url);
+        return true;
+    }
+    QDesktopServices::openUrl(url);
+    return true;
+}
 
 void UiHooks::ShowMessage(QWidget* parent, const std::string& gbkText) {
     if (MessageHookSlot()) {

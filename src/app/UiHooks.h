@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+class QDialog;
 class QWidget;
 
 namespace sorvane {
@@ -14,10 +15,30 @@ class UiHooks {
 public:
     using MessageHook = std::function<void(QWidget* parent, const std::string& gbkText)>;
     using OpenUrlHook = std::function<void(const QUrl& url)>;
+    // A question with two answers; true for `yes`.
+    using AskHook = std::function<bool(QWidget* parent, const std::string& gbkText,
+                                       const QString& yes, const QString& no)>;
+    // A save dialog; returns the chosen path (empty: cancelled).
+    using SavePathHook = std::function<QString(QWidget* parent, const QString& suggested)>;
+    // A dialog of our own shown modally (history); tests look at it instead.
+    using DialogHook = std::function<void(QDialog* dialog)>;
 
     // An empty hook restores the default (a box with an OK button; the desktop's opener).
     static void SetMessageHook(MessageHook hook);
     static void SetOpenUrlHook(OpenUrlHook hook);
+    static void SetAskHook(AskHook hook);
+    static void SetSavePathHook(SavePathHook hook);
+    static void SetDialogHook(DialogHook hook);
+
+    // A question box with two buttons; returns true when `yes` was chosen. Esc means `no`.
+    static bool Ask(QWidget* parent, const std::string& gbkText, const QString& yes,
+                    const QString& no);
+    // Asks where to save a file; empty when cancelled.
+    static QString SavePath(QWidget* parent, const QString& suggested);
+    // Runs a dialog of ours modally.
+    static void RunDialog(QDialog* dialog);
+    // Opens a local file of ours (an evidence page) in the desktop's viewer.
+    static bool OpenFile(const std::string& path);
 
     // A message box with an OK button; returns when it has been answered. UI thread only.
     static void ShowMessage(QWidget* parent, const std::string& gbkText);

@@ -61,8 +61,7 @@ bool AccountCheck::Download(const std::string& password, std::vector<ItemRecord>
     ConsoleDownloadFront front(m_context.out);
     DownloadOptions options;
     options.dataDir = m_context.dataDir;
-    // Those waits let a progress window's text be read; a console's lines stay.
-    options.failWait = std::chrono::milliseconds(0);
+    // The wait lets a progress window's text be read; a console's lines stay.
     options.finishWait = std::chrono::milliseconds(0);
     const DownloadSummary summary =
         RunDownload(m_result.account, password, front, downloading, options);

@@ -103,8 +103,9 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
         const std::string text = login == LoginOutcome::Refused       ? TextLoginRefused(name)
                                  : login == LoginOutcome::ServerError ? TextLoginServerError(name)
                                                                       : TextLoginUnreachable(name);
+        // Told in a box that stays until it is read, as well as in the progress window.
         front.Status(text);
-        WaitUnlessCancelled(options.failWait, downloading);
+        front.Message(text);
         return end(DownloadOutcome::LoginFailed);
     }
     front.Status(TextLoginSucceeded(name));

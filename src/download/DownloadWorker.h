@@ -23,7 +23,6 @@ struct DownloadTimings {
 
 struct DownloadOptions {
     std::string dataDir;                         // holds profile/baobei.data
-    std::chrono::milliseconds failWait{4000};    // a failure text stays this long
     std::chrono::milliseconds finishWait{3000};  // after the last page
     FetchTimeouts timeouts;
     // However many pages a site claims to have, no more are read.

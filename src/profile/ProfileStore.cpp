@@ -196,6 +196,20 @@ StoreResult ProfileStore::AppendItem(const std::string& name, const ItemRecord& 
     return doc.Save(ProfilePath()) ? StoreResult::Ok : StoreResult::SaveFailed;
 }
 
+StoreResult ProfileStore::SetPassword(const std::string& name, const std::string& password) {
+    MarkupDoc doc;
+    const StoreResult refusal = Refusal(LoadProfile(doc, ProfilePath()), true);
+    if (refusal != StoreResult::Ok) return refusal;
+    // A file that already holds the name twice keeps both records in step.
+    int found = 0;
+    while (FindShopkeeper(doc, name)) {
+        if (!doc.SetAttribute("pass", password)) return StoreResult::Rejected;
+        ++found;
+    }
+    if (found == 0) return StoreResult::NotFound;
+    return doc.Save(ProfilePath()) ? StoreResult::Ok : StoreResult::SaveFailed;
+}
+
 StoreResult ProfileStore::CheckSavable() const {
     MarkupDoc doc;
     return Refusal(LoadProfile(doc, ProfilePath()), false);

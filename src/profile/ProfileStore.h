@@ -26,6 +26,8 @@ public:
                        StoreResult* outcome = nullptr);
     // Number of accounts removed.
     int RemoveShopkeeper(const std::string& name, StoreResult* outcome = nullptr);
+    // Replaces the password of the account (of every record of that name).
+    StoreResult SetPassword(const std::string& name, const std::string& password);
     StoreResult ClearItems(const std::string& name);
     StoreResult AppendItem(const std::string& name, const ItemRecord& item);
 

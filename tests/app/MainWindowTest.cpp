@@ -18,6 +18,8 @@
 #include "app/AppTexts.h"
 #include "app/ControlIds.h"
 #include "app/GbkText.h"
+#include "app/ItemModel.h"
+#include "app/ItemTable.h"
 #include "app/ProgressDlg.h"
 #include "app/ReportList.h"
 #include "app/SorvaneDlg.h"
@@ -98,7 +100,9 @@ private slots:
         // Only name and status are shown; ID, link and page-view link stay hidden.
         for (int column = 0; column < 5; ++column)
             QCOMPARE(w->ItemList()->isColumnHidden(column), column >= kColId);
-        QCOMPARE(w->minimumSize(), w->maximumSize());
+        // Resizable, never below the dialog's own size.
+        QVERIFY(w->maximumSize().width() > w->minimumSize().width());
+        QCOMPARE(w->size(), w->minimumSize());
         QVERIFY(!w->Progress()->isVisible());
 
         // Tab walks the controls in the order of the left panel, then the list, then the link.
@@ -110,27 +114,39 @@ private slots:
             at = at->nextInFocusChain();
         } while (at != w->Control(kShopkeeperList));
         std::vector<QWidget*> expected;
-        for (int id : {1000, 1001, 1002, 1003, 1013, 1008, 1009, 1010, 1016})
+        for (int id : {1000, 1001, 1002, 1003, 1013, 1008, 1009})
             expected.push_back(w->Control(id));
-        QVERIFY(tabOrder == expected);
+        std::vector<QWidget*> got(tabOrder.begin(), tabOrder.begin() + 7);
+        QVERIFY(got == expected);
+        QCOMPARE(tabOrder.back(), w->Control(1016));
+        QVERIFY(std::find(tabOrder.begin(), tabOrder.end(), w->Control(kItemList)) !=
+                tabOrder.end());
     }
 
     void closeKeys_data() {
         QTest::addColumn<int>("key");
-        QTest::newRow("Esc") << int(Qt::Key_Escape);
-        QTest::newRow("Enter") << int(Qt::Key_Return);
-        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << true;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << false;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << false;
     }
     void closeKeys() {
         QFETCH(int, key);
+        QFETCH(bool, closes);
         WindowFixture f;
+        f.AddAccount("sellerA", "pw", ThreeItems());
         auto w = f.OpenWindow();
-        // With the focus on a button, Enter must not click it.
-        w->Control(kAddUserButton)->setFocus();
-        QTest::keyClick(w.get(), Qt::Key(key));
-        QVERIFY(!w->isVisible());
+        ClickRow(w->ShopkeeperList(), 0);
+        // With the focus on a button or in the item list, Enter neither clicks nor closes.
+        for (QWidget* focus : {w->Control(kAddUserButton), w->Control(kItemList)}) {
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key(key));
+            if (!closes) QVERIFY(w->isVisible());
+        }
+        QCOMPARE(w->isVisible(), !closes);
         QVERIFY(f.messages.empty());
-        QCOMPARE(w->ShopkeeperList()->rowCount(), 0);
+        QVERIFY(f.questions.empty());  // nothing runs: no question
+        QCOMPARE(w->ShopkeeperList()->rowCount(), 1);
     }
 
     void skin_data() {
@@ -197,8 +213,7 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::newRow("Cancel button") << QStringLiteral("cancel");
         QTest::newRow("Esc") << QStringLiteral("esc");
-        QTest::newRow("Enter") << QStringLiteral("enter");
-        QTest::newRow("Enter on the OK button") << QStringLiteral("enter-on-ok");
+        QTest::newRow("close box") << QStringLiteral("close");
     }
     void addDialogAddsNothing() {
         QFETCH(QString, how);
@@ -211,11 +226,7 @@ private slots:
             ProfileStore(f.dir()).AddShopkeeper("elsewhere", "");
             if (how == "cancel") QTest::mouseClick(dlg->CancelButton(), Qt::LeftButton);
             if (how == "esc") QTest::keyClick(dlg->NameEdit(), Qt::Key_Escape);
-            if (how == "enter") QTest::keyClick(dlg->NameEdit(), Qt::Key_Return);
-            if (how == "enter-on-ok") {
-                dlg->OkButton()->setFocus();
-                QTest::keyClick(dlg->OkButton(), Qt::Key_Return);
-            }
+            if (how == "close") dlg->close();
             QVERIFY(!dlg->isVisible());
         });
         QTest::mouseClick(static_cast<QPushButton*>(w->Control(kAddUserButton)), Qt::LeftButton);
@@ -251,9 +262,13 @@ private slots:
         QCOMPARE(w->GetDlgItemText(kShopkeeperPassEdit), G("密码"));
         QCOMPARE(static_cast<QLineEdit*>(w->Control(kShopkeeperNameEdit))->text(),
                  QString::fromUtf8("卖家甲"));
-        QCOMPARE(w->ItemList()->item(0, kColName)->checkState(), Qt::Unchecked);
+        QCOMPARE(w->Items()->data(w->Items()->index(0, kColName), Qt::CheckStateRole).toInt(),
+                 int(Qt::Unchecked));
+        // A long title shows whole in its tooltip.
+        QCOMPARE(w->Items()->data(w->Items()->index(0, kColName), Qt::ToolTipRole).toString(),
+                 QString::fromUtf8("宝贝三"));
 
-        // Selecting again replaces the rows: no name is left over to look duplicated.
+        // Selecting again changes nothing: no name is left over to look duplicated.
         ClickRow(w->ShopkeeperList(), 0);
         QCOMPARE(w->ItemList()->rowCount(), 3);
         QVERIFY(!w->HasDuplicateName(G("宝贝一")));
@@ -413,37 +428,10 @@ private slots:
         QCOMPARE(w->ItemText(kRows - 1, kColStatus), G("检测中...."));
         QCOMPARE(w->ItemText(0, kColStatus), G("该宝贝可能被屏蔽！"));
         QCOMPARE(w->GetDlgItemText(kStatusLine), G("正在检测宝贝：宝贝299"));
-        QCOMPARE(w->Progress()->ProgressText(), G("正在下载第2页信息..."));
+        QCOMPARE(w->Progress()->ProgressText(), G("正在下载第2页信息...（已读取300个宝贝）"));
         // The scroll is carried out at the next frame.
         QTRY_VERIFY(w->ItemList()->viewport()->rect().contains(
             w->ItemList()->visualRect(w->ItemList()->model()->index(kRows - 1, 0))));
-    }
-
-    void duplicateNamesFollowTheList() {
-        ReportList list;
-        list.AddColumn(QStringLiteral("name"), 100);
-        auto append = [&](const char* name) {
-            list.insertRow(list.rowCount());
-            list.SetCellText(list.rowCount() - 1, 0, G(name));
-        };
-        append("甲");
-        append("乙");
-        QVERIFY(!list.HasDuplicateName(G("甲")));
-        append("甲");
-        QVERIFY(list.HasDuplicateName(G("甲")));
-        list.SetCellText(2, 0, G("乙"));  // renamed: 甲 once, 乙 twice
-        QVERIFY(!list.HasDuplicateName(G("甲")));
-        QVERIFY(list.HasDuplicateName(G("乙")));
-        list.removeRow(1);
-        QVERIFY(!list.HasDuplicateName(G("乙")));
-        list.insertRow(0);  // two rows without a name yet
-        list.insertRow(0);
-        QVERIFY(list.HasDuplicateName(""));
-        list.SetCellText(0, 0, G("乙"));
-        QVERIFY(list.HasDuplicateName(G("乙")));
-        QVERIFY(!list.HasDuplicateName(""));
-        list.setRowCount(0);
-        for (const char* name : {"甲", "乙", ""}) QVERIFY(!list.HasDuplicateName(G(name)));
     }
 
     void repaintsAreHeldToTheFrameRate() {
@@ -458,7 +446,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < 300; ++i) {
-            w->SetItemText(i % 3, kColStatus, std::to_string(i));
+            w->SetItemText(i % 3, kColStatus, i % 2 ? G("状态正常") : G("检测失败"));
             QCoreApplication::processEvents();
         }
         QTest::qWait(60);

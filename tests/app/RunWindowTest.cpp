@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/ControlIds.h"
+#include "app/ItemTable.h"
 #include "app/ProgressDlg.h"
 #include "app/ReportList.h"
 #include "app/SorvaneDlg.h"
@@ -68,7 +69,8 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(Idle(*w), 20000);
         QCOMPARE(w->ItemText(0, kColStatus), G("状态正常"));
-        QCOMPARE(w->GetDlgItemText(kStatusLine), G("检测完毕！"));
+        // The status line leads with 检测完毕！ and goes on with the counts.
+        QVERIFY(w->GetDlgItemText(kStatusLine).rfind(G("检测完毕！"), 0) == 0);
 
         ClickRow(w->ShopkeeperList(), 1);
         Click(w->Control(kDownloadButton));

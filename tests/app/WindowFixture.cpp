@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "app/ItemTable.h"
 #include "app/ReportList.h"
 #include "app/SorvaneDlg.h"
 #include "app/UiHooks.h"
@@ -27,11 +28,25 @@ WindowFixture::WindowFixture(bool withPage) {
     UiHooks::SetMessageHook(
         [this](QWidget*, const std::string& text) { messages.push_back(text); });
     UiHooks::SetOpenUrlHook([this](const QUrl& url) { opened.push_back(url); });
+    UiHooks::SetAskHook([this](QWidget*, const std::string& text, const QString&, const QString&) {
+        questions.push_back(text);
+        if (answers.empty()) return true;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    });
+    UiHooks::SetSavePathHook([this](QWidget*, const QString&) { return savePath; });
+    UiHooks::SetDialogHook([this](QDialog* dialog) {
+        if (onDialog) onDialog(dialog);
+    });
 }
 
 WindowFixture::~WindowFixture() {
     UiHooks::SetMessageHook(nullptr);
     UiHooks::SetOpenUrlHook(nullptr);
+    UiHooks::SetAskHook(nullptr);
+    UiHooks::SetSavePathHook(nullptr);
+    UiHooks::SetDialogHook(nullptr);
     qApp->setStyleSheet(QString());
 }
 
@@ -73,24 +88,30 @@ void WhenModal(std::function<void(QDialog*)> answer) {
 
 namespace {
 
-QPoint RowPoint(ReportList* list, int row) {
+QPoint RowPoint(QTableView* list, int row) {
     if (row < 0) return QPoint(5, list->viewport()->height() - 3);
     return list->visualRect(list->model()->index(row, 0)).center();
 }
 
 }  // namespace
 
-void ClickRow(ReportList* list, int row) {
+void ClickRow(QTableView* list, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, RowPoint(list, row));
 }
 
-void DoubleClickRow(ReportList* list, int row) {
+void DoubleClickRow(QTableView* list, int row) {
     const QPoint at = RowPoint(list, row);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 std::vector<std::string> ColumnTexts(ReportList* list, int column) {
+    std::vector<std::string> texts;
+    for (int row = 0; row < list->rowCount(); ++row) texts.push_back(list->CellText(row, column));
+    return texts;
+}
+
+std::vector<std::string> ColumnTexts(ItemTable* list, int column) {
     std::vector<std::string> texts;
     for (int row = 0; row < list->rowCount(); ++row) texts.push_back(list->CellText(row, column));
     return texts;

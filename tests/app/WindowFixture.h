@@ -5,6 +5,7 @@
 #include <QMetaType>
 #include <QTest>
 #include <QUrl>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,10 +15,12 @@
 #include "support/MarketSimProcess.h"
 
 class QDialog;
+class QTableView;
 class QWidget;
 
 namespace sorvane {
 class CSorvaneDlg;
+class ItemTable;
 class ReportList;
 }  // namespace sorvane
 
@@ -41,6 +44,14 @@ public:
 
     std::vector<std::string> messages;  // GBK texts of the boxes shown
     std::vector<QUrl> opened;
+    // Questions asked (GBK), and the answers to give in turn (true: the first button);
+    // with none left, the first button.
+    std::vector<std::string> questions;
+    std::deque<bool> answers;
+    // What a save dialog returns (empty: cancelled).
+    QString savePath;
+    // Called with each dialog of ours instead of running it.
+    std::function<void(QDialog*)> onDialog;
 
 private:
     TempDir m_dir;
@@ -50,9 +61,10 @@ private:
 void WhenModal(std::function<void(QDialog*)> answer);
 
 // Left click on a row (or, with row -1, on the empty space below the last row).
-void ClickRow(ReportList* list, int row);
-void DoubleClickRow(ReportList* list, int row);
+void ClickRow(QTableView* list, int row);
+void DoubleClickRow(QTableView* list, int row);
 std::vector<std::string> ColumnTexts(ReportList* list, int column);
+std::vector<std::string> ColumnTexts(ItemTable* list, int column);
 
 // GBK bytes of a UTF-8 literal.
 std::string G(const char* utf8);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -96,6 +97,7 @@ const ItemRecord kBroken = Item("Broken Search", "5550008");
 const ItemRecord kTeaCup = Item("\xba\xec\xc9\xab\xb2\xe8\xb1\xad", "5550009");  // 红色茶杯
 const ItemRecord kCaptcha = Item("Captcha Wall", "5550010");
 const ItemRecord kStalled = Item("Stalled Search", "5550011");
+const ItemRecord kDripping = Item("Dripping Search", "5550012");
 
 TEST_F(CheckRunTest, EveryRowGetsTheVerdictOfItsSearch) {
     struct Case {
@@ -180,17 +182,25 @@ TEST_F(CheckRunTest, StopCutsTheRowsUnderCheckShortAndLeavesTheRestEmpty) {
     EXPECT_EQ(m_front->Outcome(), RunOutcome::Stopped);
 }
 
-TEST_F(CheckRunTest, StopTakesEffectDuringAStalledSearch) {
-    auto run = Start({kStalled, kStalled, kStalled, kLamp}, 0ms);
-    ASSERT_TRUE(m_front->WaitUntil([&] { return m_front->UnderCheckUnlocked(2); }));
-    std::this_thread::sleep_for(300ms);  // the three searches are now waiting on the server
-    const auto stoppedAt = Clock::now();
-    run->Stop();
-    ASSERT_TRUE(m_front->WaitForEnd(10s));
-    const auto took = Clock::now() - stoppedAt;
-    EXPECT_LT(took, 5s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-    for (int row = 0; row < 4; ++row) EXPECT_EQ(m_front->VerdictOf(row), Verdict::None);
-    EXPECT_EQ(m_front->Outcome(), RunOutcome::Stopped);
+TEST_F(CheckRunTest, StopTakesEffectDuringStalledAndDrippingSearches) {
+    for (const ItemRecord& item : {kStalled, kDripping}) {
+        auto front = std::make_shared<RecordingCheckFront>();
+        auto run = CheckRun::Create({item, item, item, kLamp}, {}, front, Options(0ms));
+        ASSERT_TRUE(run->Start());
+        m_runs.push_back(run);
+        ASSERT_TRUE(front->WaitUntil([&] { return front->UnderCheckUnlocked(2); }));
+        std::this_thread::sleep_for(300ms);  // the three searches now wait on the server
+        const auto stoppedAt = Clock::now();
+        run->Stop();
+        ASSERT_TRUE(front->WaitForEnd(10s));
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stoppedAt);
+        EXPECT_LT(took, 5s) << took.count();
+        std::printf("stop took %lld ms during %s searches\n", static_cast<long long>(took.count()),
+                    item.name.c_str());
+        for (int row = 0; row < 4; ++row) EXPECT_EQ(front->VerdictOf(row), Verdict::None);
+        EXPECT_EQ(front->Outcome(), RunOutcome::Stopped);
+    }
 }
 
 TEST_F(CheckRunTest, ASiteThatRefusesSearchesStopsTheRun) {
@@ -342,12 +352,14 @@ std::string CatalogJson() {
     {"id": "5550008", "title": "Broken Search"},
     {"id": "5550009", "title": "红色茶杯"},
     {"id": "5550010", "title": "Captcha Wall"},
-    {"id": "5550011", "title": "Stalled Search"}
+    {"id": "5550011", "title": "Stalled Search"},
+    {"id": "5550012", "title": "Dripping Search"}
   ]}],
   "faults": [
     {"path": "/search", "query": "Broken", "status": 500},
     {"path": "/search", "query": "Captcha", "body": "<html><p>请拖动滑块完成验证</p></html>"},
-    {"path": "/search", "query": "Stalled", "stall_seconds": 60, "stall_after_bytes": 10}
+    {"path": "/search", "query": "Stalled", "stall_seconds": 60, "stall_after_bytes": 10},
+    {"path": "/search", "query": "Dripping", "drip_seconds": 0.5}
   ]
 })";
 }

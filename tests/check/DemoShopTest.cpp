@@ -46,7 +46,7 @@ TEST(DemoShop, EveryItemUnderItsOwnTitleGetsTheVerdictTheSearchSupports) {
 
         DownloadOptions download;
         download.dataDir = dir.path();
-        download.failWait = download.finishWait = std::chrono::milliseconds(0);
+        download.finishWait = std::chrono::milliseconds(0);
         ItemsFront items;
         std::atomic<bool> downloading{true};
         const DownloadSummary summary =

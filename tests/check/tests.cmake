@@ -1,5 +1,4 @@
 sorvane_add_test(NAME check_test SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/HasDuplicateNameTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CheckRunTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoShopTest.cpp
   LIBS sorvane_core PkgConfig::HTTPLIB)

@@ -42,7 +42,6 @@ protected:
                                     "<baobei name=\"old\" link=\"http://old/1\" id=\"1\"/>\n"
                                     "</zhanggui>\n</data>\n"));
         options_.dataDir = dir_.path();
-        options_.failWait = std::chrono::milliseconds(0);
         options_.finishWait = std::chrono::milliseconds(0);
         options_.timeouts.connectRetries = 0;
         options_.timeouts.receiveIdleMs = 10000;
@@ -133,9 +132,9 @@ TEST_F(DownloadWorkerTest, LoginFailuresAreToldByTheirCause) {
         StartSim({{"101", "cup"}}, {{"faults", c.faults}});
         RecordingDownloadFront front;
         const DownloadSummary summary = Run(front, c.password);
+        const std::string told = G("登陆用户") + "seller01" + c.text;
         const std::vector<std::string> expected = {"status " + G("准备登陆用户：") + "seller01",
-                                                   "status " + G("登陆用户") + "seller01" + c.text,
-                                                   "ended"};
+                                                   "status " + told, "message " + told, "ended"};
         EXPECT_EQ(front.Calls(), expected) << c.what;
         EXPECT_EQ(summary.outcome, DownloadOutcome::LoginFailed) << c.what;
         EXPECT_EQ(test::ReadFile(store_.ProfilePath()), before) << c.what;
@@ -320,6 +319,12 @@ TEST_F(DownloadWorkerTest, FaultsNeverEmptyTheStoredListWithoutAWord) {
          {G("有1页宝贝列表下载失败，宝贝列表可能不完整！\n共有45条记录，有20个宝贝未能读取！")}},
         {"page 2 never ends",
          fault({{"query", "page=2"}, {"stall_seconds", 60}}),
+         DownloadOutcome::Incomplete,
+         25,
+         {G("有1页宝贝列表下载失败，宝贝列表可能不完整！\n共有45条记录，有20个宝贝未能读取！")}},
+        // A byte now and then keeps the idle timer quiet: only the deadline ends it.
+        {"page 2 drips",
+         fault({{"query", "page=2"}, {"drip_seconds", 0.2}}),
          DownloadOutcome::Incomplete,
          25,
          {G("有1页宝贝列表下载失败，宝贝列表可能不完整！\n共有45条记录，有20个宝贝未能读取！")}},

@@ -128,6 +128,16 @@ TEST_F(ProfileStoreTest, DuplicateNamesActOnTheFirstAndAreRemovedTogether) {
     EXPECT_EQ(password, "one");
     EXPECT_EQ(store_.ListShopkeepers(), (std::vector<std::string>{"dupname", "other1", "dupname"}));
 
+    // A new password reaches every record of the name, so whichever is read signs in.
+    EXPECT_EQ(store_.SetPassword("dupname", "three"), StoreResult::Ok);
+    EXPECT_EQ(store_.SetPassword("nobody1", "x"), StoreResult::NotFound);
+    Items("dupname", &password);
+    EXPECT_EQ(password, "three");
+    EXPECT_EQ(Ids(Items("dupname")), std::vector<std::string>{"1"});
+    const std::string file = test::ReadFile(store_.ProfilePath());
+    EXPECT_EQ(file.find("pass=\"one\""), std::string::npos);
+    EXPECT_NE(file.find("pass=\"three\""), file.rfind("pass=\"three\""));
+
     StoreResult outcome = StoreResult::LoadFailed;
     EXPECT_EQ(store_.RemoveShopkeeper("dupname", &outcome), 2);
     EXPECT_EQ(outcome, StoreResult::Ok);

@@ -1,0 +1,52 @@
+#include "app/ItemHistoryDlg.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/DialogFont.h"
+#include "app/GbkText.h"
+#include "record/ResultsCsv.h"
+
+namespace sorvane {
+
+ItemHistoryDlg::ItemHistoryDlg(const std::string& title, const std::vector<HistoryEntry>& entries,
+                               QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("ItemHistoryDlg"));
+    setWindowTitle(QString::fromUtf8("历史记录"));
+    setFont(DialogFont(9));
+    auto* layout = new QVBoxLayout(this);
+    auto* name = new QLabel(GbkToQString(title), this);
+    name->setTextFormat(Qt::PlainText);
+    name->setWordWrap(true);
+    layout->addWidget(name);
+
+    m_pTable = new QTableWidget(static_cast<int>(entries.size()), 3, this);
+    m_pTable->setHorizontalHeaderLabels({QString::fromUtf8("检测时间"),
+                                         QString::fromUtf8("宝贝状态"),
+                                         QString::fromUtf8("搜索位置")});
+    m_pTable->verticalHeader()->hide();
+    m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pTable->horizontalHeader()->setStretchLastSection(true);
+    for (int row = 0; row < static_cast<int>(entries.size()); ++row) {
+        const HistoryEntry& e = entries[static_cast<std::size_t>(row)];
+        m_pTable->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(e.checkedAt)));
+        m_pTable->setItem(row, 1, new QTableWidgetItem(GbkToQString(VerdictText(e.verdict))));
+        m_pTable->setItem(row, 2,
+                          new QTableWidgetItem(GbkToQString(PositionText(e.page, e.position))));
+    }
+    m_pTable->resizeColumnsToContents();
+    layout->addWidget(m_pTable);
+
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QString::fromUtf8("关闭"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(420, 300);
+}
+
+}  // namespace sorvane

@@ -1,0 +1,239 @@
+#include "app/ItemModel.h"
+
+#include <QBrush>
+#include <QColor>
+#include <limits>
+
+#include "app/GbkText.h"
+#include "check/CheckTexts.h"
+#include "record/ResultsCsv.h"
+
+namespace sorvane {
+
+namespace {
+
+const char* const kHeaders[ItemModel::kColumnCount] = {
+    "宝贝名", "宝贝状态", "宝贝ID", "宝贝连接", "浏览量连接", "搜索位置", "上次状态",
+};
+
+// Verdicts in the order a seller wants to see them first when sorting.
+int VerdictOrder(Verdict v) {
+    switch (v) {
+        case Verdict::Shielded:
+            return 0;
+        case Verdict::Failed:
+            return 1;
+        case Verdict::Duplicate:
+            return 2;
+        case Verdict::Normal:
+            return 3;
+        case Verdict::None:
+            break;
+    }
+    return 4;
+}
+
+ItemRow RowOf(const ItemRecord& item) {
+    ItemRow row;
+    row.item = item;
+    return row;
+}
+
+QColor VerdictColour(Verdict v) {
+    switch (v) {
+        case Verdict::Shielded:
+            return QColor(0xC6, 0x28, 0x28);
+        case Verdict::Duplicate:
+            return QColor(0xD8, 0x6A, 0x00);
+        case Verdict::Failed:
+            return QColor(0x80, 0x80, 0x80);
+        default:
+            return QColor();
+    }
+}
+
+}  // namespace
+
+ItemModel::ItemModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int ItemModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int ItemModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+std::string ItemModel::CellText(int row, int column) const {
+    if (row < 0 || row >= rowCount()) return {};
+    const ItemRow& r = Row(row);
+    switch (column) {
+        case kName:
+            return r.item.name;
+        case kStatus:
+            return r.underCheck ? TextUnderCheck() : VerdictText(r.verdict);
+        case kId:
+            return r.item.id;
+        case kLink:
+            return r.item.link;
+        case kPosition:
+            return PositionText(r.page, r.position);
+        case kPrevious:
+            return VerdictText(r.previous);
+        default:
+            return {};
+    }
+}
+
+QVariant ItemModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const int row = index.row();
+    const int column = index.column();
+    const ItemRow& r = Row(row);
+    switch (role) {
+        case Qt::DisplayRole:
+            return GbkToQString(CellText(row, column));
+        case Qt::ToolTipRole:
+            // Long titles are cut by the column: the tooltip shows them whole.
+            return column == kName ? GbkToQString(r.item.name) : QVariant();
+        case kGbkRole:
+            return GbkBytes(CellText(row, column));
+        case Qt::CheckStateRole:
+            if (column != kName) return {};
+            return m_checked[static_cast<std::size_t>(row)] ? Qt::Checked : Qt::Unchecked;
+        case Qt::ForegroundRole: {
+            if (r.Dropped()) return QBrush(VerdictColour(Verdict::Shielded));
+            if (column == kStatus && !r.underCheck) {
+                const QColor colour = VerdictColour(r.verdict);
+                if (colour.isValid()) return QBrush(colour);
+            }
+            if (column == kPrevious) {
+                const QColor colour = VerdictColour(r.previous);
+                if (colour.isValid()) return QBrush(colour);
+            }
+            return {};
+        }
+        case kSortRole:
+            switch (column) {
+                case kStatus:
+                    return VerdictOrder(r.verdict);
+                case kPrevious:
+                    return VerdictOrder(r.previous);
+                case kPosition:
+                    return r.page == 0 ? std::numeric_limits<int>::max()
+                                       : r.page * 10000 + r.position;
+                default:
+                    return GbkToQString(CellText(row, column));
+            }
+        default:
+            return {};
+    }
+}
+
+bool ItemModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.column() != kName || role != Qt::CheckStateRole) return false;
+    m_checked[static_cast<std::size_t>(index.row())] =
+        value.toInt() == Qt::Checked ? char{1} : char{0};
+    emit dataChanged(index, index, {role});
+    return true;
+}
+
+Qt::ItemFlags ItemModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (index.column() == kName) f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant ItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= kColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return QString::fromUtf8(kHeaders[section]);
+}
+
+void ItemModel::SetItems(const std::vector<ItemRecord>& items) {
+    beginResetModel();
+    m_rows.clear();
+    m_rows.reserve(items.size());
+    m_nameCounts.clear();
+    for (const ItemRecord& item : items) {
+        m_rows.push_back(RowOf(item));
+        ++m_nameCounts[item.name];
+    }
+    m_checked.assign(m_rows.size(), 0);
+    endResetModel();
+}
+
+void ItemModel::AppendItem(const ItemRecord& item) {
+    const int row = rowCount();
+    beginInsertRows(QModelIndex(), row, row);
+    m_rows.push_back(RowOf(item));
+    m_checked.push_back(0);
+    ++m_nameCounts[item.name];
+    endInsertRows();
+}
+
+void ItemModel::Clear() { SetItems({}); }
+
+std::vector<ItemRecord> ItemModel::Items() const {
+    std::vector<ItemRecord> items;
+    items.reserve(m_rows.size());
+    for (const ItemRow& r : m_rows) items.push_back(r.item);
+    return items;
+}
+
+void ItemModel::RowChanged(int row) {
+    emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+}
+
+void ItemModel::BeginRow(int row) {
+    if (row < 0 || row >= rowCount()) return;
+    m_rows[static_cast<std::size_t>(row)].underCheck = true;
+    RowChanged(row);
+}
+
+void ItemModel::SetVerdict(int row, Verdict verdict, int page, int position,
+                           const std::string& checkedAt, const std::string& evidence) {
+    if (row < 0 || row >= rowCount()) return;
+    ItemRow& r = m_rows[static_cast<std::size_t>(row)];
+    r.underCheck = false;
+    r.verdict = verdict;
+    r.page = page;
+    r.position = position;
+    r.checkedAt = checkedAt;
+    r.evidence = evidence;
+    RowChanged(row);
+}
+
+void ItemModel::ClearVerdicts() {
+    for (ItemRow& r : m_rows) {
+        r.underCheck = false;
+        r.verdict = Verdict::None;
+        r.page = r.position = 0;
+        r.checkedAt.clear();
+        r.evidence.clear();
+    }
+    if (!m_rows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+}
+
+void ItemModel::SetPrevious(const std::unordered_map<std::string, Verdict>& latest) {
+    for (ItemRow& r : m_rows) {
+        const auto it = latest.find(r.item.id);
+        r.previous = it == latest.end() ? Verdict::None : it->second;
+    }
+    if (!m_rows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+}
+
+bool ItemModel::HasDuplicateName(const std::string& name) const {
+    const auto it = m_nameCounts.find(name);
+    return it != m_nameCounts.end() && it->second >= 2;
+}
+
+std::array<int, 5> ItemModel::VerdictCounts() const {
+    std::array<int, 5> counts{};
+    for (const ItemRow& r : m_rows) ++counts[static_cast<std::size_t>(r.verdict)];
+    return counts;
+}
+
+}  // namespace sorvane

@@ -1,0 +1,25 @@
+// One row of the main window's item list: the item, and what the checks said of it.
+#pragma once
+
+#include <string>
+
+#include "profile/ProfileRecords.h"
+#include "record/Verdict.h"
+
+namespace sorvane {
+
+struct ItemRow {
+    ItemRecord item;
+    Verdict verdict = Verdict::None;  // this window's latest check
+    bool underCheck = false;
+    int page = 0;
+    int position = 0;
+    std::string checkedAt;
+    std::string evidence;
+    Verdict previous = Verdict::None;  // the latest recorded verdict before this check
+
+    // Worse than last time: the eye must find it.
+    bool Dropped() const { return DroppedOut(previous, verdict); }
+};
+
+}  // namespace sorvane
