@@ -9,8 +9,8 @@
 #include "net/HttpUrl.h"
 #include "net/LoginSeller.h"
 #include "net/PageFetcher.h"
+#include "profile/ProfileItemWriter.h"
 #include "profile/ProfileMessages.h"
-#include "profile/ProfileStore.h"
 
 namespace sorvane {
 namespace {
@@ -24,6 +24,12 @@ void AddTime(std::chrono::nanoseconds DownloadTimings::*slot, DownloadTimings* t
 
 std::string ListPageUrl() {
     return std::string("http://") + config::kSellerHost + "/auction/goods/goods_on_sale.htm";
+}
+
+void AddStoreFigures(DownloadTimings* timings, const ProfileItemWriter& writer) {
+    if (timings == nullptr) return;
+    timings->store += writer.TimeSpent();
+    timings->bytesWritten += writer.BytesWritten();
 }
 
 // Waits, but not past a cancel.
@@ -122,13 +128,13 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
     }
     const int total = first.total;
 
-    // The first page has come in whole: from here on the new list replaces the old one.
-    ProfileStore store(options.dataDir);
-    since = Clock::now();
-    const StoreResult cleared = store.ClearItems(name);
-    AddTime(&DownloadTimings::store, timings, since);
+    // The first page has come in whole: from here on the new list replaces the old one. The
+    // items go to the file in batches (ProfileItemWriter), each within a second of being read.
+    ProfileItemWriter writer(options.dataDir, name);
+    const StoreResult cleared = writer.Begin();
     if (cleared == StoreResult::SaveFailed) {
         // The old items are still on file: adding to them would mix two downloads.
+        AddStoreFigures(timings, writer);
         front.Status(TextClearFailed());
         front.Message(TextClearFailed());
         return end(DownloadOutcome::Failed);
@@ -139,7 +145,6 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
     // are shown and not stored, and that is no news to the user. Once the clear has worked,
     // every item that does not reach the file is a loss.
     const bool storing = cleared == StoreResult::Ok;
-    int unsaved = 0;
 
     std::unordered_set<std::string> seen;
     int failedInARow = 0;
@@ -174,11 +179,7 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
             ++fresh;
             front.ItemRead(item);
             ++summary.itemsRead;
-            since = Clock::now();
-            const StoreResult appended = store.AppendItem(name, item);
-            AddTime(&DownloadTimings::store, timings, since);
-            if (appended == StoreResult::Ok) ++summary.itemsStored;
-            if (storing && appended != StoreResult::Ok) ++unsaved;
+            writer.Add(item);
             if (timings) timings->items++;
         }
         if (fresh == 0) break;
@@ -189,6 +190,11 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
         }
     }
 
+    // On file before the wait and before anyone hears of the end.
+    writer.Finish();
+    AddStoreFigures(timings, writer);
+    summary.itemsStored = writer.Stored();
+    const int unsaved = storing ? summary.itemsRead - summary.itemsStored : 0;
     if (!cancelled) WaitUnlessCancelled(options.finishWait, downloading);
     if (total > summary.itemsRead && !cancelled) summary.notRead = total - summary.itemsRead;
 

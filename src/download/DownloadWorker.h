@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "download/DownloadFront.h"
@@ -16,7 +17,8 @@ struct DownloadTimings {
     std::chrono::nanoseconds login{0};
     std::chrono::nanoseconds fetch{0};  // the list pages
     std::chrono::nanoseconds match{0};  // count and items cut out of the pages
-    std::chrono::nanoseconds store{0};  // the profile file
+    std::chrono::nanoseconds store{0};  // the profile file: loads and saves, on any thread
+    std::uintmax_t bytesWritten = 0;    // by the profile saves
     int pages = 0;
     int items = 0;
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "common/ProgramDir.h"
@@ -66,6 +67,41 @@ public:
 private:
     std::optional<ProfileLock> m_lock;
 };
+
+// Whether the cursor's element is a `baobei`. The cursor tells no tag names, so the name is
+// read from the text at the element's start.
+bool AtItem(const MarkupDoc& doc) {
+    static constexpr std::string_view kItem = "baobei";
+    const std::string_view text(doc.GetDoc());
+    const auto start = static_cast<std::size_t>(doc.Index()[doc.MainPosition()].start) + 1;
+    if (text.substr(start, kItem.size()) != kItem) return false;
+    const std::size_t after = start + kItem.size();
+    if (after >= text.size()) return false;
+    const char c = text[after];
+    return c == '/' || c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool SameItem(const MarkupDoc& doc, const ItemRecord& item) {
+    return doc.GetAttribute("id") == item.id && doc.GetAttribute("name") == item.name &&
+           doc.GetAttribute("link") == item.link;
+}
+
+// Adds the items after the cursor's element (as the first child when there is none); an
+// item the file cannot hold is taken out again. Returns how many went in.
+int AddItems(MarkupDoc& doc, const std::vector<ItemRecord>& items, std::size_t from) {
+    int added = 0;
+    for (std::size_t i = from; i < items.size(); ++i) {
+        const ItemRecord& item = items[i];
+        if (!doc.AddElement("baobei")) continue;
+        if (doc.SetAttribute("name", item.name) && doc.SetAttribute("link", item.link) &&
+            doc.SetAttribute("id", item.id)) {
+            ++added;
+        } else {
+            doc.RemoveElement();
+        }
+    }
+    return added;
+}
 
 void Tell(StoreResult* outcome, StoreResult result) {
     if (outcome != nullptr) *outcome = result;
@@ -194,6 +230,59 @@ StoreResult ProfileStore::AppendItem(const std::string& name, const ItemRecord& 
           doc.SetAttribute("link", item.link) && doc.SetAttribute("id", item.id)))
         return StoreResult::Rejected;
     return doc.Save(ProfilePath()) ? StoreResult::Ok : StoreResult::SaveFailed;
+}
+
+StoreResult ProfileStore::ReplaceItems(const std::string& name,
+                                       const std::vector<ItemRecord>& items,
+                                       ItemsWritten* written) {
+    const ChangeLock lock(ProfilePath());
+    if (lock.Failed()) return StoreResult::SaveFailed;
+    MarkupDoc doc;
+    const StoreResult refusal = Refusal(LoadProfile(doc, ProfilePath()), false);
+    if (refusal != StoreResult::Ok) return refusal;
+    if (!FindShopkeeper(doc, name)) return StoreResult::NotFound;
+    doc.IntoElement();
+    // Usually the file holds what the last write of the same list put there, a prefix of
+    // `items`: then only the rest is added. Removing and adding every item would cost
+    // several times as much on a long list.
+    std::size_t stored = 0;
+    bool prefix = true;
+    bool foreign = false;  // a child that is no item: kept, in its place
+    while (doc.FindElement()) {
+        if (!AtItem(doc)) {
+            foreign = true;
+            continue;
+        }
+        prefix = prefix && stored < items.size() && SameItem(doc, items[stored]);
+        ++stored;
+    }
+    int onFile = 0;
+    if (prefix && !foreign) {
+        onFile = static_cast<int>(stored) + AddItems(doc, items, stored);
+    } else if (!foreign) {
+        // From the last item back: each removal then moves only the tail of the file.
+        for (std::size_t i = 0; i < stored; ++i) doc.RemoveElement();
+        onFile = AddItems(doc, items, 0);
+    } else {
+        // Other children among the items (a file edited by hand): removed one by one as
+        // ClearItems does, and the items added after the last child.
+        LoadProfile(doc, ProfilePath());
+        FindShopkeeper(doc, name);
+        doc.IntoElement();
+        while (doc.FindElement("baobei")) doc.RemoveElement();
+        while (doc.FindElement()) {
+        }
+        onFile = AddItems(doc, items, 0);
+    }
+    if (!doc.Save(ProfilePath())) return StoreResult::SaveFailed;
+    if (written != nullptr) {
+        written->items = onFile;
+        struct stat st {};
+        written->bytes = ::stat(ProfilePath().c_str(), &st) == 0
+                             ? static_cast<std::uintmax_t>(st.st_size)
+                             : std::uintmax_t{0};
+    }
+    return StoreResult::Ok;
 }
 
 StoreResult ProfileStore::SetPassword(const std::string& name, const std::string& password) {

@@ -4,6 +4,7 @@
 // the same profile at once lose nothing; a lock not had within its wait is a SaveFailed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,18 @@ public:
     StoreResult SetPassword(const std::string& name, const std::string& password);
     StoreResult ClearItems(const std::string& name);
     StoreResult AppendItem(const std::string& name, const ItemRecord& item);
+
+    // What one ReplaceItems put on file.
+    struct ItemsWritten {
+        int items = 0;             // items in the saved file (those it could hold)
+        std::uintmax_t bytes = 0;  // size of the file saved
+    };
+    // One load-change-save that makes `items` the account's stored items, in order: the
+    // items it holds are dropped, other children are kept. Items the file cannot hold (a NUL,
+    // a cut character) are left out and the rest saved. Results as ClearItems; with no
+    // items it is ClearItems. Cost grows with the file, not with the file times the items.
+    StoreResult ReplaceItems(const std::string& name, const std::vector<ItemRecord>& items,
+                             ItemsWritten* written = nullptr);
 
     // Whether item writes would reach the file, asked once before a download so the user
     // hears why up front: Ok, Unsavable (reading it lost characters) or LoadFailed (it

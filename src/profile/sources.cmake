@@ -11,6 +11,7 @@ target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MarkupDocFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkupEscape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkupScanner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProfileItemWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileLock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileMessages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileStore.cpp

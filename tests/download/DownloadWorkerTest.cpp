@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,7 +7,9 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -15,6 +18,7 @@
 #include "common/CodePageConverter.h"
 #include "download/DownloadWorker.h"
 #include "download/RecordingDownloadFront.h"
+#include "profile/MarkupDoc.h"
 #include "profile/ProfileMessages.h"
 #include "profile/ProfileStore.h"
 #include "support/MarketSimProcess.h"
@@ -470,6 +474,92 @@ TEST_F(DownloadWorkerTest, AppendsThatCannotBeSavedAreToldOnce) {
     const std::vector<std::string> tail(calls.end() - 3, calls.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"status " + told, "message " + told, "ended"}));
     EXPECT_TRUE(StoredItems().empty());
+}
+
+// A front that tells the parent of every item read, one id a line, as it is read.
+class PipeFront : public DownloadFront {
+public:
+    explicit PipeFront(int fd) : m_fd(fd) {}
+    void Status(const std::string&) override {}
+    void PageBegun(int, int) override {}
+    void ItemRead(const ItemRecord& item) override {
+        const std::string line = item.id + '\n';
+        if (write(m_fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(3);
+    }
+    void Message(const std::string&) override {}
+    void DownloadEnded(const DownloadSummary&) override {}
+
+private:
+    int m_fd;
+};
+
+TEST_F(DownloadWorkerTest, KilledDownloadKeepsWhatWasReadASecondBefore) {
+    // 2,000 items on 100 pages that take a while each: the download runs for seconds.
+    std::vector<std::pair<std::string, std::string>> items;
+    for (int i = 0; i < 2000; ++i)
+        items.push_back({std::to_string(300000 + i), "t" + std::to_string(i)});
+    StartSim(items,
+             {{"faults", {{{"path", "/auction/goods/goods_on_sale.htm"}, {"latency_ms", 40}}}}});
+    const std::string original = test::ReadFile(store_.ProfilePath());
+    using Clock = std::chrono::steady_clock;
+    for (const auto killAfter : {std::chrono::milliseconds(1300), std::chrono::milliseconds(2100),
+                                 std::chrono::milliseconds(2900)}) {
+        SCOPED_TRACE(killAfter.count());
+        ASSERT_TRUE(test::WriteFile(store_.ProfilePath(), original));
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            PipeFront front(fds[1]);
+            std::atomic<bool> downloading{true};
+            RunDownload("seller01", "secret", front, downloading, options_);
+            _exit(0);
+        }
+        close(fds[1]);
+        // When each id came through; an item is read no later than its line arrives.
+        std::vector<std::pair<std::string, Clock::time_point>> read;
+        std::string pending;
+        std::optional<Clock::time_point> killAt;
+        const Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
+        bool open = true;
+        while (open && Clock::now() < limit && (!killAt || Clock::now() < *killAt)) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            char buf[4096];
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) {
+                open = false;
+                break;
+            }
+            const auto now = Clock::now();
+            if (!killAt) killAt = now + killAfter;  // timed from the first item
+            pending.append(buf, static_cast<std::size_t>(n));
+            for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+                read.push_back({pending.substr(0, nl), now});
+                pending.erase(0, nl + 1);
+            }
+        }
+        kill(pid, SIGKILL);
+        const Clock::time_point killed = Clock::now();
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(fds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the download ended before the kill";
+        ASSERT_LT(read.size(), items.size());
+
+        // A whole file, holding the items read in order: at least those read a second before.
+        MarkupDoc doc;
+        ASSERT_TRUE(doc.Load(store_.ProfilePath())) << doc.GetResult();
+        const std::vector<ItemRecord> stored = StoredItems();
+        ASSERT_LE(stored.size(), read.size());
+        for (std::size_t i = 0; i < stored.size(); ++i) ASSERT_EQ(stored[i].id, read[i].first);
+        std::size_t due = 0;
+        while (due < read.size() && read[due].second < killed - std::chrono::seconds(1)) ++due;
+        EXPECT_GE(stored.size(), due) << read.size() << " read";
+        EXPECT_GT(due, 0u);
+    }
 }
 
 }  // namespace

@@ -18,3 +18,7 @@ target_compile_definitions(profile_store_test PRIVATE
 sorvane_add_test(NAME profile_lock_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ProfileLockTest.cpp
   LIBS sorvane_core)
+
+sorvane_add_test(NAME profile_item_writer_test SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ProfileItemWriterTest.cpp
+  LIBS sorvane_core)
