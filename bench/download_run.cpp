@@ -1,6 +1,8 @@
-// One download of a seller with 2,000 items (100 list pages) and one with 200, from the
-// simulator with the waits zeroed: where the time goes, and the peak resident memory of a
-// fresh process doing it (2,000 items may take at most 1.5 times the peak of 200).
+// Downloads of sellers with 200, 2,000 and 20,000 items (20 to a list page), from the
+// simulator with the waits zeroed: where the time goes, what the profile saves wrote, and
+// the peak resident memory of a fresh process doing it. Goals, at 20,000 items: the time
+// spent on the profile at most the time spent on the network and matching together, and the
+// bytes the saves wrote at most 20 times the final profile.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,11 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "GoalLine.h"
 #include "download/DownloadWorker.h"
 #include "profile/ProfileStore.h"
 #include "support/MarketSimProcess.h"
@@ -76,7 +80,7 @@ Sim& TheSim() {
     static Sim sim;
     if (sim.process) return sim;
     nlohmann::json sellers = nlohmann::json::array();
-    for (int count : {200, 2000}) {
+    for (int count : {200, 2000, 20000}) {
         nlohmann::json items = nlohmann::json::array();
         for (int i = 0; i < count; ++i) {
             items.push_back({{"id", std::to_string(count * 100000 + i)},
@@ -128,6 +132,14 @@ std::map<std::string, long>& PeakRss() {
     return peaks;
 }
 
+constexpr int kGoalItems = 20000;
+
+// The goal lines, printed after the table.
+std::function<void()>& Goals() {
+    static std::function<void()> goals;
+    return goals;
+}
+
 double Ms(std::chrono::nanoseconds ns) {
     return std::chrono::duration<double, std::milli>(ns).count();
 }
@@ -153,6 +165,7 @@ void BM_Download(benchmark::State& state) {
         total.fetch += timings.fetch;
         total.match += timings.match;
         total.store += timings.store;
+        total.bytesWritten += timings.bytesWritten;
         total.pages = timings.pages;
         profileBytes = std::filesystem::file_size(dir.path() + "profile/baobei.data");
         state.ResumeTiming();
@@ -164,6 +177,22 @@ void BM_Download(benchmark::State& state) {
     state.counters["matching_ms"] = Ms(total.match) / n;
     state.counters["profile_ms"] = Ms(total.store) / n;
     state.counters["profile_KiB"] = static_cast<double>(profileBytes) / 1024.0;
+    state.counters["bytes_written"] = static_cast<double>(total.bytesWritten) / n;
+    if (items == kGoalItems) {
+        const double profileMs = Ms(total.store) / n;
+        const double otherMs = (Ms(total.fetch) + Ms(total.match)) / n;
+        const double written = static_cast<double>(total.bytesWritten) / n;
+        Goals() = [=] {
+            PrintGoal("1. download of 20,000 items: time on the profile vs network + matching",
+                      Figure(profileMs, "ms", 0), Figure(otherMs, "ms", 0), profileMs / otherMs,
+                      1.0, true);
+            PrintGoal(
+                "1. download of 20,000 items: bytes written by profile saves vs final profile",
+                Figure(written / 1048576.0, "MiB"),
+                Figure(static_cast<double>(profileBytes) / 1048576.0, "MiB"),
+                written / static_cast<double>(profileBytes), 20.0, true);
+        };
+    }
 
     const long stored = ChildPeakRss(items, true);
     const long shownOnly = ChildPeakRss(items, false);
@@ -179,7 +208,12 @@ void BM_Download(benchmark::State& state) {
             static_cast<double>(shownOnly) / static_cast<double>(PeakRss()["shown"]);
     }
 }
-BENCHMARK(BM_Download)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Download)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Arg(kGoalItems)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace sorvane::bench
@@ -191,5 +225,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (sorvane::bench::Goals()) sorvane::bench::Goals()();
     return 0;
 }
