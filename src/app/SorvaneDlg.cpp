@@ -382,7 +382,11 @@ void CSorvaneDlg::ShowRowChecked(const RowRecord& record) {
     m_pItems->SetVerdict(record.row, record.verdict, record.page, record.position, record.checkedAt,
                          record.evidence);
     if (record.verdict != Verdict::None) ++m_nRunDone;
+    // A progress bar repaints itself at once on every new value; held, it waits for the
+    // window's next frame (RepaintThrottle) like the rest of the window.
+    m_pCheckProgress->setUpdatesEnabled(false);
     UpdateCheckProgress();
+    m_pCheckProgress->setUpdatesEnabled(true);
 }
 
 std::string CSorvaneDlg::RunSummaryText(RunOutcome outcome) const {

@@ -1,5 +1,7 @@
-// The main window as the front of one check run: every call is carried over to the UI
-// thread, and dropped there once the window has moved on to another run.
+// The main window as the front of one check run. Rows begun and verdicts go through the
+// window's CheckReportQueue without the workers waiting; Message and RunEnded wait for the UI
+// thread, which shows every queued report first, so the window shows each verdict before it
+// hears the run ended. Reports are dropped there once the window has moved on to another run.
 #pragma once
 
 #include "check/CheckFront.h"
@@ -7,10 +9,12 @@
 namespace sorvane {
 
 class CSorvaneDlg;
+class CheckReportQueue;
 
 class WindowCheckFront : public CheckFront {
 public:
-    WindowCheckFront(CSorvaneDlg& window, int runSerial) : m_window(window), m_serial(runSerial) {}
+    // UI thread (the window's queue is found or made here).
+    WindowCheckFront(CSorvaneDlg& window, int runSerial);
 
     void RowBegun(int row, const ItemRecord& item) override;
     void RowChecked(const RowRecord& record) override;
@@ -20,6 +24,7 @@ public:
 private:
     CSorvaneDlg& m_window;
     int m_serial;
+    CheckReportQueue* m_queue;  // a child of the window
 };
 
 }  // namespace sorvane
