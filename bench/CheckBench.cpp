@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "GoalLine.h"
 #include "check/CheckRun.h"
 #include "check/RecordingCheckFront.h"
 #include "check/SearchScanner.h"
@@ -243,6 +244,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (g_ceiling.PerSecond() > 0)
+        bench::PrintGoal("5. check without pause vs the bare-fetch ceiling",
+                         bench::Figure(g_check.PerSecond(), "items/s", 0),
+                         bench::Figure(g_ceiling.PerSecond(), "items/s", 0),
+                         g_check.PerSecond() / g_ceiling.PerSecond(), 0.8, false);
+    if (g_paced.PerSecond() > 0)
+        bench::PrintGoal("5. check with the 500 ms pause vs the pacing limit (3 workers / 0.5 s)",
+                         bench::Figure(g_paced.PerSecond(), "items/s", 2),
+                         bench::Figure(6.0, "items/s", 2), g_paced.PerSecond() / 6.0, 0.95, false);
     if (g_ceiling.PerSecond() > 0)
         std::printf(
             "check without pause: %.0f items/s = %.1f%% of the bare-fetch ceiling %.0f/s (goal "

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "GoalLine.h"
 #include "check/SearchScanner.h"
 #include "common/CodePageConverter.h"
 #include "net/PageFetcher.h"
@@ -25,6 +26,8 @@ const char* const kSearchWord = "连衣裙";
 const char* const kPage3Id = "900000000083";
 
 test::TempDir* g_dir = nullptr;
+// Seconds of our GetPage and of the bare GET over every iteration, for the goal line.
+double g_oursGetPage = 0, g_bareGetPage = 0;
 
 std::string CatalogJson() {
     std::string filler;
@@ -85,6 +88,8 @@ void BM_GetPage200KB(benchmark::State& state) {
         benchmark::DoNotOptimize(body.data());
     }
     Report(state, ours, bare, bytes);
+    g_oursGetPage += ours;
+    g_bareGetPage += bare;
 }
 
 void BM_IsItemMissingPage3(benchmark::State& state) {
@@ -128,5 +133,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    using namespace sorvane;
+    if (g_bareGetPage > 0)
+        bench::PrintGoal("5. GetPage of a 200 KB page vs a bare libcurl GET",
+                         bench::Figure(1e3 * g_oursGetPage, "ms total", 1),
+                         bench::Figure(1e3 * g_bareGetPage, "ms total", 1),
+                         g_oursGetPage / g_bareGetPage, 1.2, true);
     return 0;
 }

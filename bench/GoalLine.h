@@ -16,6 +16,14 @@ inline void PrintGoal(const std::string& goal, const std::string& figure,
     std::fflush(stdout);
 }
 
+// A figure that is only reported: no limit.
+inline void PrintReported(const std::string& what, const std::string& figure,
+                          const std::string& reference, double ratio) {
+    std::printf("GOAL|%s|%s|%s|%.2f|-|reported\n", what.c_str(), figure.c_str(), reference.c_str(),
+                ratio);
+    std::fflush(stdout);
+}
+
 // A figure with its unit, as the table shows it.
 inline std::string Figure(double value, const char* unit, int decimals = 1) {
     char buf[64];

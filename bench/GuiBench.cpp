@@ -1,31 +1,48 @@
-// What the windows add to a check. A check of 2,000 rows in the real main window
-// (offscreen, simulator without latency, pause zeroed) against the same check over a list of
-// plain data, measured in the same run against the same simulator. Goal: at most 1.2 times
-// the plain list, so the windows add no cost that grows with the list.
+// What the windows add. A check of 500, 2,000 and 20,000 rows in the real main window
+// (offscreen, simulator without latency, pause zeroed, no history in either) against the same
+// check over a list of plain data (RecordingCheckFront behind a CheckRun), the two taken in
+// turns within each iteration so both see the same load on the machine. Goal: the median of
+// five runs at most 1.2 times the plain list, so the windows add no cost that grows with the
+// list. Also: selecting an account with 20,000 stored items fills the list within twice the
+// time of ProfileStore::LoadShopkeeper alone, and the peak memory of a 20,000-row window.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "GoalLine.h"
+#include "app/ItemModel.h"
+#include "app/ReportList.h"
 #include "app/SorvaneDlg.h"
 #include "app/UiHooks.h"
 #include "check/CheckRun.h"
 #include "check/RecordingCheckFront.h"
+#include "profile/ProfileStore.h"
 #include "support/MarketSimProcess.h"
+
+extern char** environ;
 
 namespace sorvane {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kCatalogRows = 2000;
+constexpr int kCatalogRows = 20000;
+constexpr int kFillRows = 20000;
+constexpr const char* kFillAccount = "bench_fill";
 
 std::string ItemTitle(int i) {
     char buf[32];
@@ -33,6 +50,13 @@ std::string ItemTitle(int i) {
     return buf;
 }
 std::string ItemId(int i) { return std::to_string(7000000 + i); }
+
+std::vector<ItemRecord> Items(int rows) {
+    std::vector<ItemRecord> items;
+    items.reserve(static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) items.push_back({ItemTitle(i), "", ItemId(i)});
+    return items;
+}
 
 std::string CatalogJson() {
     std::string json = R"({"sellers":[{"name":"bench","password":"pw","items":[)";
@@ -44,14 +68,18 @@ std::string CatalogJson() {
     return json;
 }
 
+// Where the checks run: no profile folder, so the window keeps no history either.
 test::TempDir* g_dir = nullptr;
-// Seconds of every run of each benchmark by row count, for the summary after the table.
+// Seconds of every run by row count, for the summary after the table.
 std::map<int, std::vector<double>> g_plainSeconds, g_windowSeconds;
+std::vector<double> g_loadSeconds, g_fillSeconds;
+long g_rssWindowKib = 0, g_rssPlainKib = 0;
 
-double Mean(const std::vector<double>& runs) {
-    double sum = 0;
-    for (double r : runs) sum += r;
-    return runs.empty() ? 0 : sum / static_cast<double>(runs.size());
+double Median(std::vector<double> runs) {
+    if (runs.empty()) return 0;
+    std::sort(runs.begin(), runs.end());
+    const std::size_t mid = runs.size() / 2;
+    return runs.size() % 2 ? runs[mid] : (runs[mid - 1] + runs[mid]) / 2;
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -66,64 +94,181 @@ CheckOptions Options() {
 }
 
 // The reference: the check over a list of plain data, every call under one mutex.
-void BM_Check_PlainList(benchmark::State& state) {
-    const int rows = static_cast<int>(state.range(0));
-    std::vector<ItemRecord> items;
-    for (int i = 0; i < rows; ++i) items.push_back({ItemTitle(i), "", ItemId(i)});
-    for (auto _ : state) {
-        auto front = std::make_shared<test::RecordingCheckFront>(false);
-        const auto t0 = std::chrono::steady_clock::now();
-        auto run = CheckRun::Create(items, {}, front, Options());
-        if (!run->Start()) std::abort();
-        run->WaitUntilEnded();
-        g_plainSeconds[rows].push_back(Seconds(t0));
-        if (front->VerdictOf(rows - 1) == Verdict::None) std::abort();
-    }
-    state.counters["rows_per_s"] =
-        benchmark::Counter(rows, benchmark::Counter::kIsIterationInvariantRate);
+bool PlainCheck(const std::vector<ItemRecord>& items) {
+    auto front = std::make_shared<test::RecordingCheckFront>(false);
+    auto run = CheckRun::Create(items, {}, front, Options());
+    if (!run->Start()) return false;
+    run->WaitUntilEnded();
+    return front->VerdictOf(static_cast<int>(items.size()) - 1) != Verdict::None;
 }
 
-// The same check in the main window, shown offscreen; the UI thread serves the workers.
-void BM_Check_Windows(benchmark::State& state) {
-    const int rows = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        CSorvaneDlg window(g_dir->path(), g_dir->path());
-        window.CheckSettings().pause = 0ms;
-        window.show();
-        for (int i = 0; i < rows; ++i) window.AppendItemRow(ItemTitle(i), "", ItemId(i));
-        QCoreApplication::processEvents();
+// Serves the UI thread until the window's workers have all ended.
+void WaitForWorkers(CSorvaneDlg& window) {
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (window.RunningWorkers() == 0) loop.quit();
+    });
+    poll.start();
+    loop.exec();
+}
 
-        QEventLoop loop;
-        QTimer poll;
-        poll.setInterval(1);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (window.RunningWorkers() == 0) loop.quit();
-        });
-        const auto t0 = std::chrono::steady_clock::now();
-        window.OnStartCheck();
-        poll.start();
-        loop.exec();
+// A window shown offscreen whose list holds `items`.
+std::unique_ptr<CSorvaneDlg> WindowWithRows(const std::vector<ItemRecord>& items) {
+    auto window = std::make_unique<CSorvaneDlg>(g_dir->path(), g_dir->path());
+    window->CheckSettings().pause = 0ms;
+    window->show();
+    window->Items()->SetItems(items);
+    QCoreApplication::processEvents();
+    return window;
+}
+
+// The check in the window and over the plain list, in turns.
+void BM_Check_WindowsAndPlainList(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const std::vector<ItemRecord> items = Items(rows);
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (!PlainCheck(items)) std::abort();
+        g_plainSeconds[rows].push_back(Seconds(t0));
+
+        state.PauseTiming();
+        auto window = WindowWithRows(items);
+        state.ResumeTiming();
+        t0 = std::chrono::steady_clock::now();
+        window->OnStartCheck();
+        WaitForWorkers(*window);
         g_windowSeconds[rows].push_back(Seconds(t0));
-        if (window.ItemText(rows - 1, kColStatus).empty()) std::abort();
+        if (window->ItemText(rows - 1, kColStatus).empty() || window->CheckRunning()) std::abort();
     }
-    state.counters["rows_per_s"] =
-        benchmark::Counter(rows, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["plain_s"] = Median(g_plainSeconds[rows]);
+    state.counters["windows_s"] = Median(g_windowSeconds[rows]);
+    state.counters["ratio"] = Median(g_windowSeconds[rows]) / Median(g_plainSeconds[rows]);
+}
+
+// A program directory whose profile holds one account with `rows` items.
+void WriteFillProfile(const std::string& dir, int rows) {
+    ::mkdir((dir + "profile").c_str(), 0700);
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>\r\n<zhanggui name=\"" +
+                      std::string(kFillAccount) + "\" pass=\"pw\">\r\n";
+    for (int i = 0; i < rows; ++i)
+        xml += "<baobei name=\"" + ItemTitle(i) +
+               "\" link=\"http://item.market.test/item.htm?id=" + ItemId(i) + "\" id=\"" +
+               ItemId(i) + "\"/>\r\n";
+    xml += "</zhanggui>\r\n</data>\n";
+    test::WriteFile(dir + "profile/baobei.data", xml);
+}
+
+// Loading the account alone against selecting it in a fresh window, in turns.
+void BM_SelectAccount(benchmark::State& state) {
+    test::TempDir dir;
+    WriteFillProfile(dir.path(), kFillRows);
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        std::string password;
+        std::vector<ItemRecord> loaded;
+        if (!ProfileStore(dir.path()).LoadShopkeeper(kFillAccount, password, loaded)) std::abort();
+        g_loadSeconds.push_back(Seconds(t0));
+
+        state.PauseTiming();
+        CSorvaneDlg window(dir.path(), dir.path());
+        window.show();
+        QCoreApplication::processEvents();
+        window.ShopkeeperList()->selectRow(0);
+        state.ResumeTiming();
+        t0 = std::chrono::steady_clock::now();
+        window.OnClickShopkeeperList();
+        QCoreApplication::processEvents();  // laid out and painted
+        g_fillSeconds.push_back(Seconds(t0));
+        if (window.ItemRowCount() != kFillRows) std::abort();
+    }
+    state.counters["load_ms"] = 1e3 * Median(g_loadSeconds);
+    state.counters["select_ms"] = 1e3 * Median(g_fillSeconds);
+}
+
+long OwnPeakRssKib() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+    std::fclose(f);
+    return kib;
+}
+
+// Peak RSS (KiB) of a child process of this program running one check of `rows` rows in
+// `mode` ("window" or "plain"), as the child reads it from /proc.
+long ChildPeakRss(const char* mode, int rows) {
+    const std::string n = std::to_string(rows);
+    const std::string dir = g_dir->path();
+    char* argv[] = {const_cast<char*>("bench_gui"), const_cast<char*>("--rss-child"),
+                    const_cast<char*>(mode),        const_cast<char*>(n.c_str()),
+                    const_cast<char*>(dir.c_str()), nullptr};
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    char buf[64];
+    for (ssize_t got; spawned == 0 && (got = read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<std::size_t>(got));
+    close(fds[0]);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::atol(out.c_str());
+}
+
+int RssChild(const char* mode, int rows) {
+    const std::vector<ItemRecord> items = Items(rows);
+    if (std::strcmp(mode, "window") == 0) {
+        auto window = WindowWithRows(items);
+        window->OnStartCheck();
+        WaitForWorkers(*window);
+        if (window->ItemText(rows - 1, kColStatus).empty()) return 1;
+    } else if (!PlainCheck(items)) {
+        return 1;
+    }
+    std::printf("%ld\n", OwnPeakRssKib());
+    return 0;
+}
+
+void BM_PeakRss(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    long window = 0, plain = 0;
+    for (auto _ : state) {
+        window = ChildPeakRss("window", rows);
+        plain = ChildPeakRss("plain", rows);
+    }
+    state.counters["rss_window_kib"] = static_cast<double>(window);
+    state.counters["rss_plain_kib"] = static_cast<double>(plain);
+    g_rssWindowKib = window;
+    g_rssPlainKib = plain;
 }
 
 }  // namespace
 }  // namespace sorvane
 
-// 500 rows beside 2,000: a cost per row that grows with the list shows as a ratio that grows.
-BENCHMARK(sorvane::BM_Check_PlainList)
+BENCHMARK(sorvane::BM_Check_WindowsAndPlainList)
     ->Arg(500)
     ->Arg(2000)
+    ->Arg(20000)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(sorvane::BM_Check_Windows)
-    ->Arg(500)
-    ->Arg(2000)
-    ->Iterations(5)
+BENCHMARK(sorvane::BM_SelectAccount)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sorvane::BM_PeakRss)
+    ->Arg(20000)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -132,6 +277,12 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     UiHooks::SetMessageHook([](QWidget*, const std::string&) {});
+    // The child of BM_PeakRss: the proxy setting comes with the environment.
+    if (argc == 5 && std::strcmp(argv[1], "--rss-child") == 0) {
+        static test::TempDir dir;
+        g_dir = &dir;
+        return RssChild(argv[2], std::atoi(argv[3]));
+    }
 
     test::TempDir dir;
     g_dir = &dir;
@@ -147,12 +298,36 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const auto& [rows, runs] : g_windowSeconds) {
-        const double window = Mean(runs);
-        const double plain = Mean(g_plainSeconds[rows]);
-        if (plain > 0)
-            std::printf(
-                "check of %d rows: windows %.3f s, plain list %.3f s, ratio %.2f (goal <= 1.2)\n",
-                rows, window, plain, window / plain);
+        const std::vector<double>& plain = g_plainSeconds[rows];
+        std::printf("check of %d rows, windows:", rows);
+        for (double s : runs) std::printf(" %.3f", s);
+        std::printf(" s\ncheck of %d rows, plain list:", rows);
+        for (double s : plain) std::printf(" %.3f", s);
+        const double w = Median(runs), p = Median(plain);
+        std::printf(
+            " s\ncheck of %d rows: windows %.3f s, plain list %.3f s (medians), ratio %.2f\n", rows,
+            w, p, w / p);
+        bench::PrintGoal("4. check of " + std::to_string(rows) +
+                             " rows in the windows vs a plain list (median of 5)",
+                         bench::Figure(w, "s", 3), bench::Figure(p, "s", 3), w / p, 1.2, true);
     }
+    if (!g_loadSeconds.empty()) {
+        const double select = Median(g_fillSeconds), load = Median(g_loadSeconds);
+        std::printf("select an account of %d items:", kFillRows);
+        for (double s : g_fillSeconds) std::printf(" %.1f", 1e3 * s);
+        std::printf(" ms; LoadShopkeeper alone:");
+        for (double s : g_loadSeconds) std::printf(" %.1f", 1e3 * s);
+        std::printf(" ms\n");
+        bench::PrintGoal(
+            "4. selecting an account of 20,000 items fills the list vs LoadShopkeeper (median of "
+            "5)",
+            bench::Figure(1e3 * select, "ms"), bench::Figure(1e3 * load, "ms"), select / load, 2.0,
+            true);
+    }
+    if (g_rssWindowKib > 0 && g_rssPlainKib > 0)
+        bench::PrintReported("4. peak memory of a 20,000-row check in the windows (reported)",
+                             bench::Figure(g_rssWindowKib / 1024.0, "MiB"),
+                             bench::Figure(g_rssPlainKib / 1024.0, "MiB (plain list)"),
+                             static_cast<double>(g_rssWindowKib) / g_rssPlainKib);
     return 0;
 }

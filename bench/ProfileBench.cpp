@@ -1,17 +1,21 @@
 // One AppendItem (load, add, save) on profiles of N items, against the floor of the same
 // work with no parsing: read the file, write it to a temporary file, fsync, rename. The
 // floor is measured with and without the fsync, since the disk decides what that costs.
-// Also Load of the same profile as UTF-8 and as GBK-declared text.
+// Also Load of the same profile as UTF-8 and as GBK-declared text. Goal: AppendItem at 5,000
+// items at most 3 times the floor with fsync.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "GoalLine.h"
 #include "common/CodePageConverter.h"
 #include "profile/MarkupDoc.h"
 #include "profile/ProfileStore.h"
@@ -36,6 +40,18 @@ std::string ProfileBytes(int items, bool gbkDeclared) {
     text += "</zhanggui>\r\n</data>\n";
     return gbkDeclared ? text : GbkToUtf8(text);
 }
+
+// Mean seconds of one iteration, by benchmark and item count, for the goal line.
+struct Mean {
+    double seconds = 0;
+    int runs = 0;
+    void Add(std::chrono::steady_clock::time_point since) {
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+        ++runs;
+    }
+    double Ms() const { return runs > 0 ? 1e3 * seconds / runs : 0; }
+};
+std::map<int, Mean> g_append, g_floorSynced;
 
 class Profile {
 public:
@@ -62,9 +78,11 @@ void BM_AppendItem(benchmark::State& state) {
         state.PauseTiming();
         profile.Restore();  // keep N items
         state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
         if (profile.store().AppendItem("shop01", item) != StoreResult::Ok) {
             state.SkipWithError("AppendItem failed");
         }
+        g_append[static_cast<int>(state.range(0))].Add(t0);
     }
     state.counters["bytes"] = static_cast<double>(profile.size());
 }
@@ -75,6 +93,7 @@ void BM_Floor(benchmark::State& state) {
     const bool sync = state.range(1) != 0;
     const std::string& path = profile.path();
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         std::FILE* in = std::fopen(path.c_str(), "rb");
         std::fseek(in, 0, SEEK_END);
         std::string bytes(static_cast<std::size_t>(std::ftell(in)), '\0');
@@ -89,6 +108,7 @@ void BM_Floor(benchmark::State& state) {
         if (sync) ::fsync(fd);
         std::fclose(out);
         ::rename(temp.c_str(), path.c_str());
+        if (sync) g_floorSynced[static_cast<int>(state.range(0))].Add(t0);
     }
     state.counters["bytes"] = static_cast<double>(profile.size());
 }
@@ -121,4 +141,16 @@ BENCHMARK(BM_Load)
     ->ArgsProduct({{100, 1000, 5000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const double append = g_append[5000].Ms();
+    const double floor = g_floorSynced[5000].Ms();
+    if (append > 0 && floor > 0)
+        sorvane::bench::PrintGoal(
+            "5. AppendItem at 5,000 items vs the file floor (read, write, fsync, rename)",
+            sorvane::bench::Figure(append, "ms", 2), sorvane::bench::Figure(floor, "ms", 2),
+            append / floor, 3.0, true);
+    return 0;
+}
