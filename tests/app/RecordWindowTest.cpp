@@ -22,14 +22,6 @@ using namespace sorvane::test;
 
 namespace {
 
-void Click(QWidget* button) {
-    QTest::mouseClick(static_cast<QPushButton*>(button), Qt::LeftButton);
-}
-
-bool Idle(CSorvaneDlg& w) {
-    return w.RunningWorkers() == 0 && w.Control(kDownloadButton)->isEnabled();
-}
-
 // Four items: the second goes out of the search between the runs; the fourth's search
 // fails until the fault is lifted. Forty other shops' lamps put the third on page 2.
 std::string Catalog(bool secondShielded, bool fourthFails) {

@@ -30,14 +30,6 @@ using namespace sorvane::test;
 
 namespace {
 
-void Click(QWidget* button) {
-    QTest::mouseClick(static_cast<QPushButton*>(button), Qt::LeftButton);
-}
-
-bool Idle(CSorvaneDlg& w) {
-    return w.RunningWorkers() == 0 && w.Control(kDownloadButton)->isEnabled();
-}
-
 // A shop of `count` items; every third is shielded, and the pair 0/1 shares a title.
 std::string Shop(int count, int latencyMs = 0) {
     std::string items;
