@@ -9,6 +9,7 @@
 
 #include "app/GbkText.h"
 #include "app/ItemModel.h"
+#include "app/ReportStyle.h"
 
 namespace sorvane {
 
@@ -34,21 +35,10 @@ ItemTable::ItemTable(ItemModel* model, QWidget* parent)
     : QTableView(parent), m_model(model), m_proxy(new ItemFilterProxy(this)) {
     m_proxy->setSourceModel(model);
     setModel(m_proxy);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setShowGrid(true);
-    setWordWrap(false);
-    setCornerButtonEnabled(false);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setTabKeyNavigation(false);  // Tab moves between the dialog's controls
+    ApplyReportStyle(this);
     setSortingEnabled(true);
     sortByColumn(-1, Qt::AscendingOrder);  // the order the items came in, until asked
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 5);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setSortIndicatorShown(true);
 

@@ -207,9 +207,10 @@ void CSorvaneDlg::BuildControls() {
     m_pItemList->setGeometry(du.Rect(161, 33, 292, 182));
     for (int column : {ItemModel::kId, ItemModel::kLink, ItemModel::kViews})
         m_pItemList->setColumnHidden(column, true);
-    m_pItemList->setColumnWidth(ItemModel::kName, 300);
-    m_pItemList->setColumnWidth(ItemModel::kStatus, 130);
-    m_pItemList->setColumnWidth(ItemModel::kPosition, 90);
+    // At the window's smallest, every shown column fits: the tooltip has the whole title.
+    m_pItemList->setColumnWidth(ItemModel::kName, 200);
+    m_pItemList->setColumnWidth(ItemModel::kStatus, 118);
+    m_pItemList->setColumnWidth(ItemModel::kPosition, 82);
     connect(m_pItemList, &ItemTable::DoubleClicked, this, &CSorvaneDlg::OnDblClickItemList);
     connect(m_pItemList, &ItemTable::RowMenuRequested, this, &CSorvaneDlg::OnRowMenu);
     UpdateFilterCounts();

@@ -1,6 +1,7 @@
 #include "net/CurlTransfer.h"
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 #include <thread>
 
@@ -58,7 +59,8 @@ CurlTransfer::Outcome CurlTransfer::Perform(std::string& text) {
     m_started = Clock::now();
     for (int attempt = 0;; ++attempt) {
         StartAttempt();
-        const CURLcode rc = curl_easy_perform(m_easy.get());
+        const CURLcode rc =
+            m_running != nullptr ? PerformWatched() : curl_easy_perform(m_easy.get());
         if (rc == CURLE_OK || m_stoppedOnPurpose) {
             if (m_delivering) m_reader.Finish(text);
             return Outcome::Complete;
@@ -71,6 +73,39 @@ CurlTransfer::Outcome CurlTransfer::Perform(std::string& text) {
             return Outcome::NoResponse;
         if (!BackOff()) return Outcome::Stopped;
     }
+}
+
+CURLcode CurlTransfer::PerformWatched() {
+    // libcurl asks for progress only about once a second while a server is silent; a run's
+    // stop is looked at every tenth of a second here instead.
+    struct MultiCloser {
+        void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    };
+    const std::unique_ptr<CURLM, MultiCloser> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), m_easy.get()) != CURLM_OK)
+        return curl_easy_perform(m_easy.get());
+    CURLcode result = CURLE_OK;
+    for (int running = 1; running > 0;) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) break;
+        if (StopAsked()) {
+            m_stopped = true;
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+    }
+    // The progress callback may have seen the stop first and ended the transfer itself.
+    if (m_stopped) result = CURLE_ABORTED_BY_CALLBACK;
+    curl_multi_remove_handle(multi.get(), m_easy.get());
+    return result;
 }
 
 bool CurlTransfer::StopAsked() const { return m_running != nullptr && !m_running->load(); }

@@ -57,6 +57,8 @@ private:
                           curl_off_t ulnow);
 
     bool Configure();
+    // curl_easy_perform that also watches the run's flag between network events.
+    CURLcode PerformWatched();
     bool StopAsked() const;
     bool PastDeadline() const;
     // The pause between two connect attempts; false when a stop came meanwhile.

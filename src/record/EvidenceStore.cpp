@@ -3,27 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "profile/AtomicFileWriter.h"
+#include "record/RowRecord.h"
 
 namespace sorvane {
-
-namespace {
-
-std::string UtcStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    const std::size_t n = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return std::string(text, n);
-}
-
-}  // namespace
 
 EvidenceStore::EvidenceStore(std::string folder) : m_folder(std::move(folder)) {}
 
@@ -42,7 +29,7 @@ std::string EvidenceStore::Keep(const std::string& itemId, const std::string& pa
     // Owner-only, like the profile it sits beside.
     ::mkdir(m_folder.c_str(), 0700);
     const std::string stem = SafeStem(itemId);
-    const std::string path = m_folder + stem + "-" + UtcStamp() + ".html";
+    const std::string path = m_folder + stem + "-" + UtcNowStamp() + ".html";
     AtomicFileWriter writer(path);
     if (!writer.Open() || !writer.Write(page.data(), page.size()) || !writer.Commit()) return {};
     Prune(stem);

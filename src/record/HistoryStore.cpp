@@ -19,15 +19,6 @@
 namespace sorvane {
 namespace {
 
-std::string UtcStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    const std::size_t n = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return std::string(text, n);
-}
-
 bool Exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -160,9 +151,9 @@ HistoryStore::Health HistoryStore::OpenConnection(const std::string& path) {
 }
 
 bool HistoryStore::MoveAside(const std::string& path) {
-    std::string aside = path + ".corrupt-" + UtcStamp();
+    std::string aside = path + ".corrupt-" + UtcNowStamp();
     for (int n = 2; Exists(aside); ++n)
-        aside = path + ".corrupt-" + UtcStamp() + "-" + std::to_string(n);
+        aside = path + ".corrupt-" + UtcNowStamp() + "-" + std::to_string(n);
     if (std::rename(path.c_str(), aside.c_str()) != 0)
         return Fail(TextHistoryOpenFailed(path, std::strerror(errno)));
     // The log belongs to the old file; replayed into the new one it would do harm.

@@ -21,5 +21,7 @@ struct RowRecord {
 
 // The time now as ISO 8601 UTC, seconds precision.
 std::string UtcNowIso8601();
+// The time now in UTC for a file name: 20261213T051000Z (no colons, sorts in time order).
+std::string UtcNowStamp();
 
 }  // namespace sorvane

@@ -7,11 +7,14 @@ QObject* NewMainWindowTest();
 QObject* NewProgressDlgTest();
 QObject* NewEndToEndTest();
 QObject* NewRunWindowTest();
+QObject* NewRecordWindowTest();
+QObject* NewWorkWindowTest();
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     int failed = 0;
-    for (auto make : {NewMainWindowTest, NewProgressDlgTest, NewEndToEndTest, NewRunWindowTest}) {
+    for (auto make : {NewMainWindowTest, NewProgressDlgTest, NewEndToEndTest, NewRunWindowTest,
+                      NewRecordWindowTest, NewWorkWindowTest}) {
         const std::unique_ptr<QObject> test(make());
         failed += QTest::qExec(test.get(), argc, argv);
     }

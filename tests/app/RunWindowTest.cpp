@@ -16,14 +16,6 @@ using namespace sorvane::test;
 
 namespace {
 
-void Click(QWidget* button) {
-    QTest::mouseClick(static_cast<QPushButton*>(button), Qt::LeftButton);
-}
-
-bool Idle(CSorvaneDlg& w) {
-    return w.RunningWorkers() == 0 && w.Control(kDownloadButton)->isEnabled();
-}
-
 // Two shops: one item of slowshop whose search takes its time, three of fastshop.
 std::string TwoShops() {
     return R"({

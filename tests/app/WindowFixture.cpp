@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 
+#include "app/ControlIds.h"
 #include "app/ItemTable.h"
 #include "app/ReportList.h"
 #include "app/SorvaneDlg.h"
@@ -94,6 +96,14 @@ QPoint RowPoint(QTableView* list, int row) {
 }
 
 }  // namespace
+
+void Click(QWidget* button) {
+    QTest::mouseClick(static_cast<QPushButton*>(button), Qt::LeftButton);
+}
+
+bool Idle(CSorvaneDlg& window) {
+    return window.RunningWorkers() == 0 && window.Control(kDownloadButton)->isEnabled();
+}
 
 void ClickRow(QTableView* list, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, RowPoint(list, row));

@@ -60,6 +60,11 @@ private:
 // Runs `answer` on the next modal dialog once its event loop is running.
 void WhenModal(std::function<void(QDialog*)> answer);
 
+// A left click on a button of the window.
+void Click(QWidget* button);
+// No worker of the window runs and its controls are back.
+bool Idle(CSorvaneDlg& window);
+
 // Left click on a row (or, with row -1, on the empty space below the last row).
 void ClickRow(QTableView* list, int row);
 void DoubleClickRow(QTableView* list, int row);

@@ -10,6 +10,8 @@ if(TARGET sorvane_gui)
     ${CMAKE_CURRENT_LIST_DIR}/ProgressDlgTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EndToEndTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RunWindowTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RecordWindowTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WorkWindowTest.cpp
     LIBS sorvane_gui Qt6::Test)
   target_compile_definitions(app_test PRIVATE
     SORVANE_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources"

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -250,22 +251,31 @@ TEST_F(DownloadWorkerTest, CancelTakesEffectAtTheNextCheckPoint) {
     }
 }
 
-TEST_F(DownloadWorkerTest, CancelCutsAStalledPageShort) {
-    StartSim({{"101", "cup"}}, {{"faults",
-                                 {{{"path", "/auction/goods/goods_on_sale.htm"},
-                                   {"query", "page=1"},
-                                   {"stall_seconds", 60},
-                                   {"stall_after_bytes", 10}}}}});
-    RecordingDownloadFront front;
-    std::thread cancel([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        downloading_ = false;
-    });
-    const auto started = std::chrono::steady_clock::now();
-    const DownloadSummary summary = Run(front);
-    cancel.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
-    EXPECT_EQ(summary.outcome, DownloadOutcome::Cancelled);
+TEST_F(DownloadWorkerTest, CancelCutsAStalledOrDrippingPageShort) {
+    const nlohmann::json stalled = {{"stall_seconds", 60}, {"stall_after_bytes", 10}};
+    const nlohmann::json dripping = {{"drip_seconds", 0.5}};
+    for (const nlohmann::json& shape : {stalled, dripping}) {
+        nlohmann::json fault = {{"path", "/auction/goods/goods_on_sale.htm"}, {"query", "page=1"}};
+        fault.update(shape);
+        sim_.reset();
+        StartSim({{"101", "cup"}}, {{"faults", {fault}}});
+        downloading_ = true;
+        RecordingDownloadFront front;
+        std::thread cancel([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            downloading_ = false;
+        });
+        const auto started = std::chrono::steady_clock::now();
+        const DownloadSummary summary = Run(front);
+        cancel.join();
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+        // 1.5 s before the cancel, then at most a second to notice it.
+        EXPECT_LT(took.count(), 6000) << shape.dump();
+        std::printf("cancel ended the download %lld ms after it began (%s)\n",
+                    static_cast<long long>(took.count()), shape.dump().c_str());
+        EXPECT_EQ(summary.outcome, DownloadOutcome::Cancelled) << shape.dump();
+    }
 }
 
 // Faults of the seller centre: what is stored, and what the user is told.

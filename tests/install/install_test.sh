@@ -35,6 +35,10 @@ install_prefix() {
 # Files every install must hold, relative to the prefix.
 EXPECTED=(
   bin/sorvane
+  bin/sorvane-check
+  share/man/man1/sorvane-check.1
+  lib/systemd/user/sorvane-check@.service
+  lib/systemd/user/sorvane-check@.timer
   share/sorvane/skin/QQ2008.she
   share/sorvane/file/load.html
   share/sorvane/profile/baobei.data

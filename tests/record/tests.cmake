@@ -1,4 +1,5 @@
 sorvane_add_test(NAME record_test SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/EvidenceStoreTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryStoreTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResultsCsvTest.cpp
   LIBS sorvane_core PkgConfig::SQLITE3)

@@ -1,0 +1,276 @@
+// A window a seller can work in: no key or click loses a verdict or an account without a
+// question, and the list helps find what needs action.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/AboutDlg.h"
+#include "app/AddUserDlg.h"
+#include "app/AppTexts.h"
+#include "app/ControlIds.h"
+#include "app/ItemModel.h"
+#include "app/ItemTable.h"
+#include "app/ReportList.h"
+#include "app/SorvaneDlg.h"
+#include "app/UiHooks.h"
+#include "app/WindowFixture.h"
+#include "common/Version.h"
+#include "profile/ProfileStore.h"
+
+using namespace sorvane;
+using namespace sorvane::test;
+
+namespace {
+
+// A shop of `count` items; every third is shielded, and the pair 0/1 shares a title.
+std::string Shop(int count, int latencyMs = 0) {
+    std::string items;
+    for (int i = 0; i < count; ++i) {
+        const std::string title = i < 2 ? "Twin Vase" : "Item " + std::to_string(1000 + i);
+        items += std::string(i ? "," : "") + R"({"id": ")" + std::to_string(7700000 + i) +
+                 R"(", "title": ")" + title + R"(", "shielded": )" +
+                 (i % 3 == 2 ? "true" : "false") + "}";
+    }
+    return R"({"sellers": [{"name": "workshop", "password": "pw", "items": [)" + items +
+           R"(]}], "faults": [{"path": "/search", "latency_ms": )" + std::to_string(latencyMs) +
+           "}]}";
+}
+
+std::vector<ItemRecord> ShopItems(int count) {
+    std::vector<ItemRecord> items;
+    for (int i = 0; i < count; ++i) {
+        const std::string id = std::to_string(7700000 + i);
+        items.push_back({i < 2 ? "Twin Vase" : "Item " + std::to_string(1000 + i),
+                         "http://item.market.test/item.htm?id=" + id, id});
+    }
+    return items;
+}
+
+}  // namespace
+
+class WorkWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void findWhatNeedsActionInTwoClicks() {
+        TempDir simDir;
+        MarketSimProcess sim(CatalogArgs(simDir, Shop(9)));
+        QVERIFY(sim.ok());
+        sim.UseAsProxy();
+        WindowFixture f;
+        f.StageSkin();
+        f.AddAccount("workshop", "pw", ShopItems(9));
+        auto w = f.OpenWindow();
+        w->CheckSettings().pause = std::chrono::milliseconds(0);
+        ClickRow(w->ShopkeeperList(), 0);
+        Click(w->Control(kStartCheckButton));
+        QTRY_VERIFY_WITH_TIMEOUT(Idle(*w), 30000);
+        // The end of a check gives the counts.
+        QVERIFY(
+            w->GetDlgItemText(kStatusLine).find(G("可能被屏蔽3，名称重复2，检测失败0，正常4")) !=
+            std::string::npos);
+
+        // Clicking the account already shown keeps every verdict.
+        ClickRow(w->ShopkeeperList(), 0);
+        QCOMPARE(w->ItemText(0, kColStatus).empty(), false);
+
+        // The filter names each verdict with its count; one choice shows the shielded.
+        QComboBox* filter = w->VerdictFilter();
+        QCOMPARE(filter->itemText(0), QString::fromUtf8("全部 (9)"));
+        QCOMPARE(filter->itemText(1), QString::fromUtf8("可能被屏蔽 (3)"));
+        QCOMPARE(filter->itemText(2), QString::fromUtf8("名称重复 (2)"));
+        filter->setCurrentIndex(1);
+        QCOMPARE(w->ItemList()->rowCount(), 3);
+        for (const std::string& status : ColumnTexts(w->ItemList(), kColStatus))
+            QCOMPARE(status, G("该宝贝可能被屏蔽！"));
+        SaveScreenshot(w.get(), "filtered-list");
+        filter->setCurrentIndex(2);
+        QCOMPARE(ColumnTexts(w->ItemList(), kColName),
+                 (std::vector<std::string>{"Twin Vase", "Twin Vase"}));
+        filter->setCurrentIndex(0);
+        QCOMPARE(w->ItemList()->rowCount(), 9);
+
+        // A click on the status header sorts the misses first; the colours tell them apart.
+        QTest::mouseClick(
+            w->ItemList()->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+            QPoint(w->ItemList()->horizontalHeader()->sectionViewportPosition(kColStatus) + 5, 5));
+        QCOMPARE(w->ItemList()->CellText(0, kColStatus), G("该宝贝可能被屏蔽！"));
+        const int first = w->ItemList()->SourceRow(0);
+        QCOMPARE(w->Items()
+                     ->data(w->Items()->index(first, kColStatus), Qt::ForegroundRole)
+                     .value<QBrush>()
+                     .color(),
+                 QColor(0xC6, 0x28, 0x28));
+
+        // Ctrl+C copies the selected rows as tab-separated text.
+        w->ItemList()->selectRow(0);
+        QTest::keyClick(w->ItemList(), Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QApplication::clipboard()->text();
+        QVERIFY2(copied.startsWith(QString::fromUtf8("Item ")), qPrintable(copied));
+        QVERIFY(copied.contains(QString::fromUtf8("\t该宝贝可能被屏蔽！\t770000")));
+    }
+
+    void theViewStaysWhereTheSellerPutsIt() {
+        TempDir simDir;
+        MarketSimProcess sim(CatalogArgs(simDir, Shop(150, 20)));
+        QVERIFY(sim.ok());
+        sim.UseAsProxy();
+        WindowFixture f;
+        f.AddAccount("workshop", "pw", ShopItems(150));
+        auto w = f.OpenWindow();
+        w->CheckSettings().pause = std::chrono::milliseconds(0);
+        ClickRow(w->ShopkeeperList(), 0);
+        Click(w->Control(kStartCheckButton));
+        QScrollBar* bar = w->ItemList()->verticalScrollBar();
+        // The view follows the rows under check until the seller scrolls.
+        QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 20000);
+        bar->setValue(0);
+        QTest::qWait(300);
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(!Idle(*w));
+        QTRY_VERIFY_WITH_TIMEOUT(Idle(*w), 60000);
+        QCOMPARE(bar->value(), 0);
+    }
+
+    void closingWhileWorkRunsAsksFirst() {
+        TempDir simDir;
+        MarketSimProcess sim(CatalogArgs(simDir, Shop(3, 800)));
+        QVERIFY(sim.ok());
+        sim.UseAsProxy();
+        WindowFixture f;
+        f.AddAccount("workshop", "pw", ShopItems(3));
+        auto w = f.OpenWindow();
+        ClickRow(w->ShopkeeperList(), 0);
+        Click(w->Control(kStartCheckButton));
+        // 继续: the window and the check go on; 退出: it closes.
+        f.answers = {true};
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        QVERIFY(w->isVisible());
+        f.answers = {true};
+        w->close();
+        QVERIFY(w->isVisible());
+        QCOMPARE(f.questions.size(), std::size_t{2});
+        QCOMPARE(f.questions[0], QuitWhileRunningText());
+        f.answers = {false};
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+    }
+
+    void removingAnAccountAsksFirst() {
+        WindowFixture f;
+        f.AddAccount("keepshop", "pw", ShopItems(4));
+        auto w = f.OpenWindow();
+        ClickRow(w->ShopkeeperList(), 0);
+        f.answers = {false};
+        Click(w->Control(kRemoveUserButton));
+        QCOMPARE(f.questions, std::vector<std::string>{RemoveQuestionText("keepshop", 4)});
+        QCOMPARE(ProfileStore(f.dir()).ListShopkeepers(), std::vector<std::string>{"keepshop"});
+        QCOMPARE(w->ItemList()->rowCount(), 4);
+
+        // The real box: 否 is the default, so Enter keeps the account.
+        UiHooks::SetAskHook(nullptr);
+        WhenModal([](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            QVERIFY(box != nullptr);
+            QVERIFY(box->text().contains(QStringLiteral("keepshop")));
+            SaveScreenshot(box, "remove-question");
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        Click(w->Control(kRemoveUserButton));
+        QCOMPARE(ProfileStore(f.dir()).ListShopkeepers(), std::vector<std::string>{"keepshop"});
+
+        UiHooks::SetAskHook(
+            [](QWidget*, const std::string&, const QString&, const QString&) { return true; });
+        Click(w->Control(kRemoveUserButton));
+        QVERIFY(ProfileStore(f.dir()).ListShopkeepers().empty());
+        QCOMPARE(w->ItemList()->rowCount(), 0);
+    }
+
+    void addDialogAddsOnEnterAndReplacesAPassword() {
+        WindowFixture f;
+        f.AddAccount("oldshop", "oldpw");
+        auto w = f.OpenWindow();
+        // Name, Tab, password, Enter: the account is added.
+        WhenModal([&](QDialog* d) {
+            auto* dlg = qobject_cast<CAddUserDlg*>(d);
+            QCOMPARE(dlg->PasswordEdit()->echoMode(), QLineEdit::Password);
+            dlg->ShowPasswordBox()->setChecked(true);
+            QCOMPARE(dlg->PasswordEdit()->echoMode(), QLineEdit::Normal);
+            QTest::keyClicks(dlg->NameEdit(), QStringLiteral("newshop"));
+            QTest::keyClick(dlg->NameEdit(), Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("newpw"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(!dlg->isVisible());
+        });
+        Click(w->Control(kAddUserButton));
+        std::string password;
+        std::vector<ItemRecord> items;
+        QVERIFY(ProfileStore(f.dir()).LoadShopkeeper("newshop", password, items));
+        QCOMPARE(password, std::string("newpw"));
+
+        // A name that exists: asked, and its password replaced; no second record.
+        for (const bool replace : {false, true}) {
+            f.answers = {replace};
+            bool stayedOpen = false;
+            WhenModal([&](QDialog* d) {
+                auto* dlg = qobject_cast<CAddUserDlg*>(d);
+                dlg->NameEdit()->setText(QStringLiteral("oldshop"));
+                dlg->PasswordEdit()->setText(QStringLiteral("changed"));
+                QTest::keyClick(dlg->PasswordEdit(), Qt::Key_Return);
+                stayedOpen = dlg->isVisible();
+                if (stayedOpen) dlg->reject();
+            });
+            Click(w->Control(kAddUserButton));
+            QCOMPARE(stayedOpen, !replace);
+            QVERIFY(ProfileStore(f.dir()).LoadShopkeeper("oldshop", password, items));
+            QCOMPARE(password, std::string(replace ? "changed" : "oldpw"));
+        }
+        QCOMPARE(f.questions.back(), ReplacePasswordText("oldshop"));
+        QCOMPARE(ProfileStore(f.dir()).ListShopkeepers(),
+                 (std::vector<std::string>{"oldshop", "newshop"}));
+    }
+
+    void theWindowGrowsAndRemembersItsSize() {
+        WindowFixture f;
+        QSize grown;
+        {
+            auto w = f.OpenWindow();
+            const QSize smallest = w->minimumSize();
+            const int listWidth = w->ItemList()->width();
+            w->resize(smallest + QSize(300, 200));
+            grown = w->size();
+            // The item list takes the room.
+            QCOMPARE(w->ItemList()->width(), listWidth + 300);
+            w->resize(smallest - QSize(50, 50));
+            QCOMPARE(w->size(), smallest);
+            w->resize(grown);
+            QTest::keyClick(w.get(), Qt::Key_Escape);
+        }
+        auto again = f.OpenWindow();
+        QCOMPARE(again->size(), grown);
+    }
+
+    void oneVersionString() {
+        WindowFixture f;
+        auto w = f.OpenWindow();
+        const QString version = QString::fromLatin1(config::kVersion);
+        QVERIFY(w->windowTitle().contains(version + QString::fromUtf8(" 版")));
+        CAboutDlg about(w.get());
+        bool found = false;
+        for (QLabel* label : about.findChildren<QLabel*>())
+            found = found || label->text().contains(version + QString::fromUtf8(" 版"));
+        QVERIFY(found);
+    }
+};
+
+QObject* NewWorkWindowTest() { return new WorkWindowTest; }
+
+#include "WorkWindowTest.moc"
