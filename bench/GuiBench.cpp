@@ -4,7 +4,8 @@
 // turns within each iteration so both see the same load on the machine. Goal: the median of
 // five runs at most 1.2 times the plain list, so the windows add no cost that grows with the
 // list. Also: selecting an account with 20,000 stored items fills the list within twice the
-// time of ProfileStore::LoadShopkeeper alone, and the peak memory of a 20,000-row window.
+// time of ProfileStore::LoadShopkeeper alone (both from a file not read before), and the peak
+// memory of a 20,000-row window.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -30,6 +31,7 @@
 #include "app/UiHooks.h"
 #include "check/CheckRun.h"
 #include "check/RecordingCheckFront.h"
+#include "profile/ProfileReadMemo.h"
 #include "profile/ProfileStore.h"
 #include "support/MarketSimProcess.h"
 
@@ -165,6 +167,9 @@ void BM_SelectAccount(benchmark::State& state) {
     test::TempDir dir;
     WriteFillProfile(dir.path(), kFillRows);
     for (auto _ : state) {
+        // Both begin with nothing read: the reference parses the file, and so does the
+        // window's first read of the account.
+        ProfileReadMemo::Forget();
         auto t0 = std::chrono::steady_clock::now();
         std::string password;
         std::vector<ItemRecord> loaded;
@@ -176,6 +181,7 @@ void BM_SelectAccount(benchmark::State& state) {
         window.show();
         QCoreApplication::processEvents();
         window.ShopkeeperList()->selectRow(0);
+        ProfileReadMemo::Forget();
         state.ResumeTiming();
         t0 = std::chrono::steady_clock::now();
         window.OnClickShopkeeperList();

@@ -153,14 +153,16 @@ QVariant ItemModel::headerData(int section, Qt::Orientation orientation, int rol
 }
 
 void ItemModel::SetItems(const std::vector<ItemRecord>& items) {
+    SetItems(std::vector<ItemRecord>(items));
+}
+
+void ItemModel::SetItems(std::vector<ItemRecord>&& items) {
     beginResetModel();
     m_rows.clear();
-    m_rows.reserve(items.size());
+    m_rows.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) m_rows[i].item = std::move(items[i]);
     m_nameCounts.clear();
-    for (const ItemRecord& item : items) {
-        m_rows.push_back(RowOf(item));
-        ++m_nameCounts[item.name];
-    }
+    m_nameCountsStale = !m_rows.empty();
     m_checked.assign(m_rows.size(), 0);
     endResetModel();
 }
@@ -170,7 +172,7 @@ void ItemModel::AppendItem(const ItemRecord& item) {
     beginInsertRows(QModelIndex(), row, row);
     m_rows.push_back(RowOf(item));
     m_checked.push_back(0);
-    ++m_nameCounts[item.name];
+    if (!m_nameCountsStale) ++m_nameCounts[item.name];
     endInsertRows();
 }
 
@@ -226,6 +228,10 @@ void ItemModel::SetPrevious(const std::unordered_map<std::string, Verdict>& late
 }
 
 bool ItemModel::HasDuplicateName(const std::string& name) const {
+    if (m_nameCountsStale) {
+        for (const ItemRow& r : m_rows) ++m_nameCounts[r.item.name];
+        m_nameCountsStale = false;
+    }
     const auto it = m_nameCounts.find(name);
     return it != m_nameCounts.end() && it->second >= 2;
 }

@@ -40,6 +40,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void SetItems(const std::vector<ItemRecord>& items);
+    // The same, taking the items over instead of copying them (an account's whole list).
+    void SetItems(std::vector<ItemRecord>&& items);
     void AppendItem(const ItemRecord& item);
     void Clear();
 
@@ -68,7 +70,10 @@ private:
 
     std::vector<ItemRow> m_rows;
     std::vector<char> m_checked;
-    std::unordered_map<std::string, int> m_nameCounts;
+    // Counted when first asked after the list was replaced: filling 20,000 rows should not
+    // wait for a count nobody may ask for.
+    mutable std::unordered_map<std::string, int> m_nameCounts;
+    mutable bool m_nameCountsStale = false;
 };
 
 }  // namespace sorvane

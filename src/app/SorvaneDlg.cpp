@@ -493,7 +493,7 @@ void CSorvaneDlg::ShowStoredItems(const std::string& name) {
     }
     // The last stored ends up first, as each item went in on top.
     std::reverse(items.begin(), items.end());
-    m_pItems->SetItems(items);
+    m_pItems->SetItems(std::move(items));
     m_strListAccount = name;
     // What the last check of each item said, so leaving and coming back loses nothing.
     if (m_history) m_pItems->SetPrevious(m_history->LatestVerdicts(name));
