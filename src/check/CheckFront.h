@@ -7,14 +7,9 @@
 
 #include "profile/ProfileRecords.h"
 #include "record/RowRecord.h"
+#include "record/RunOutcome.h"
 
 namespace sorvane {
-
-enum class RunOutcome {
-    Finished,  // every row was taken
-    Stopped,   // stopped before every row had its verdict
-    Failed,    // the site refused searches: the run stopped itself
-};
 
 class CheckFront {
 public:

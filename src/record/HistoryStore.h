@@ -15,8 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "check/CheckFront.h"
 #include "record/RowRecord.h"
+#include "record/RunOutcome.h"
 #include "record/Verdict.h"
 
 namespace sorvane {

@@ -1,0 +1,12 @@
+// How a check run ended, as the fronts show it and the history keeps it.
+#pragma once
+
+namespace sorvane {
+
+enum class RunOutcome {
+    Finished,  // every row was taken
+    Stopped,   // stopped before every row had its verdict
+    Failed,    // the site refused searches: the run stopped itself
+};
+
+}  // namespace sorvane
