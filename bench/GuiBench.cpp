@@ -1,11 +1,11 @@
 // What the windows add. A check of 500, 2,000 and 20,000 rows in the real main window
 // (offscreen, simulator without latency, pause zeroed, no history in either) against the same
 // check over a list of plain data (RecordingCheckFront behind a CheckRun), the two taken in
-// turns within each iteration so both see the same load on the machine. Goal: the median of
-// five runs at most 1.2 times the plain list, so the windows add no cost that grows with the
-// list. Also: selecting an account with 20,000 stored items fills the list within twice the
-// time of ProfileStore::LoadShopkeeper alone (both from a file not read before), and the peak
-// memory of a 20,000-row window.
+// turns within each iteration, each first in every other one, so both see the same load on
+// the machine. Goal: the median of five runs at most 1.2 times the plain list, so the windows
+// add no cost that grows with the list. Also: selecting an account with 20,000 stored items
+// fills the list within twice the time of ProfileStore::LoadShopkeeper alone (both from a
+// file not read before), and the peak memory of a 20,000-row window.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
@@ -126,23 +127,69 @@ std::unique_ptr<CSorvaneDlg> WindowWithRows(const std::vector<ItemRecord>& items
     return window;
 }
 
+// Ends an event loop when the window gives its controls back: it has shown every verdict and
+// the end of the run. Watched, not polled: a poll would wake the UI thread a thousand times a
+// second, which is no cost of the window's.
+class RunEndWatcher : public QObject {
+public:
+    RunEndWatcher(QWidget* startButton, QEventLoop& loop) : m_button(startButton), m_loop(loop) {
+        m_button->installEventFilter(this);
+    }
+    ~RunEndWatcher() override { m_button->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_button && event->type() == QEvent::EnabledChange && m_button->isEnabled())
+            m_loop.quit();
+        return false;
+    }
+
+private:
+    QWidget* m_button;
+    QEventLoop& m_loop;
+};
+
+// Seconds from the start of a check in the window until it has shown the run's end; returns
+// once its workers are gone.
+double TimeWindowCheck(CSorvaneDlg& window) {
+    QEventLoop loop;
+    const RunEndWatcher watcher(window.Control(kStartCheckButton), loop);
+    const auto t0 = std::chrono::steady_clock::now();
+    window.OnStartCheck();
+    if (!window.CheckRunning()) std::abort();
+    loop.exec();
+    const double seconds = Seconds(t0);
+    WaitForWorkers(window);
+    return seconds;
+}
+
 // The check in the window and over the plain list, in turns.
 void BM_Check_WindowsAndPlainList(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const std::vector<ItemRecord> items = Items(rows);
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+    auto plain = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
         if (!PlainCheck(items)) std::abort();
         g_plainSeconds[rows].push_back(Seconds(t0));
-
-        state.PauseTiming();
+    };
+    auto windows = [&](benchmark::State& s) {
+        s.PauseTiming();
         auto window = WindowWithRows(items);
-        state.ResumeTiming();
-        t0 = std::chrono::steady_clock::now();
-        window->OnStartCheck();
-        WaitForWorkers(*window);
-        g_windowSeconds[rows].push_back(Seconds(t0));
+        s.ResumeTiming();
+        g_windowSeconds[rows].push_back(TimeWindowCheck(*window));
         if (window->ItemText(rows - 1, kColStatus).empty() || window->CheckRunning()) std::abort();
+    };
+    // Each goes first in every other iteration: neither gains from the order.
+    bool plainFirst = true;
+    for (auto _ : state) {
+        if (plainFirst) {
+            plain();
+            windows(state);
+        } else {
+            windows(state);
+            plain();
+        }
+        plainFirst = !plainFirst;
     }
     state.counters["plain_s"] = Median(g_plainSeconds[rows]);
     state.counters["windows_s"] = Median(g_windowSeconds[rows]);

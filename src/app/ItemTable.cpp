@@ -44,7 +44,9 @@ ItemTable::ItemTable(ItemModel* model, QWidget* parent)
 
     m_scrollTimer = new QTimer(this);
     m_scrollTimer->setSingleShot(true);
-    m_scrollTimer->setInterval(16);
+    // A list that follows a check scrolls ten times a second: rows pass far faster than
+    // anyone reads them, and every scroll repaints the whole list.
+    m_scrollTimer->setInterval(100);
     connect(m_scrollTimer, &QTimer::timeout, this, [this] {
         const QModelIndex shown = m_proxy->mapFromSource(m_model->index(m_rowToShow, 0));
         if (!m_follow || !shown.isValid()) return;

@@ -51,7 +51,7 @@ public:
     // The model rows of the selection, in shown order.
     std::vector<int> SelectedSourceRows() const;
 
-    // Scrolls the model row into view at the next frame, unless the seller has scrolled
+    // Scrolls the model row into view within a tenth of a second, unless the seller has scrolled
     // away since FollowRuns(): then the view stays where the seller put it.
     void FollowRow(int sourceRow);
     void FollowRuns();
