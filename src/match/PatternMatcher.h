@@ -8,6 +8,7 @@
 #include <vector>
 
 struct pcre2_real_code_8;
+struct pcre2_real_match_data_8;
 
 namespace sorvane {
 
@@ -53,6 +54,7 @@ private:
     bool EnsureJit();
 
     pcre2_real_code_8* m_code = nullptr;
+    pcre2_real_match_data_8* m_matchData = nullptr;  // made on the first scan, then reused
     unsigned m_options = 0;
     int m_jitState = 0;  // 0 not tried, 1 compiled, -1 unavailable
     std::string m_error;
