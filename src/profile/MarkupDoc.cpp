@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/Gbk.h"
+
 namespace sorvane {
 
 namespace {
@@ -10,6 +12,37 @@ constexpr int32_t kElementNode = 1;
 constexpr const char* kLineBreak = "\r\n";
 
 inline bool IsWhite(char c) { return MarkupScanner::IsWhitespace(c); }
+
+// The longest leading run of whole characters whose escaped form fits in `limit` bytes.
+std::string_view CutToEscaped(std::string_view text, std::size_t limit) {
+    std::size_t escaped = 0;
+    std::size_t p = 0;
+    while (p < text.size()) {
+        const std::size_t n = gbk::CharLength(text, p);
+        std::size_t cost = n;
+        if (n == 1) {
+            switch (text[p]) {
+                case '<':
+                case '>':
+                    cost = 4;
+                    break;
+                case '&':
+                    cost = 5;
+                    break;
+                case '"':
+                case '\'':
+                    cost = 6;
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (escaped + cost > limit) break;
+        escaped += cost;
+        p += n;
+    }
+    return text.substr(0, p);
+}
 }  // namespace
 
 struct MarkupDoc::OpenElement {
@@ -591,7 +624,7 @@ void MarkupDoc::AddReportEntry(std::string* report, std::string_view entry,
                            : (flags & kReportEncoding) ? "encoding"
                            : (flags & kReportMsg)      ? "msg"
                                                        : "tagname";
-        doc.SetAttribute(attr, *value);
+        doc.SetAttribute(attr, CutToEscaped(*value, kReportValueMax));
     }
     if (flags & kReportN) {
         doc.SetAttribute("n", number);

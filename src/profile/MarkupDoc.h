@@ -46,6 +46,9 @@ public:
     static constexpr int kReportMsg = 0x40;      // value as `msg`
     // Otherwise the value goes to `tagname` and the number (unless -1) to `offset`.
     static constexpr std::size_t kReportCap = 999;
+    // Escaped bytes of the text one entry carries: a tag name as long as the document must
+    // not make the report as long. Longer texts are cut at a character boundary.
+    static constexpr std::size_t kReportValueMax = 100;
 
     // Offsets are 32-bit: a longer text is refused.
     static constexpr std::size_t kMaxDocLength = 0x7FFFFFF0;
@@ -94,7 +97,7 @@ public:
     }
 
     // Appends one entry to a result report (null report: nothing). Entries are dropped once
-    // the report is longer than kReportCap bytes.
+    // the report is longer than kReportCap bytes; the text of one is cut to kReportValueMax.
     static void AddReportEntry(std::string* report, std::string_view entry,
                                std::optional<std::string_view> value, int flags,
                                int32_t number = -1, int32_t number2 = -1);

@@ -243,5 +243,49 @@ TEST(MarkupReport, EntriesStopOnceTheReportPassesItsCap) {
               "<file_error msg=\"a&lt;b\" n=\"2\"/><nulls_removed count=\"3\"/>");
 }
 
+TEST(MarkupReport, OneEntryCarriesABoundedTextCutAtACharacter) {
+    const std::string gbkName = "x" + std::string(600, '\x8b');  // then 300 GBK characters
+    const std::string longName(900, 'n');
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* entry;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"unended start tag", "<r><" + gbkName + "></r>", "unended_start_tag", gbkName},
+        {"lone end tag", "<r></" + longName + "></r>", "lone_end_tag", longName},
+        {"unended at the end of the text", "<" + longName + ">", "unended_start_tag", longName},
+    };
+    for (const Case& c : cases) {
+        MarkupDoc doc(c.text);
+        const std::string& report = doc.GetResult();
+        EXPECT_LE(report.size(), MarkupDoc::kReportValueMax + 100) << c.what;
+        MarkupDoc entries(report);
+        ASSERT_TRUE(entries.FindElement(c.entry)) << c.what << ": " << report;
+        const std::string tagname = entries.GetAttribute("tagname");
+        EXPECT_EQ(c.name.compare(0, tagname.size(), tagname), 0) << c.what;
+        EXPECT_GE(tagname.size(), MarkupDoc::kReportValueMax - 1) << c.what;
+        EXPECT_LE(tagname.size(), MarkupDoc::kReportValueMax) << c.what;
+        std::size_t boundary = 0;
+        while (boundary < tagname.size())
+            boundary += static_cast<unsigned char>(c.name[boundary]) >= 0x81 ? 2 : 1;
+        EXPECT_EQ(boundary, tagname.size()) << c.what << ": cut inside a character";
+    }
+
+    // Escaping counts: quotes take six bytes each once written.
+    std::string custom;
+    MarkupDoc::AddReportEntry(&custom, "file_error", std::string(200, '"'), MarkupDoc::kReportMsg);
+    MarkupDoc entry(custom);
+    ASSERT_TRUE(entry.FindElement("file_error"));
+    EXPECT_EQ(entry.GetAttribute("msg"), std::string(MarkupDoc::kReportValueMax / 6, '"'));
+
+    // However many entries a text makes, the report stays near its cap.
+    std::string many;
+    for (int i = 0; i < 50; ++i) many += "<" + longName + " x='1'>";
+    MarkupDoc crowded(many);
+    EXPECT_LE(crowded.GetResult().size(), MarkupDoc::kReportCap + 200);
+}
+
 }  // namespace
 }  // namespace sorvane
