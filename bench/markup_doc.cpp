@@ -93,9 +93,7 @@ void BM_MarkupWalk(benchmark::State& state) {
     MarkupDoc doc(Profile(items));
     for (auto _ : state) {
         std::size_t total = 0;
-        state.PauseTiming();
-        doc.SetDoc(doc.GetDoc());  // the cursor back to the top
-        state.ResumeTiming();
+        doc.ResetPos();
         doc.FindElement("data");
         doc.IntoElement();
         while (doc.FindElement("zhanggui")) {

@@ -191,6 +191,7 @@ void MarkupDoc::CloseUnended(OpenElement* stack, std::size_t from, std::size_t c
 }
 
 bool MarkupDoc::Parse() {
+    ForgetAttributes();
     ResetCursor();
     m_iPosFree = 1;
     m_iPosDeleted = 0;
@@ -282,12 +283,19 @@ bool MarkupDoc::FindElement(std::string_view name) {
     if (!name.empty() && name[0] == '/') return false;  // absolute and anywhere paths
     int32_t candidate = m_iPos ? Rec(m_iPos).next : Rec(m_iPosParent).child;
     const char* s = m_strDoc.c_str();
-    for (; candidate; candidate = Rec(candidate).next) {
-        if (name.empty()) break;
-        const int32_t start = Rec(candidate).start + 1;
-        if (MarkupScanner::TokenEquals(s, start, MarkupScanner::NameTokenEnd(s, start), name,
-                                       m_nDocFlags))
-            break;
+    if (name.empty()) {
+        // any element
+    } else if (!(m_nDocFlags & DocIgnoreCase) && MarkupScanner::IsPlainName(name)) {
+        // The usual case: compare bytes without cutting the token out first.
+        while (candidate && !MarkupScanner::PlainNameAt(s, Rec(candidate).start + 1, name))
+            candidate = Rec(candidate).next;
+    } else {
+        for (; candidate; candidate = Rec(candidate).next) {
+            const int32_t start = Rec(candidate).start + 1;
+            if (MarkupScanner::TokenEquals(s, start, MarkupScanner::NameTokenEnd(s, start), name,
+                                           m_nDocFlags))
+                break;
+        }
     }
     if (!candidate) return false;
     m_iPos = candidate;
@@ -308,15 +316,56 @@ bool MarkupDoc::IntoElement() {
     return m_iPos != 0;
 }
 
+const MarkupAttribute* MarkupDoc::LookUpAttribute(std::string_view name) const {
+    AttributeCache& cache = m_attributes;
+    const char* s = m_strDoc.c_str();
+    if (cache.element != m_iPos) {
+        const ElementPos& e = Rec(m_iPos);
+        cache.element = m_iPos;
+        cache.count = 0;
+        cache.reader.Reset(s, e.start + 1, e.start + e.StartTagLength());
+    }
+    const bool ignoreCase = (m_nDocFlags & DocIgnoreCase) != 0;
+    auto matches = [&](const MarkupAttribute& a) {
+        if (ignoreCase) {
+            return MarkupScanner::TokenEquals(s, a.nameInnerStart, a.nameInnerEnd, name,
+                                              m_nDocFlags);
+        }
+        // The token rule without folding, inline: this runs for every attribute read.
+        const auto length = static_cast<std::size_t>(a.nameInnerEnd - a.nameInnerStart);
+        if (length == 0 || name.size() < length) return false;
+        for (std::size_t i = 0; i < length; ++i) {
+            if (s[a.nameInnerStart + static_cast<int32_t>(i)] != name[i]) return false;
+        }
+        if (name.size() == length) return true;
+        const char next = name[length];
+        return next == ' ' || next == '=' || next == '/' || next == '[' || next == ']';
+    };
+    // The first attribute of a name wins, so the list is searched in tag order.
+    for (int i = 0; i < cache.count; ++i) {
+        if (matches(cache.list[i])) return &cache.list[i];
+    }
+    while (cache.count < AttributeCache::kSize) {
+        MarkupAttribute& a = cache.list[cache.count];
+        if (!cache.reader.Next(a)) return nullptr;
+        ++cache.count;
+        if (matches(a)) return &a;
+    }
+    // More attributes than the cache holds: the rest is read again on every call.
+    MarkupAttributeReader rest = cache.reader;
+    while (rest.Next(cache.beyond)) {
+        if (matches(cache.beyond)) return &cache.beyond;
+    }
+    return nullptr;
+}
+
 std::string MarkupDoc::GetAttribute(std::string_view name) const {
     if (!m_iPos || m_nNodeType != kElementNode) return {};
-    const ElementPos& e = Rec(m_iPos);
-    MarkupAttribute a;
-    if (!MarkupScanner::FindAttribute(m_strDoc.c_str(), e.start + 1, e.start + e.StartTagLength(),
-                                      name, m_nDocFlags, a) ||
-        !a.hasValue)
-        return {};
-    return UnescapeText(std::string_view(m_strDoc).substr(a.valueStart, a.valueEnd - a.valueStart));
+    const MarkupAttribute* a = LookUpAttribute(name);
+    if (!a || !a->hasValue) return {};
+    if (!a->valueHasAmp) return m_strDoc.substr(a->valueStart, a->valueEnd - a->valueStart);
+    return UnescapeText(
+        std::string_view(m_strDoc).substr(a->valueStart, a->valueEnd - a->valueStart));
 }
 
 bool MarkupDoc::FitsAfterSplice(std::size_t removed, std::size_t inserted) const {
@@ -328,6 +377,7 @@ void MarkupDoc::Splice(int32_t offset, int32_t removed, std::string_view inserte
         m_strDoc.size() - static_cast<std::size_t>(removed) + inserted.size();
     if (length > m_strDoc.capacity()) m_strDoc.reserve(length + length / 2 + 128);
     m_strDoc.replace(static_cast<std::size_t>(offset), static_cast<std::size_t>(removed), inserted);
+    ForgetAttributes();
     Rec(0).length = static_cast<int32_t>(m_strDoc.size());
 }
 

@@ -74,7 +74,9 @@ public:
     uint32_t GetDocFlags() const { return m_nDocFlags; }
     void SetDocFlags(uint32_t flags) { m_nDocFlags = flags; }
 
-    // Cursor. FindElement moves to the next sibling named `name` (any name when empty).
+    // Cursor. ResetPos goes back to the document level before the root, as after a parse.
+    void ResetPos() { ResetCursor(); }
+    // FindElement moves to the next sibling named `name` (any name when empty).
     bool FindElement(std::string_view name = {});
     bool IntoElement();
     // Attribute of the current element, decoded; "" when it or the element is missing.
@@ -129,6 +131,9 @@ private:
     void CloseUnended(OpenElement* stack, std::size_t from, std::size_t count, int32_t offset2);
 
     std::string_view TagName(int32_t i) const;
+    // The first attribute `name` of the main element, or null; valid until the next call.
+    const MarkupAttribute* LookUpAttribute(std::string_view name) const;
+    void ForgetAttributes() const { m_attributes.element = 0; }
     bool FitsAfterSplice(std::size_t removed, std::size_t inserted) const;
     void Splice(int32_t offset, int32_t removed, std::string_view inserted);
     void ShiftSubtree(int32_t root, int32_t diff);
@@ -146,6 +151,18 @@ private:
     int32_t m_nNodeLength = 0;
     uint32_t m_nDocFlags = 0;
     ElementIndex m_index;
+
+    // The attributes of the main element read so far, so that reading several of them reads
+    // its tag once. Offsets into the text: forgotten on every parse and every splice.
+    struct AttributeCache {
+        static constexpr int kSize = 8;
+        int32_t element = 0;  // 0 = nothing cached
+        int count = 0;
+        MarkupAttributeReader reader;  // goes on after list[count - 1]
+        MarkupAttribute list[kSize];
+        MarkupAttribute beyond;  // one found past the first kSize
+    };
+    mutable AttributeCache m_attributes;
 };
 
 }  // namespace sorvane

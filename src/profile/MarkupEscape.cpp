@@ -3,6 +3,7 @@
 #include "common/CodePageConverter.h"
 #include "common/Gbk.h"
 #include "profile/EntityTable.h"
+#include "profile/MarkupScanner.h"
 
 namespace sorvane {
 
@@ -52,6 +53,22 @@ bool CodePointToGbk(uint32_t cp, std::string& out) {
     bool lossy = false;
     out = Utf16ToGbk(units, &lossy);
     return !lossy && !out.empty() && out.size() <= 5;
+}
+
+// First '&' at or after the character start `from` that starts a character, or npos. The
+// bytes are searched by the C library; a hit preceded by an odd run of lead bytes (back to
+// `from` at most) is a trail byte, and the byte after it starts a character.
+std::size_t FindAmpersand(std::string_view text, std::size_t from) {
+    while (from < text.size()) {
+        const std::size_t f = MarkupScanner::FindByte(text.data(), from, text.size(), '&');
+        if (f == text.size()) return gbk::npos;
+        std::size_t run = 0;
+        while (f - run > from && gbk::IsLeadByte(static_cast<unsigned char>(text[f - run - 1])))
+            ++run;
+        if ((run & 1) == 0) return f;
+        from = f + 1;
+    }
+    return gbk::npos;
 }
 
 uint32_t ParseNumber(std::string_view digits, bool hex) {
@@ -127,17 +144,14 @@ std::string MarkupEscape::EscapeText(std::string_view text, int flags) {
 }
 
 std::string MarkupEscape::UnescapeText(std::string_view text) {
-    if (text.find('&') == std::string_view::npos) return std::string(text);
+    const std::size_t first = FindAmpersand(text, 0);
+    if (first == gbk::npos) return std::string(text);
     std::string out;
     out.reserve(text.size());
     std::string converted;
-    for (std::size_t p = 0; p < text.size();) {
-        if (text[p] != '&') {
-            const std::size_t n = gbk::CharLength(text, p);
-            out.append(text, p, n);
-            p += n;
-            continue;
-        }
+    std::size_t copied = 0;  // text[0, copied) is in `out`
+    for (std::size_t p = first; p != gbk::npos; p = FindAmpersand(text, copied)) {
+        out.append(text, copied, p - copied);
         // Up to nine ASCII characters, folded to lower case, until ';'.
         char name[10];
         std::size_t length = 0;
@@ -154,6 +168,18 @@ std::string MarkupEscape::UnescapeText(std::string_view text) {
         uint32_t cp = 0;
         if (closed) {
             const std::string_view ref(name, length);
+            // The references that markup itself needs come first and need no conversion.
+            const char plain = ref == "amp"    ? '&'
+                               : ref == "lt"   ? '<'
+                               : ref == "gt"   ? '>'
+                               : ref == "quot" ? '"'
+                               : ref == "apos" ? '\''
+                                               : '\0';
+            if (plain) {
+                out.push_back(plain);
+                copied = p + length + 2;
+                continue;
+            }
             if (length >= 2 && ref[0] == '#') {
                 cp = ref[1] == 'x' ? ParseNumber(ref.substr(2), true)
                                    : ParseNumber(ref.substr(1), false);
@@ -163,12 +189,13 @@ std::string MarkupEscape::UnescapeText(std::string_view text) {
         }
         if (closed && CodePointToGbk(cp, converted)) {
             out += converted;
-            p += length + 2;
+            copied = p + length + 2;
         } else {
             out.push_back('&');
-            ++p;
+            copied = p + 1;
         }
     }
+    out.append(text, copied, text.size() - copied);
     return out;
 }
 

@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "profile/MarkupDoc.h"
 
 namespace sorvane {
@@ -10,11 +14,13 @@ namespace sorvane {
 namespace {
 
 enum : uint8_t {
-    kWhite = 1,        // " \t\n\r"
-    kNameDelim = 2,    // ends a name token
-    kLead = 4,         // GBK lead byte
-    kElemStart = 8,    // may follow '<' in an element tag
-    kAttrNameEnd = 16  // ends an unquoted attribute name: whitespace, "=>/?"
+    kWhite = 1,         // " \t\n\r"
+    kNameDelim = 2,     // ends a name token
+    kLead = 4,          // GBK lead byte
+    kElemStart = 8,     // may follow '<' in an element tag
+    kAttrNameEnd = 16,  // ends an unquoted attribute name: whitespace, "=>/?"
+    kNul = 32,          // the end of the text
+    kValueEnd = 64,     // ends an unquoted attribute value: whitespace, ">"
 };
 
 constexpr std::array<uint8_t, 256> MakeClasses() {
@@ -22,6 +28,8 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
     for (int c : {' ', '\t', '\n', '\r'}) t[c] |= kWhite | kNameDelim | kAttrNameEnd;
     for (int c : {'<', '>', '=', '\\', '/', '?', '!', '"', '\'', ';'}) t[c] |= kNameDelim;
     for (int c : {'=', '>', '/', '?'}) t[c] |= kAttrNameEnd;
+    for (int c : {' ', '\t', '\n', '\r', '>'}) t[c] |= kValueEnd;
+    t[0] |= kNul;
     for (int c = 0x81; c <= 0xFE; ++c) t[c] |= kLead;
     t[':'] |= kElemStart;
     t['_'] |= kElemStart;
@@ -38,21 +46,69 @@ inline int32_t Step(const unsigned char* s, int32_t p) {
     return p + ((kClasses[s[p]] & kLead) && s[p + 1] ? 2 : 1);
 }
 
+// True when `f` starts a character, given that `known` (at or before it) does: only the run of
+// lead bytes just before `f` matters, as a byte that is not a lead byte always ends a
+// character. An odd run leaves `f` as the trail byte of the run's last character.
+inline bool StartsChar(const unsigned char* s, int32_t known, int32_t f) {
+    int32_t run = 0;
+    while (f - run > known && (kClasses[s[f - run - 1]] & kLead)) ++run;
+    return (run & 1) == 0;
+}
+
 // Position of the first `target` (an ASCII byte) that starts a character, at or after the
 // character start `p`; the terminating NUL's position when there is none. Equivalent to
-// stepping character by character, but lets the C library search the bytes: a hit is a
-// character start unless an odd run of lead bytes precedes it (back to a byte that is not a
-// lead byte, after which a character always starts), in which case it is a trail byte.
+// stepping character by character, but lets the C library search the bytes.
 int32_t FindChar(const unsigned char* s, int32_t p, unsigned char target) {
     while (true) {
         const char* hit = std::strchr(reinterpret_cast<const char*>(s) + p, target);
         if (hit == nullptr)
             return p + static_cast<int32_t>(std::strlen(reinterpret_cast<const char*>(s) + p));
         const auto f = static_cast<int32_t>(hit - reinterpret_cast<const char*>(s));
-        int32_t run = 0;
-        while (f - run > p && (kClasses[s[f - run - 1]] & kLead)) ++run;
-        if ((run & 1) == 0) return f;
-        p = f + 1;
+        if (StartsChar(s, p, f)) return f;
+        p = f + 1;  // after a trail byte a character starts
+    }
+}
+
+// The closing `quote` of a quoted value: the first one in [p, end) that starts a character,
+// or `end`. `p` starts a character and [p, end) holds no NUL. Sets `amp` when an '&' byte lies
+// before it, so that a value without one is copied as it is. Values are mostly short: sixteen
+// bytes at a time, inline, beat a library call per value.
+inline int32_t FindClosingQuote(const unsigned char* s, int32_t p, int32_t end, unsigned char quote,
+                                bool& amp) {
+    amp = false;
+    int32_t known = p;  // a character starts here
+    int32_t q = p;
+    while (true) {
+        int32_t f = end;
+#if defined(__SSE2__)
+        const __m128i quotes = _mm_set1_epi8(static_cast<char>(quote));
+        const __m128i amps = _mm_set1_epi8('&');
+        for (; q + 16 <= end; q += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + q));
+            const auto mq = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quotes)));
+            const auto ma = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, amps)));
+            if (mq) {
+                const int k = __builtin_ctz(mq);
+                if (ma & ((1u << k) - 1)) amp = true;
+                f = q + k;
+                break;
+            }
+            if (ma) amp = true;
+        }
+#endif
+        if (f == end) {
+            for (; q < end; ++q) {
+                if (s[q] == quote) {
+                    f = q;
+                    break;
+                }
+                if (s[q] == '&') amp = true;
+            }
+        }
+        if (f == end || StartsChar(s, known, f)) return f;
+        // The trail byte of a character: one starts right after it.
+        if (s[f] == '&') amp = true;
+        known = q = f + 1;
     }
 }
 
@@ -136,6 +192,16 @@ bool MarkupScanner::TokenEquals(const char* text, int32_t tokenStart, int32_t to
     if (name.size() == length) return true;
     const char next = name[length];
     return next == ' ' || next == '=' || next == '/' || next == '[' || next == ']';
+}
+
+bool MarkupScanner::PlainNameAt(const char* text, int32_t pos, std::string_view name) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text) + pos;
+    // No byte of the name is NUL, so the compare stops at the text's end at the latest.
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (s[i] != static_cast<unsigned char>(name[i])) return false;
+    }
+    const unsigned char after = s[name.size()];
+    return after == 0 || (kClasses[after] & kNameDelim);
 }
 
 bool MarkupScanner::NamesEqual(std::string_view a, std::string_view b, uint32_t docFlags) {
@@ -290,81 +356,132 @@ int MarkupScanner::ScanNode(const char* text, int32_t offset, MarkupNode& node,
     return finish(kNodeElement, q + 1);
 }
 
+namespace {
+
+int32_t SkipWhite(const unsigned char* s, int32_t p, int32_t end) {
+    while (p < end && (Class(s, p) & kWhite)) ++p;
+    return p;
+}
+
+// One token of a tag from `p`; a quoted token also gives its inner span.
+struct Token {
+    int32_t start, end, innerStart, innerEnd;
+    bool amp;  // an '&' may lie inside
+};
+// Inlined and filled in place: a call returning the struct through memory costs a
+// store-to-load stall per token, which is most of the time of reading an attribute.
+[[gnu::always_inline]] inline void ReadToken(const unsigned char* s, int32_t p, int32_t end,
+                                             bool value, Token& t) {
+    t = Token{p, p, p, p, true};
+    const unsigned char c = s[p];
+    if (c == '"' || c == '\'') {
+        // An indexed tag holds no NUL: the scanner ends the text at the first one.
+        const int32_t q = FindClosingQuote(s, p + 1, end, c, t.amp);
+        t.innerStart = p + 1;
+        t.innerEnd = q;
+        t.end = q < end ? q + 1 : q;
+        return;
+    }
+    int32_t q = p;
+    if (!value && (Class(s, q) & kAttrNameEnd)) {
+        q = p + 1;  // a delimiter alone
+    } else {
+        // Single-byte characters in a tight loop; a lead byte steps over its character.
+        const uint8_t stop = (value ? kValueEnd : kAttrNameEnd) | kNul | kLead;
+        while (q < end) {
+            const uint8_t c = Class(s, q);
+            if (!(c & stop)) {
+                ++q;
+            } else if ((c & kLead) && !(c & kNul)) {
+                q = Step(s, q);
+            } else {
+                break;
+            }
+        }
+    }
+    t.end = t.innerEnd = q < end ? q : end;
+}
+
+}  // namespace
+
+void MarkupAttributeReader::Reset(const char* text, int32_t from, int32_t end) {
+    m_text = text;
+    m_end = end;
+    m_lastTokenEnd = 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    const int32_t p = SkipWhite(s, from, end);
+    if (p >= end || !s[p]) {
+        m_pos = end;
+        m_done = true;
+        return;
+    }
+    Token tagName;
+    ReadToken(s, p, end, false, tagName);
+    m_lastTokenEnd = m_pos = tagName.end;
+    m_done = false;
+}
+
+bool MarkupAttributeReader::Next(MarkupAttribute& out) {
+    if (m_done) return false;
+    const auto* s = reinterpret_cast<const unsigned char*>(m_text);
+    const int32_t end = m_end;
+    int32_t p = SkipWhite(s, m_pos, end);
+    if (p >= end || !s[p] || s[p] == '/' || s[p] == '>' || s[p] == '?') {
+        m_done = true;
+        return false;
+    }
+    Token token;
+    ReadToken(s, p, end, false, token);
+    out.nameStart = token.start;
+    out.nameEnd = token.end;
+    out.nameInnerStart = token.innerStart;
+    out.nameInnerEnd = token.innerEnd;
+    p = token.end;
+    int32_t last = token.end;
+    bool hasValue = false;
+    // Usually `name="value"`: the blanks around '=' are skipped only when there are some.
+    int32_t eq = p < end && (Class(s, p) & kWhite) ? SkipWhite(s, p, end) : p;
+    if (eq < end && s[eq] == '=') {
+        int32_t v = eq + 1;
+        if (v < end && (Class(s, v) & kWhite)) v = SkipWhite(s, v, end);
+        if (v < end && s[v]) {
+            ReadToken(s, v, end, true, token);
+            hasValue = true;
+            p = last = token.end;
+        } else {
+            p = v;
+        }
+    }
+    out.hasValue = hasValue;
+    if (hasValue) {
+        out.valueHasAmp = token.amp;
+        out.valueStart = token.innerStart;
+        out.valueEnd = token.innerEnd;
+        out.tokenStart = token.start;
+        out.tokenEnd = token.end;
+    } else {
+        out.valueHasAmp = true;
+        out.valueStart = out.valueEnd = out.tokenStart = out.tokenEnd = 0;
+    }
+    m_pos = p;
+    m_lastTokenEnd = last;
+    out.lastTokenEnd = last;
+    return true;
+}
+
 bool MarkupScanner::FindAttribute(const char* text, int32_t from, int32_t end,
                                   std::string_view name, uint32_t docFlags, MarkupAttribute& out) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    out = MarkupAttribute{};
-    auto skipWhite = [&](int32_t p) {
-        while (p < end && (Class(s, p) & kWhite)) ++p;
-        return p;
-    };
-    // One token from p; quoted tokens report their inner span.
-    struct Token {
-        int32_t start, end, innerStart, innerEnd;
-    };
-    auto readToken = [&](int32_t p, bool value) {
-        Token t{p, p, p, p};
-        const unsigned char c = s[p];
-        if (c == '"' || c == '\'') {
-            int32_t q = p + 1;
-            while (q < end && s[q] && s[q] != c) q = Step(s, q);
-            t.innerStart = p + 1;
-            t.innerEnd = q < end ? q : end;
-            t.end = q < end && s[q] == c ? q + 1 : t.innerEnd;
-            return t;
-        }
-        int32_t q = p;
-        if (value) {
-            while (q < end && s[q] && !(Class(s, q) & kWhite) && s[q] != '>') q = Step(s, q);
-        } else if (Class(s, q) & kAttrNameEnd) {
-            q = p + 1;  // a delimiter alone
-        } else {
-            while (q < end && s[q] && !(Class(s, q) & kAttrNameEnd)) q = Step(s, q);
-        }
-        t.end = t.innerEnd = q < end ? q : end;
-        return t;
-    };
-
-    int32_t p = skipWhite(from);
-    if (p >= end || !s[p]) return false;
-    Token tagName = readToken(p, false);
-    out.lastTokenEnd = tagName.end;
-    p = tagName.end;
-    while (true) {
-        p = skipWhite(p);
-        if (p >= end || !s[p]) return false;
-        const unsigned char c = s[p];
-        if (c == '/' || c == '>' || c == '?') return false;
-        const Token attrName = readToken(p, false);
-        p = attrName.end;
-        out.lastTokenEnd = attrName.end;
-        const int32_t afterName = skipWhite(p);
-        bool hasValue = false;
-        Token value{};
-        if (afterName < end && s[afterName] == '=') {
-            const int32_t v = skipWhite(afterName + 1);
-            if (v < end && s[v]) {
-                value = readToken(v, true);
-                hasValue = true;
-                p = value.end;
-                out.lastTokenEnd = value.end;
-            } else {
-                p = v;
-            }
-        }
-        if (TokenEquals(text, attrName.innerStart, attrName.innerEnd, name, docFlags)) {
-            out.nameStart = attrName.start;
-            out.nameEnd = attrName.end;
-            out.hasValue = hasValue;
-            if (hasValue) {
-                out.valueStart = value.innerStart;
-                out.valueEnd = value.innerEnd;
-                out.tokenStart = value.start;
-                out.tokenEnd = value.end;
-            }
+    MarkupAttributeReader reader(text, from, end);
+    MarkupAttribute a;
+    while (reader.Next(a)) {
+        if (TokenEquals(text, a.nameInnerStart, a.nameInnerEnd, name, docFlags)) {
+            out = a;
             return true;
         }
     }
+    out = MarkupAttribute{};
+    out.lastTokenEnd = reader.LastTokenEnd();
+    return false;
 }
 
 }  // namespace sorvane

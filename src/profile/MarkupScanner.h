@@ -4,9 +4,14 @@
 // characters, so a trail byte is never taken for a delimiter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sorvane {
 
@@ -36,10 +41,13 @@ struct MarkupNode {
 
 // Where an attribute lies in a tag.
 struct MarkupAttribute {
-    int32_t nameStart = 0;
+    int32_t nameStart = 0;  // the name token, quotes included
     int32_t nameEnd = 0;
+    int32_t nameInnerStart = 0;  // the name without quotes (what is compared)
+    int32_t nameInnerEnd = 0;
     bool hasValue = false;
-    int32_t valueStart = 0;  // the value without its quotes
+    bool valueHasAmp = true;  // false only when the value holds no '&' (nothing to decode)
+    int32_t valueStart = 0;   // the value without its quotes
     int32_t valueEnd = 0;
     int32_t tokenStart = 0;  // the value token, quotes included (what an edit replaces)
     int32_t tokenEnd = 0;
@@ -48,8 +56,49 @@ struct MarkupAttribute {
     int32_t lastTokenEnd = 0;
 };
 
+// The attributes of one tag, in order, read one at a time: a reader kept beside a tag goes on
+// where it stopped, so asking for several attributes reads the tag once.
+class MarkupAttributeReader {
+public:
+    MarkupAttributeReader() = default;
+    // [from, end) is the tag from the first byte of its name; it holds no NUL.
+    MarkupAttributeReader(const char* text, int32_t from, int32_t end) { Reset(text, from, end); }
+    // Starts over on another tag, in place (a reader kept in a cache is not copied).
+    void Reset(const char* text, int32_t from, int32_t end);
+    // The next attribute; false once the list has ended (at "/", ">", "?" or the tag's end).
+    bool Next(MarkupAttribute& out);
+    // End of the last name or value token read so far (at first: of the tag's name).
+    int32_t LastTokenEnd() const { return m_lastTokenEnd; }
+
+private:
+    const char* m_text = nullptr;
+    int32_t m_pos = 0;
+    int32_t m_end = 0;
+    int32_t m_lastTokenEnd = 0;
+    bool m_done = true;
+};
+
 class MarkupScanner {
 public:
+    // First byte equal to `target` in [p, end), or `end`: a plain byte search with no regard
+    // to characters. Inline: the texts searched are mostly attribute values of a few dozen
+    // bytes, where a library call costs more than the search.
+    static std::size_t FindByte(const char* text, std::size_t p, std::size_t end, char target) {
+#if defined(__SSE2__)
+        const __m128i wanted = _mm_set1_epi8(target);
+        for (; p + 16 <= end; p += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));
+            const auto mask =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
+            if (mask) return p + static_cast<std::size_t>(__builtin_ctz(mask));
+        }
+#endif
+        for (; p < end; ++p) {
+            if (text[p] == target) return p;
+        }
+        return end;
+    }
+
     static constexpr uint32_t kIgnoreCase = 0x8;  // the document flag that folds ASCII case
 
     // Length of the character at `pos`: 2 for a GBK lead byte followed by a non-NUL byte.
@@ -65,6 +114,39 @@ public:
     // ends there or continues with one of " =/[]".
     static bool TokenEquals(const char* text, int32_t tokenStart, int32_t tokenEnd,
                             std::string_view name, uint32_t docFlags);
+    // True for a name of single-byte characters, none a delimiter or one of " =/[]": such a
+    // name equals a token exactly when PlainNameAt finds it.
+    static bool IsPlainName(std::string_view name) {
+        if (name.empty()) return false;
+        for (const char c : name) {
+            switch (c) {
+                case '\0':
+                case ' ':
+                case '\t':
+                case '\n':
+                case '\r':
+                case '<':
+                case '>':
+                case '=':
+                case '\\':
+                case '/':
+                case '?':
+                case '!':
+                case '"':
+                case '\'':
+                case ';':
+                case '[':
+                case ']':
+                    return false;
+                default:
+                    if (static_cast<unsigned char>(c) >= 0x80) return false;
+            }
+        }
+        return true;
+    }
+    // The token rule for a plain name, case-sensitive: its bytes at `pos`, then a delimiter
+    // or the end of the text.
+    static bool PlainNameAt(const char* text, int32_t pos, std::string_view name);
     // Whole-name equality (end tag against start tag).
     static bool NamesEqual(std::string_view a, std::string_view b, uint32_t docFlags);
     // True when `name` is one whole name token that can start a tag.

@@ -193,6 +193,68 @@ TEST(MarkupAttributes, ReadsValuesAsTheTagScansThem) {
     EXPECT_EQ(doc.Index()[1].length, 12);
 }
 
+TEST(MarkupAttributes, LongValuesManyAttributesAndTrailBytes) {
+    const std::string twenty = "0123456789abcdefghij";  // past one 16-byte block
+    const std::string many = [] {
+        std::string t = "<a";
+        for (int i = 0; i < 10; ++i) t += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+        return t + " a9='again' a0='again'/>";
+    }();
+    struct Case {
+        std::string text;
+        std::vector<std::pair<std::string, std::string>> reads;  // in this order
+    };
+    const Case cases[] = {
+        // The quote after a lead byte is its trail byte, far into the value or at once.
+        {"<a x=\"" + twenty + "\x81\" y=\"1\" z=\"2\">", {{"x", twenty + "\x81\" y="}}},
+        {"<a x=\"" + twenty + twenty + "\xD6\xD0\" y=\"1\">",
+         {{"y", "1"}, {"x", twenty + twenty + "\xD6\xD0"}}},
+        // An '&' that is a trail byte starts no reference.
+        {"<a x=\"" + twenty + "\x81&amp;\"/>", {{"x", twenty + "\x81&amp;"}}},
+        {"<a x=\"\x81&amp;&amp;\"/>", {{"x", "\x81&amp;&"}}},
+        {"<a x=\"" + twenty + "&lt;" + twenty + "\"/>", {{"x", twenty + "<" + twenty}}},
+        // More attributes than are kept at once: any order, and the first of a name wins.
+        {many, {{"a9", "9"}, {"a0", "0"}, {"a8", "8"}, {"a9", "9"}, {"b", ""}, {"a3", "3"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MarkupDoc doc(c.text);
+        ASSERT_TRUE(doc.FindElement("a"));
+        for (const auto& [name, value] : c.reads) EXPECT_EQ(doc.GetAttribute(name), value) << name;
+    }
+}
+
+TEST(MarkupAttributes, ReadsAfterEditsAndMovesSeeTheCurrentText) {
+    MarkupDoc doc("<r><a x=\"1\" y=\"2\"/><a x=\"3\"/></r>");
+    ASSERT_TRUE(doc.FindElement("r"));
+    doc.IntoElement();
+    ASSERT_TRUE(doc.FindElement("a"));
+    EXPECT_EQ(doc.GetAttribute("y"), "2");
+    ASSERT_TRUE(doc.SetAttribute("x", "longer than before"));
+    EXPECT_EQ(doc.GetAttribute("x"), "longer than before");
+    EXPECT_EQ(doc.GetAttribute("y"), "2");
+    ASSERT_TRUE(doc.SetAttribute("z", "new"));
+    EXPECT_EQ(doc.GetAttribute("z"), "new");
+    ASSERT_TRUE(doc.FindElement("a"));
+    EXPECT_EQ(doc.GetAttribute("x"), "3");
+    EXPECT_EQ(doc.GetAttribute("z"), "");
+    ASSERT_TRUE(doc.AddElement("a"));
+    EXPECT_EQ(doc.GetAttribute("x"), "");
+    ASSERT_TRUE(doc.SetAttribute("x", "4"));
+    EXPECT_EQ(doc.GetAttribute("x"), "4");
+    ASSERT_TRUE(doc.RemoveElement());  // back to the second a
+    EXPECT_EQ(doc.GetAttribute("x"), "3");
+    doc.ResetPos();
+    ASSERT_TRUE(doc.FindElement("r"));
+    doc.IntoElement();
+    ASSERT_TRUE(doc.FindElement("a"));
+    EXPECT_EQ(doc.GetAttribute("x"), "longer than before");
+    doc.SetDoc("<a x=\"5\"/>");
+    ASSERT_TRUE(doc.FindElement("a"));
+    EXPECT_EQ(doc.GetAttribute("x"), "5");
+    EXPECT_EQ(test::CheckMarkupInvariant(doc), "");
+}
+
 TEST(MarkupGbk, TrailBytesEqualToDelimitersStayInsideTheirCharacters) {
     // Double-byte characters whose trail byte is '\', '[' or '|'.
     const std::string backslash = "\x81\x5C", bracket = "\x81\x5B", bar = "\x81\x7C";
