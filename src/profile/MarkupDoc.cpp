@@ -1,5 +1,6 @@
 #include "profile/MarkupDoc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -75,6 +76,13 @@ bool MarkupDoc::SetDoc(std::string_view text) {
         AddReportEntry(&m_strResult, "document_too_long", std::nullopt, kReportLength,
                        static_cast<int32_t>(kMaxDocLength));
     } else {
+        // Room for a few edits: the first one would otherwise copy the whole text to grow it,
+        // which for a large profile costs far more than the edit itself.
+        const std::size_t room = std::min(text.size() / 16 + 4096, kMaxDocLength - text.size());
+        if (m_strDoc.capacity() < text.size() + room) {
+            m_strDoc.clear();
+            m_strDoc.reserve(text.size() + room);
+        }
         m_strDoc.assign(text.data(), text.size());
     }
     return Parse();
@@ -363,9 +371,10 @@ std::string MarkupDoc::GetAttribute(std::string_view name) const {
     if (!m_iPos || m_nNodeType != kElementNode) return {};
     const MarkupAttribute* a = LookUpAttribute(name);
     if (!a || !a->hasValue) return {};
-    if (!a->valueHasAmp) return m_strDoc.substr(a->valueStart, a->valueEnd - a->valueStart);
-    return UnescapeText(
-        std::string_view(m_strDoc).substr(a->valueStart, a->valueEnd - a->valueStart));
+    if (a->valueAmp < 0) return m_strDoc.substr(a->valueStart, a->valueEnd - a->valueStart);
+    return MarkupEscape::UnescapeText(
+        std::string_view(m_strDoc).substr(a->valueStart, a->valueEnd - a->valueStart),
+        static_cast<std::size_t>(a->valueAmp - a->valueStart));
 }
 
 bool MarkupDoc::FitsAfterSplice(std::size_t removed, std::size_t inserted) const {

@@ -1,5 +1,7 @@
 #include "profile/MarkupEscape.h"
 
+#include <cstring>
+
 #include "common/CodePageConverter.h"
 #include "common/Gbk.h"
 #include "profile/EntityTable.h"
@@ -55,18 +57,19 @@ bool CodePointToGbk(uint32_t cp, std::string& out) {
     return !lossy && !out.empty() && out.size() <= 5;
 }
 
-// First '&' at or after the character start `from` that starts a character, or npos. The
-// bytes are searched by the C library; a hit preceded by an odd run of lead bytes (back to
-// `from` at most) is a trail byte, and the byte after it starts a character.
-std::size_t FindAmpersand(std::string_view text, std::size_t from) {
-    while (from < text.size()) {
-        const std::size_t f = MarkupScanner::FindByte(text.data(), from, text.size(), '&');
+// First '&' at or after the character start `from` that starts a character, or npos; no '&'
+// lies in [from, searchFrom). The bytes are searched a block at a time; a hit preceded by an
+// odd run of lead bytes (back to `from` at most) is a trail byte, and the byte after it
+// starts a character.
+std::size_t FindAmpersand(std::string_view text, std::size_t from, std::size_t searchFrom) {
+    while (searchFrom < text.size()) {
+        const std::size_t f = MarkupScanner::FindByte(text.data(), searchFrom, text.size(), '&');
         if (f == text.size()) return gbk::npos;
         std::size_t run = 0;
         while (f - run > from && gbk::IsLeadByte(static_cast<unsigned char>(text[f - run - 1])))
             ++run;
         if ((run & 1) == 0) return f;
-        from = f + 1;
+        from = searchFrom = f + 1;
     }
     return gbk::npos;
 }
@@ -143,15 +146,23 @@ std::string MarkupEscape::EscapeText(std::string_view text, int flags) {
     return out;
 }
 
-std::string MarkupEscape::UnescapeText(std::string_view text) {
-    const std::size_t first = FindAmpersand(text, 0);
+std::string MarkupEscape::UnescapeText(std::string_view text, std::size_t searchFrom) {
+    const std::size_t first = FindAmpersand(text, 0, searchFrom);
     if (first == gbk::npos) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
+    // Written in place: a reference is never shorter than what it decodes to, except for a
+    // conversion longer than its reference, which grows the buffer first.
+    std::string out(text.size(), '\0');
+    std::size_t w = 0;  // bytes written to `out`
     std::string converted;
-    std::size_t copied = 0;  // text[0, copied) is in `out`
-    for (std::size_t p = first; p != gbk::npos; p = FindAmpersand(text, copied)) {
-        out.append(text, copied, p - copied);
+    std::size_t copied = 0;  // text[0, copied) is decoded
+    auto put = [&](const char* bytes, std::size_t n) {
+        if (w + n > out.size()) out.resize(w + n + (text.size() - copied));
+        std::memcpy(out.data() + w, bytes, n);
+        w += n;
+    };
+    for (std::size_t p = first; p != gbk::npos; p = FindAmpersand(text, copied, copied)) {
+        put(text.data() + copied, p - copied);
+        copied = p;
         // Up to nine ASCII characters, folded to lower case, until ';'.
         char name[10];
         std::size_t length = 0;
@@ -176,8 +187,8 @@ std::string MarkupEscape::UnescapeText(std::string_view text) {
                                : ref == "apos" ? '\''
                                                : '\0';
             if (plain) {
-                out.push_back(plain);
                 copied = p + length + 2;
+                put(&plain, 1);
                 continue;
             }
             if (length >= 2 && ref[0] == '#') {
@@ -188,14 +199,15 @@ std::string MarkupEscape::UnescapeText(std::string_view text) {
             }
         }
         if (closed && CodePointToGbk(cp, converted)) {
-            out += converted;
             copied = p + length + 2;
+            put(converted.data(), converted.size());
         } else {
-            out.push_back('&');
             copied = p + 1;
+            put("&", 1);
         }
     }
-    out.append(text, copied, text.size() - copied);
+    put(text.data() + copied, text.size() - copied);
+    out.resize(w);
     return out;
 }
 

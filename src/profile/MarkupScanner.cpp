@@ -70,12 +70,13 @@ int32_t FindChar(const unsigned char* s, int32_t p, unsigned char target) {
 }
 
 // The closing `quote` of a quoted value: the first one in [p, end) that starts a character,
-// or `end`. `p` starts a character and [p, end) holds no NUL. Sets `amp` when an '&' byte lies
-// before it, so that a value without one is copied as it is. Values are mostly short: sixteen
-// bytes at a time, inline, beat a library call per value.
+// or `end`. `p` starts a character and [p, end) holds no NUL. `amp` becomes the position of
+// the first '&' byte before it, or -1, so that a value without one is copied as it is and
+// decoding starts there. Values are mostly short: sixteen bytes at a time, inline, beat a
+// library call per value.
 inline int32_t FindClosingQuote(const unsigned char* s, int32_t p, int32_t end, unsigned char quote,
-                                bool& amp) {
-    amp = false;
+                                int32_t& amp) {
+    amp = -1;
     int32_t known = p;  // a character starts here
     int32_t q = p;
     while (true) {
@@ -86,14 +87,13 @@ inline int32_t FindClosingQuote(const unsigned char* s, int32_t p, int32_t end, 
         for (; q + 16 <= end; q += 16) {
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + q));
             const auto mq = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quotes)));
-            const auto ma = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, amps)));
+            auto ma = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, amps)));
             if (mq) {
-                const int k = __builtin_ctz(mq);
-                if (ma & ((1u << k) - 1)) amp = true;
-                f = q + k;
-                break;
+                ma &= (1u << __builtin_ctz(mq)) - 1;
+                f = q + __builtin_ctz(mq);
             }
-            if (ma) amp = true;
+            if (ma && amp < 0) amp = q + __builtin_ctz(ma);
+            if (mq) break;
         }
 #endif
         if (f == end) {
@@ -102,12 +102,11 @@ inline int32_t FindClosingQuote(const unsigned char* s, int32_t p, int32_t end, 
                     f = q;
                     break;
                 }
-                if (s[q] == '&') amp = true;
+                if (s[q] == '&' && amp < 0) amp = q;
             }
         }
         if (f == end || StartsChar(s, known, f)) return f;
         // The trail byte of a character: one starts right after it.
-        if (s[f] == '&') amp = true;
         known = q = f + 1;
     }
 }
@@ -192,16 +191,6 @@ bool MarkupScanner::TokenEquals(const char* text, int32_t tokenStart, int32_t to
     if (name.size() == length) return true;
     const char next = name[length];
     return next == ' ' || next == '=' || next == '/' || next == '[' || next == ']';
-}
-
-bool MarkupScanner::PlainNameAt(const char* text, int32_t pos, std::string_view name) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text) + pos;
-    // No byte of the name is NUL, so the compare stops at the text's end at the latest.
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (s[i] != static_cast<unsigned char>(name[i])) return false;
-    }
-    const unsigned char after = s[name.size()];
-    return after == 0 || (kClasses[after] & kNameDelim);
 }
 
 bool MarkupScanner::NamesEqual(std::string_view a, std::string_view b, uint32_t docFlags) {
@@ -366,13 +355,13 @@ int32_t SkipWhite(const unsigned char* s, int32_t p, int32_t end) {
 // One token of a tag from `p`; a quoted token also gives its inner span.
 struct Token {
     int32_t start, end, innerStart, innerEnd;
-    bool amp;  // an '&' may lie inside
+    int32_t amp;  // no '&' lies before it inside the token; -1 when there is none
 };
 // Inlined and filled in place: a call returning the struct through memory costs a
 // store-to-load stall per token, which is most of the time of reading an attribute.
 [[gnu::always_inline]] inline void ReadToken(const unsigned char* s, int32_t p, int32_t end,
                                              bool value, Token& t) {
-    t = Token{p, p, p, p, true};
+    t = Token{p, p, p, p, p};
     const unsigned char c = s[p];
     if (c == '"' || c == '\'') {
         // An indexed tag holds no NUL: the scanner ends the text at the first one.
@@ -454,13 +443,13 @@ bool MarkupAttributeReader::Next(MarkupAttribute& out) {
     }
     out.hasValue = hasValue;
     if (hasValue) {
-        out.valueHasAmp = token.amp;
+        out.valueAmp = token.amp;
         out.valueStart = token.innerStart;
         out.valueEnd = token.innerEnd;
         out.tokenStart = token.start;
         out.tokenEnd = token.end;
     } else {
-        out.valueHasAmp = true;
+        out.valueAmp = -1;
         out.valueStart = out.valueEnd = out.tokenStart = out.tokenEnd = 0;
     }
     m_pos = p;

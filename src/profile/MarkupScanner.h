@@ -46,8 +46,9 @@ struct MarkupAttribute {
     int32_t nameInnerStart = 0;  // the name without quotes (what is compared)
     int32_t nameInnerEnd = 0;
     bool hasValue = false;
-    bool valueHasAmp = true;  // false only when the value holds no '&' (nothing to decode)
-    int32_t valueStart = 0;   // the value without its quotes
+    // No '&' lies in the value before this offset; -1 when it holds none (nothing to decode).
+    int32_t valueAmp = -1;
+    int32_t valueStart = 0;  // the value without its quotes
     int32_t valueEnd = 0;
     int32_t tokenStart = 0;  // the value token, quotes included (what an edit replaces)
     int32_t tokenEnd = 0;
@@ -119,34 +120,45 @@ public:
     static bool IsPlainName(std::string_view name) {
         if (name.empty()) return false;
         for (const char c : name) {
-            switch (c) {
-                case '\0':
-                case ' ':
-                case '\t':
-                case '\n':
-                case '\r':
-                case '<':
-                case '>':
-                case '=':
-                case '\\':
-                case '/':
-                case '?':
-                case '!':
-                case '"':
-                case '\'':
-                case ';':
-                case '[':
-                case ']':
-                    return false;
-                default:
-                    if (static_cast<unsigned char>(c) >= 0x80) return false;
-            }
+            if (IsDelimiterOrEnd(c) || c == '[' || c == ']' ||
+                static_cast<unsigned char>(c) >= 0x80)
+                return false;
         }
         return true;
     }
     // The token rule for a plain name, case-sensitive: its bytes at `pos`, then a delimiter
     // or the end of the text.
-    static bool PlainNameAt(const char* text, int32_t pos, std::string_view name);
+    static bool PlainNameAt(const char* text, int32_t pos, std::string_view name) {
+        const char* s = text + pos;
+        // No byte of the name is NUL, so the compare stops at the text's end at the latest.
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (s[i] != name[i]) return false;
+        }
+        return IsDelimiterOrEnd(s[name.size()]);
+    }
+    // The bytes that end a name token, and the NUL that ends the text.
+    static bool IsDelimiterOrEnd(char c) {
+        switch (c) {
+            case '\0':
+            case ' ':
+            case '\t':
+            case '\n':
+            case '\r':
+            case '<':
+            case '>':
+            case '=':
+            case '\\':
+            case '/':
+            case '?':
+            case '!':
+            case '"':
+            case '\'':
+            case ';':
+                return true;
+            default:
+                return false;
+        }
+    }
     // Whole-name equality (end tag against start tag).
     static bool NamesEqual(std::string_view a, std::string_view b, uint32_t docFlags);
     // True when `name` is one whole name token that can start a tag.
