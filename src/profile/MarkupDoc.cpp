@@ -297,6 +297,16 @@ bool MarkupDoc::FindElement(std::string_view name) {
         // The usual case: compare bytes without cutting the token out first.
         while (candidate && !MarkupScanner::PlainNameAt(s, Rec(candidate).start + 1, name))
             candidate = Rec(candidate).next;
+        if (candidate) {
+            // Where the name ends is known now: its attributes are read from there.
+            const ElementPos& e = Rec(candidate);
+            const auto nameEnd = e.start + 1 + static_cast<int32_t>(name.size());
+            if (MarkupScanner::EndsAttributeName(s[nameEnd])) {
+                m_attributes.element = candidate;
+                m_attributes.count = 0;
+                m_attributes.reader.ResetAfterName(s, nameEnd, e.start + e.StartTagLength());
+            }
+        }
     } else {
         for (; candidate; candidate = Rec(candidate).next) {
             const int32_t start = Rec(candidate).start + 1;
@@ -371,10 +381,14 @@ std::string MarkupDoc::GetAttribute(std::string_view name) const {
     if (!m_iPos || m_nNodeType != kElementNode) return {};
     const MarkupAttribute* a = LookUpAttribute(name);
     if (!a || !a->hasValue) return {};
-    if (a->valueAmp < 0) return m_strDoc.substr(a->valueStart, a->valueEnd - a->valueStart);
+    if (a->valueAmp < 0)
+        return std::string(m_strDoc.data() + a->valueStart,
+                           static_cast<std::size_t>(a->valueEnd - a->valueStart));
+    const int32_t last = std::min(a->valueAmpLast, a->valueEnd - 1);
     return MarkupEscape::UnescapeText(
         std::string_view(m_strDoc).substr(a->valueStart, a->valueEnd - a->valueStart),
-        static_cast<std::size_t>(a->valueAmp - a->valueStart));
+        static_cast<std::size_t>(a->valueAmp - a->valueStart),
+        static_cast<std::size_t>(last + 1 - a->valueStart));
 }
 
 bool MarkupDoc::FitsAfterSplice(std::size_t removed, std::size_t inserted) const {

@@ -1,5 +1,6 @@
 #include "profile/MarkupEscape.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/CodePageConverter.h"
@@ -58,13 +59,14 @@ bool CodePointToGbk(uint32_t cp, std::string& out) {
 }
 
 // First '&' at or after the character start `from` that starts a character, or npos; no '&'
-// lies in [from, searchFrom). The bytes are searched a block at a time; a hit preceded by an
-// odd run of lead bytes (back to `from` at most) is a trail byte, and the byte after it
-// starts a character.
-std::size_t FindAmpersand(std::string_view text, std::size_t from, std::size_t searchFrom) {
-    while (searchFrom < text.size()) {
-        const std::size_t f = MarkupScanner::FindByte(text.data(), searchFrom, text.size(), '&');
-        if (f == text.size()) return gbk::npos;
+// lies in [from, searchFrom) nor at or after `searchEnd`. The bytes are searched a block at a
+// time; a hit preceded by an odd run of lead bytes (back to `from` at most) is a trail byte,
+// and the byte after it starts a character.
+std::size_t FindAmpersand(std::string_view text, std::size_t from, std::size_t searchFrom,
+                          std::size_t searchEnd) {
+    while (searchFrom < searchEnd) {
+        const std::size_t f = MarkupScanner::FindByte(text.data(), searchFrom, searchEnd, '&');
+        if (f == searchEnd) return gbk::npos;
         std::size_t run = 0;
         while (f - run > from && gbk::IsLeadByte(static_cast<unsigned char>(text[f - run - 1])))
             ++run;
@@ -146,8 +148,10 @@ std::string MarkupEscape::EscapeText(std::string_view text, int flags) {
     return out;
 }
 
-std::string MarkupEscape::UnescapeText(std::string_view text, std::size_t searchFrom) {
-    const std::size_t first = FindAmpersand(text, 0, searchFrom);
+std::string MarkupEscape::UnescapeText(std::string_view text, std::size_t searchFrom,
+                                      std::size_t searchEnd) {
+    searchEnd = std::min(searchEnd, text.size());
+    const std::size_t first = FindAmpersand(text, 0, searchFrom, searchEnd);
     if (first == gbk::npos) return std::string(text);
     // Written in place: a reference is never shorter than what it decodes to, except for a
     // conversion longer than its reference, which grows the buffer first.
@@ -160,7 +164,7 @@ std::string MarkupEscape::UnescapeText(std::string_view text, std::size_t search
         std::memcpy(out.data() + w, bytes, n);
         w += n;
     };
-    for (std::size_t p = first; p != gbk::npos; p = FindAmpersand(text, copied, copied)) {
+    for (std::size_t p = first; p != gbk::npos; p = FindAmpersand(text, copied, copied, searchEnd)) {
         put(text.data() + copied, p - copied);
         copied = p;
         // Up to nine ASCII characters, folded to lower case, until ';'.
@@ -188,7 +192,7 @@ std::string MarkupEscape::UnescapeText(std::string_view text, std::size_t search
                                                : '\0';
             if (plain) {
                 copied = p + length + 2;
-                put(&plain, 1);
+                out[w++] = plain;  // never past `copied`, so within `out`
                 continue;
             }
             if (length >= 2 && ref[0] == '#') {

@@ -1,11 +1,6 @@
 #include "profile/MarkupScanner.h"
 
-#include <array>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "profile/MarkupDoc.h"
 
@@ -13,46 +8,13 @@ namespace sorvane {
 
 namespace {
 
-enum : uint8_t {
-    kWhite = 1,         // " \t\n\r"
-    kNameDelim = 2,     // ends a name token
-    kLead = 4,          // GBK lead byte
-    kElemStart = 8,     // may follow '<' in an element tag
-    kAttrNameEnd = 16,  // ends an unquoted attribute name: whitespace, "=>/?"
-    kNul = 32,          // the end of the text
-    kValueEnd = 64,     // ends an unquoted attribute value: whitespace, ">"
-};
-
-constexpr std::array<uint8_t, 256> MakeClasses() {
-    std::array<uint8_t, 256> t{};
-    for (int c : {' ', '\t', '\n', '\r'}) t[c] |= kWhite | kNameDelim | kAttrNameEnd;
-    for (int c : {'<', '>', '=', '\\', '/', '?', '!', '"', '\'', ';'}) t[c] |= kNameDelim;
-    for (int c : {'=', '>', '/', '?'}) t[c] |= kAttrNameEnd;
-    for (int c : {' ', '\t', '\n', '\r', '>'}) t[c] |= kValueEnd;
-    t[0] |= kNul;
-    for (int c = 0x81; c <= 0xFE; ++c) t[c] |= kLead;
-    t[':'] |= kElemStart;
-    t['_'] |= kElemStart;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kElemStart;
-    for (int c = 'a'; c <= 0xFF; ++c) t[c] |= kElemStart;
-    return t;
-}
-constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
+using namespace markup_detail;
 
 inline uint8_t Class(const unsigned char* s, int32_t p) { return kClasses[s[p]]; }
 
 // Next character start; `p` must not be at the terminating NUL.
 inline int32_t Step(const unsigned char* s, int32_t p) {
     return p + ((kClasses[s[p]] & kLead) && s[p + 1] ? 2 : 1);
-}
-
-// True when `f` starts a character, given that `known` (at or before it) does: only the run of
-// lead bytes just before `f` matters, as a byte that is not a lead byte always ends a
-// character. An odd run leaves `f` as the trail byte of the run's last character.
-inline bool StartsChar(const unsigned char* s, int32_t known, int32_t f) {
-    int32_t run = 0;
-    while (f - run > known && (kClasses[s[f - run - 1]] & kLead)) ++run;
-    return (run & 1) == 0;
 }
 
 // Position of the first `target` (an ASCII byte) that starts a character, at or after the
@@ -66,48 +28,6 @@ int32_t FindChar(const unsigned char* s, int32_t p, unsigned char target) {
         const auto f = static_cast<int32_t>(hit - reinterpret_cast<const char*>(s));
         if (StartsChar(s, p, f)) return f;
         p = f + 1;  // after a trail byte a character starts
-    }
-}
-
-// The closing `quote` of a quoted value: the first one in [p, end) that starts a character,
-// or `end`. `p` starts a character and [p, end) holds no NUL. `amp` becomes the position of
-// the first '&' byte before it, or -1, so that a value without one is copied as it is and
-// decoding starts there. Values are mostly short: sixteen bytes at a time, inline, beat a
-// library call per value.
-inline int32_t FindClosingQuote(const unsigned char* s, int32_t p, int32_t end, unsigned char quote,
-                                int32_t& amp) {
-    amp = -1;
-    int32_t known = p;  // a character starts here
-    int32_t q = p;
-    while (true) {
-        int32_t f = end;
-#if defined(__SSE2__)
-        const __m128i quotes = _mm_set1_epi8(static_cast<char>(quote));
-        const __m128i amps = _mm_set1_epi8('&');
-        for (; q + 16 <= end; q += 16) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + q));
-            const auto mq = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quotes)));
-            auto ma = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, amps)));
-            if (mq) {
-                ma &= (1u << __builtin_ctz(mq)) - 1;
-                f = q + __builtin_ctz(mq);
-            }
-            if (ma && amp < 0) amp = q + __builtin_ctz(ma);
-            if (mq) break;
-        }
-#endif
-        if (f == end) {
-            for (; q < end; ++q) {
-                if (s[q] == quote) {
-                    f = q;
-                    break;
-                }
-                if (s[q] == '&' && amp < 0) amp = q;
-            }
-        }
-        if (f == end || StartsChar(s, known, f)) return f;
-        // The trail byte of a character: one starts right after it.
-        known = q = f + 1;
     }
 }
 
@@ -355,17 +275,18 @@ int32_t SkipWhite(const unsigned char* s, int32_t p, int32_t end) {
 // One token of a tag from `p`; a quoted token also gives its inner span.
 struct Token {
     int32_t start, end, innerStart, innerEnd;
-    int32_t amp;  // no '&' lies before it inside the token; -1 when there is none
+    int32_t amp;      // no '&' lies before it inside the token; -1 when there is none
+    int32_t ampLast;  // nor after this one
 };
 // Inlined and filled in place: a call returning the struct through memory costs a
 // store-to-load stall per token, which is most of the time of reading an attribute.
 [[gnu::always_inline]] inline void ReadToken(const unsigned char* s, int32_t p, int32_t end,
                                              bool value, Token& t) {
-    t = Token{p, p, p, p, p};
+    t = Token{p, p, p, p, p, 0x7FFFFFFF};
     const unsigned char c = s[p];
     if (c == '"' || c == '\'') {
         // An indexed tag holds no NUL: the scanner ends the text at the first one.
-        const int32_t q = FindClosingQuote(s, p + 1, end, c, t.amp);
+        const int32_t q = FindClosingQuote(s, p + 1, end, c, t.amp, t.ampLast);
         t.innerStart = p + 1;
         t.innerEnd = q;
         t.end = q < end ? q + 1 : q;
@@ -410,11 +331,11 @@ void MarkupAttributeReader::Reset(const char* text, int32_t from, int32_t end) {
     m_done = false;
 }
 
-bool MarkupAttributeReader::Next(MarkupAttribute& out) {
-    if (m_done) return false;
+bool MarkupAttributeReader::NextGeneral(MarkupAttribute& out) {
     const auto* s = reinterpret_cast<const unsigned char*>(m_text);
     const int32_t end = m_end;
-    int32_t p = SkipWhite(s, m_pos, end);
+    int32_t p = m_pos;
+    p = SkipWhite(s, p, end);
     if (p >= end || !s[p] || s[p] == '/' || s[p] == '>' || s[p] == '?') {
         m_done = true;
         return false;
@@ -444,6 +365,7 @@ bool MarkupAttributeReader::Next(MarkupAttribute& out) {
     out.hasValue = hasValue;
     if (hasValue) {
         out.valueAmp = token.amp;
+        out.valueAmpLast = token.ampLast;
         out.valueStart = token.innerStart;
         out.valueEnd = token.innerEnd;
         out.tokenStart = token.start;

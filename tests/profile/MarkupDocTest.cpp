@@ -213,6 +213,11 @@ TEST(MarkupAttributes, LongValuesManyAttributesAndTrailBytes) {
         {"<a x=\"" + twenty + "\x81&amp;\"/>", {{"x", twenty + "\x81&amp;"}}},
         {"<a x=\"\x81&amp;&amp;\"/>", {{"x", "\x81&amp;&"}}},
         {"<a x=\"" + twenty + "&lt;" + twenty + "\"/>", {{"x", twenty + "<" + twenty}}},
+        // A name whose last byte is a lead byte takes the '=' and what follows into itself.
+        {"<a \x81=\"1\" x=\"2\"/>", {{"\x81", ""}, {"x", "2"}}},
+        {"<a n\xD6\xD0=\"1\" m=\"2\"/>", {{"n\xD6\xD0", "1"}, {"m", "2"}}},
+        // Blanks around '=', single quotes, unquoted values and a name without a value.
+        {"<a  x = '1' y=2 z w=\"3\"/>", {{"w", "3"}, {"x", "1"}, {"y", "2"}, {"z", ""}}},
         // More attributes than are kept at once: any order, and the first of a name wins.
         {many, {{"a9", "9"}, {"a0", "0"}, {"a8", "8"}, {"a9", "9"}, {"b", ""}, {"a3", "3"}}},
     };
