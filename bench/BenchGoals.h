@@ -34,12 +34,22 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            if (run.error_occurred) continue;
             // Function and arguments only: a goal names "BM_X/20000", whatever else is set.
             std::string name = run.run_name.function_name;
             if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-            m_cpu[name] = run.GetAdjustedCPUTime() * Scale(run.time_unit);
-            m_real[name] = run.GetAdjustedRealTime() * Scale(run.time_unit);
+            const double cpu = run.GetAdjustedCPUTime() * Scale(run.time_unit);
+            const double real = run.GetAdjustedRealTime() * Scale(run.time_unit);
+            if (run.run_type == Run::RT_Aggregate) {
+                // With repetitions the median stands for the benchmark.
+                if (run.aggregate_name != "median") continue;
+                m_cpu[name] = cpu;
+                m_real[name] = real;
+                m_fromMedian[name] = true;
+            } else if (!m_fromMedian[name]) {
+                m_cpu[name] = cpu;
+                m_real[name] = real;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -105,6 +115,7 @@ private:
 
     std::map<std::string, double> m_cpu;   // nanoseconds per iteration
     std::map<std::string, double> m_real;  // nanoseconds per iteration
+    std::map<std::string, bool> m_fromMedian;
 };
 
 // Runs the benchmarks selected on the command line, then prints the goal lines.

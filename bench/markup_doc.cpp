@@ -1,6 +1,6 @@
 // MarkupDoc against pugixml on profile-shaped documents: parsing the same bytes, walking
 // every item reading three attributes, one item appended at the end, and the memory each
-// holds for the parsed document.
+// holds for the parsed document. Goal lines for each follow the table.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,7 +9,9 @@
 #include <map>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
+#include "BenchGoals.h"
 #include "common/CodePageConverter.h"
 #include "profile/MarkupDoc.h"
 
@@ -58,7 +60,12 @@ const bool g_counting = [] {
     return true;
 }();
 
-void Args(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(5000)->Arg(20000); }
+// A warm-up, then three runs of each, shown as their mean, median and spread: the machine is
+// shared, and the goals read the median.
+void Args(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(5000)->Arg(20000)->MinWarmUpTime(0.2)->Repetitions(3)->DisplayAggregatesOnly(
+        true);
+}
 
 void BM_MarkupSetDoc(benchmark::State& state) {
     const std::string& text = Profile(static_cast<int>(state.range(0)));
@@ -131,10 +138,10 @@ void BM_PugiWalk(benchmark::State& state) {
 BENCHMARK(BM_MarkupWalk)->Apply(Args);
 BENCHMARK(BM_PugiWalk)->Apply(Args);
 
-// One item appended at the end of the largest profile, as AppendItem does after its load:
-// AddElement and three SetAttribute. Only the edit is timed.
+// One item appended at the end of a profile, as AppendItem does after its load: AddElement
+// and three SetAttribute. Only the edit is timed.
 void BM_MarkupAppendItem(benchmark::State& state) {
-    const std::string& text = Profile(20000);
+    const std::string& text = Profile(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         MarkupDoc doc(text);
         doc.FindElement("data");
@@ -152,10 +159,9 @@ void BM_MarkupAppendItem(benchmark::State& state) {
         benchmark::DoNotOptimize(doc.GetDoc().data());
     }
 }
-BENCHMARK(BM_MarkupAppendItem)->UseManualTime()->Iterations(300);
 
 void BM_PugiAppendItem(benchmark::State& state) {
-    const std::string& text = Profile(20000);
+    const std::string& text = Profile(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         pugi::xml_document doc;
         doc.load_buffer(text.data(), text.size());
@@ -171,6 +177,40 @@ void BM_PugiAppendItem(benchmark::State& state) {
         benchmark::DoNotOptimize(item);
     }
 }
-BENCHMARK(BM_PugiAppendItem)->UseManualTime()->Iterations(300);
+
+void AppendArgs(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)
+        ->Arg(5000)
+        ->Arg(20000)
+        ->UseManualTime()
+        ->Iterations(300)
+        ->Repetitions(3)
+        ->DisplayAggregatesOnly(true);
+}
+BENCHMARK(BM_MarkupAppendItem)->Apply(AppendArgs);
+BENCHMARK(BM_PugiAppendItem)->Apply(AppendArgs);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    using sorvane::bench::Goal;
+    using sorvane::bench::GoalClock;
+    std::vector<Goal> goals;
+    for (const char* items : {"1000", "5000", "20000"}) {
+        const std::string n = items;
+        goals.push_back(Goal{"parse of " + n + " items at or below pugixml", "BM_MarkupSetDoc/" + n,
+                             "BM_PugiLoadBuffer/" + n, 1.0});
+    }
+    for (const char* items : {"1000", "5000", "20000"}) {
+        const std::string n = items;
+        goals.push_back(Goal{"walk of " + n + " items, three attributes each, within 1.5x",
+                             "BM_MarkupWalk/" + n, "BM_PugiWalk/" + n, 1.5});
+    }
+    for (const char* items : {"1000", "5000", "20000"}) {
+        const std::string n = items;
+        goals.push_back(Goal{"one item added after " + n + " items within 10x",
+                             "BM_MarkupAppendItem/" + n, "BM_PugiAppendItem/" + n, 10.0, 0,
+                             GoalClock::Manual});
+    }
+    return sorvane::bench::RunWithGoals(argc, argv, goals);
+}

@@ -62,8 +62,12 @@ void BM_PatternMatcherListPage(benchmark::State& state) {
     state.counters["matches"] = static_cast<double>(found);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
-// A second of each, so that a busy moment of the shared machine weighs less.
-BENCHMARK(BM_PatternMatcherListPage)->Unit(benchmark::kMicrosecond)->MinTime(1);
+// A warm-up, then three runs of a second each, shown as their mean, median and spread: the machine
+// is shared, and the goals read the median.
+void GoalRuns(benchmark::internal::Benchmark* b) {
+    b->MinWarmUpTime(0.2)->MinTime(1)->Repetitions(3)->DisplayAggregatesOnly(true);
+}
+BENCHMARK(BM_PatternMatcherListPage)->Unit(benchmark::kMicrosecond)->Apply(GoalRuns);
 
 // What a page costs when the pattern is compiled for every page.
 void BM_PatternMatcherCompileAndMatch(benchmark::State& state) {
@@ -121,7 +125,7 @@ void BM_Pcre2JitBareListPage(benchmark::State& state) {
     state.counters["matches"] = static_cast<double>(found);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));
 }
-BENCHMARK(BM_Pcre2JitBareListPage)->Unit(benchmark::kMicrosecond)->MinTime(1);
+BENCHMARK(BM_Pcre2JitBareListPage)->Unit(benchmark::kMicrosecond)->Apply(GoalRuns);
 
 void BM_StdRegexListPage(benchmark::State& state) {
     const std::string& page = Page();
@@ -137,7 +141,7 @@ void BM_StdRegexListPage(benchmark::State& state) {
     state.counters["matches"] = static_cast<double>(found);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
-BENCHMARK(BM_StdRegexListPage)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_StdRegexListPage)->Unit(benchmark::kMillisecond)->Apply(GoalRuns);
 
 }  // namespace
 }  // namespace sorvane::bench

@@ -167,6 +167,19 @@ std::string MarkupEscape::UnescapeText(std::string_view text, std::size_t search
     for (std::size_t p = first; p != gbk::npos; p = FindAmpersand(text, copied, copied, searchEnd)) {
         put(text.data() + copied, p - copied);
         copied = p;
+        // The references markup itself writes, in the case it writes them, need no parsing.
+        const std::string_view rest = text.substr(p + 1, 5);
+        const char quick = rest.starts_with("amp;")    ? '&'
+                           : rest.starts_with("lt;")   ? '<'
+                           : rest.starts_with("gt;")   ? '>'
+                           : rest.starts_with("quot;") ? '"'
+                           : rest.starts_with("apos;") ? '\''
+                                                       : '\0';
+        if (quick) {
+            copied = p + 1 + (quick == '<' || quick == '>' ? 3 : quick == '&' ? 4 : 5);
+            out[w++] = quick;  // never past `copied`, so within `out`
+            continue;
+        }
         // Up to nine ASCII characters, folded to lower case, until ';'.
         char name[10];
         std::size_t length = 0;
