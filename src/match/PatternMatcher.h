@@ -30,6 +30,7 @@ struct Match {
 
 using MatchList = std::vector<Match>;
 
+// Compile once, scan many subjects: MatchAll keeps its match data with the compiled pattern.
 class PatternMatcher {
 public:
     // Pattern and subject are taken up to their first NUL byte.

@@ -332,6 +332,7 @@ void MarkupAttributeReader::Reset(const char* text, int32_t from, int32_t end) {
 }
 
 bool MarkupAttributeReader::NextGeneral(MarkupAttribute& out) {
+    if (m_done) return false;
     const auto* s = reinterpret_cast<const unsigned char*>(m_text);
     const int32_t end = m_end;
     int32_t p = m_pos;

@@ -188,6 +188,9 @@ public:
         if (m_done) return false;
         return NextPlain(out) || NextGeneral(out);
     }
+    // The same by the general reading alone, which Next skips for the plain shape; the fuzz
+    // target holds the two against each other.
+    bool NextGeneral(MarkupAttribute& out);
     // End of the last name or value token read so far (at first: of the tag's name).
     int32_t LastTokenEnd() const { return m_lastTokenEnd; }
 
@@ -219,7 +222,6 @@ private:
         out.lastTokenEnd = m_pos = m_lastTokenEnd = tokenEnd;
         return true;
     }
-    bool NextGeneral(MarkupAttribute& out);
 
     const char* m_text = nullptr;
     int32_t m_pos = 0;
