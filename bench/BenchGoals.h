@@ -1,11 +1,18 @@
-// Goal lines for a benchmark binary: each goal compares one benchmark with its reference
-// measured in the same run and says whether the ratio holds. The console output stays as
-// Google Benchmark prints it; the goal lines follow it.
+// Goal lines for a benchmark binary: each goal compares a figure with its reference measured in
+// the same run and says whether the ratio holds. The console output stays as Google Benchmark
+// prints it; the goal lines follow it.
+//
+// A goal reads either two benchmarks (their medians when they repeat), or one pair benchmark
+// that runs ours and the reference alternately and reports, through PairTimes, the median of
+// the per-iteration ratios: on a shared machine the load that comes and goes then weighs on
+// both sides alike.
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -13,14 +20,48 @@
 
 namespace sorvane::bench {
 
-// Which clock a goal reads: CPU time for ordinary benchmarks (the machine is shared, and a
-// thread waiting for a core is not our cost), real time for those that time themselves.
+// Nanoseconds of CPU time of the calling thread: time spent waiting for a core is not ours.
+inline double ThreadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+// Times of ours and of the reference, one of each per iteration of a pair benchmark.
+class PairTimes {
+public:
+    void Add(double oursNs, double referenceNs) {
+        if (oursNs <= 0 || referenceNs <= 0) return;
+        m_ours.push_back(oursNs);
+        m_reference.push_back(referenceNs);
+        m_ratios.push_back(oursNs / referenceNs);
+    }
+    // Counters "ours_ns", "reference_ns" (medians) and "ratio" (median of the ratios).
+    void Report(benchmark::State& state) {
+        state.counters["ours_ns"] = Median(m_ours);
+        state.counters["reference_ns"] = Median(m_reference);
+        state.counters["ratio"] = Median(m_ratios);
+    }
+
+private:
+    static double Median(std::vector<double> v) {
+        if (v.empty()) return 0;
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    }
+    std::vector<double> m_ours;
+    std::vector<double> m_reference;
+    std::vector<double> m_ratios;
+};
+
+// Which clock a two-benchmark goal reads: CPU time for ordinary benchmarks, real time for
+// those that time themselves.
 enum class GoalClock { Cpu, Manual };
 
 struct Goal {
     std::string what;       // the figure, in words
-    std::string measured;   // benchmark run name, e.g. "BM_MarkupWalk/20000"
-    std::string reference;  // the reference's run name
+    std::string measured;   // benchmark run name, e.g. "BM_MarkupWalk/20000", or a pair's
+    std::string reference;  // the reference's run name; empty for a pair benchmark
     // measured / reference must stay at or below maxRatio (a slowdown allowed against the
     // reference), or reference / measured at or above minSpeedup when that is set.
     double maxRatio = 0;
@@ -38,17 +79,17 @@ public:
             // Function and arguments only: a goal names "BM_X/20000", whatever else is set.
             std::string name = run.run_name.function_name;
             if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-            const double cpu = run.GetAdjustedCPUTime() * Scale(run.time_unit);
-            const double real = run.GetAdjustedRealTime() * Scale(run.time_unit);
+            Figures figures;
+            figures.cpu = run.GetAdjustedCPUTime() * Scale(run.time_unit);
+            figures.real = run.GetAdjustedRealTime() * Scale(run.time_unit);
+            for (const auto& [key, counter] : run.counters) figures.counters[key] = counter.value;
             if (run.run_type == Run::RT_Aggregate) {
                 // With repetitions the median stands for the benchmark.
                 if (run.aggregate_name != "median") continue;
-                m_cpu[name] = cpu;
-                m_real[name] = real;
+                m_figures[name] = figures;
                 m_fromMedian[name] = true;
             } else if (!m_fromMedian[name]) {
-                m_cpu[name] = cpu;
-                m_real[name] = real;
+                m_figures[name] = figures;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -58,29 +99,47 @@ public:
     bool PrintGoals(const std::vector<Goal>& goals) const {
         bool allHold = true;
         for (const Goal& goal : goals) {
-            const auto& times = goal.clock == GoalClock::Cpu ? m_cpu : m_real;
-            const auto m = times.find(goal.measured);
-            const auto r = times.find(goal.reference);
-            if (m == times.end() || r == times.end() || m->second <= 0 || r->second <= 0) {
-                std::printf("GOAL %s: not measured in this run (%s against %s)\n",
-                            goal.what.c_str(), goal.measured.c_str(), goal.reference.c_str());
+            double ours = 0;
+            double reference = 0;
+            double ratio = 0;
+            std::string oursName = goal.measured;
+            std::string referenceName = goal.reference;
+            const auto m = m_figures.find(goal.measured);
+            if (goal.reference.empty()) {
+                if (m != m_figures.end()) {
+                    ours = Counter(m->second, "ours_ns");
+                    reference = Counter(m->second, "reference_ns");
+                    ratio = Counter(m->second, "ratio");
+                }
+                oursName = "ours";
+                referenceName = "the reference, alternating in " + goal.measured + ",";
+            } else {
+                const auto r = m_figures.find(goal.reference);
+                if (m != m_figures.end() && r != m_figures.end()) {
+                    const bool cpu = goal.clock == GoalClock::Cpu;
+                    ours = cpu ? m->second.cpu : m->second.real;
+                    reference = cpu ? r->second.cpu : r->second.real;
+                    if (reference > 0) ratio = ours / reference;
+                }
+            }
+            if (ours <= 0 || reference <= 0 || ratio <= 0) {
+                std::printf("GOAL %s: not measured in this run (%s)\n", goal.what.c_str(),
+                            goal.measured.c_str());
                 continue;
             }
             bool holds;
             if (goal.minSpeedup > 0) {
-                const double speedup = r->second / m->second;
+                const double speedup = 1 / ratio;
                 holds = speedup >= goal.minSpeedup;
                 std::printf(
                     "GOAL %s: %s %s against %s %s = %.1fx faster (need at least %.0fx): %s\n",
-                    goal.what.c_str(), goal.measured.c_str(), Human(m->second).c_str(),
-                    goal.reference.c_str(), Human(r->second).c_str(), speedup, goal.minSpeedup,
-                    holds ? "HOLDS" : "FAILS");
+                    goal.what.c_str(), oursName.c_str(), Human(ours).c_str(), referenceName.c_str(),
+                    Human(reference).c_str(), speedup, goal.minSpeedup, holds ? "HOLDS" : "FAILS");
             } else {
-                const double ratio = m->second / r->second;
                 holds = ratio <= goal.maxRatio;
                 std::printf("GOAL %s: %s %s against %s %s = %.2fx (need at most %.2fx): %s\n",
-                            goal.what.c_str(), goal.measured.c_str(), Human(m->second).c_str(),
-                            goal.reference.c_str(), Human(r->second).c_str(), ratio, goal.maxRatio,
+                            goal.what.c_str(), oursName.c_str(), Human(ours).c_str(),
+                            referenceName.c_str(), Human(reference).c_str(), ratio, goal.maxRatio,
                             holds ? "HOLDS" : "FAILS");
             }
             allHold = allHold && holds;
@@ -89,6 +148,16 @@ public:
     }
 
 private:
+    struct Figures {
+        double cpu = 0;   // nanoseconds per iteration
+        double real = 0;  // nanoseconds per iteration
+        std::map<std::string, double> counters;
+    };
+
+    static double Counter(const Figures& figures, const std::string& key) {
+        const auto it = figures.counters.find(key);
+        return it == figures.counters.end() ? 0 : it->second;
+    }
     static double Scale(benchmark::TimeUnit unit) {
         switch (unit) {
             case benchmark::kSecond:
@@ -113,8 +182,7 @@ private:
         return buffer;
     }
 
-    std::map<std::string, double> m_cpu;   // nanoseconds per iteration
-    std::map<std::string, double> m_real;  // nanoseconds per iteration
+    std::map<std::string, Figures> m_figures;
     std::map<std::string, bool> m_fromMedian;
 };
 

@@ -149,23 +149,18 @@ std::string MarkupEscape::EscapeText(std::string_view text, int flags) {
 }
 
 std::string MarkupEscape::UnescapeText(std::string_view text, std::size_t searchFrom,
-                                      std::size_t searchEnd) {
+                                       std::size_t searchEnd) {
     searchEnd = std::min(searchEnd, text.size());
     const std::size_t first = FindAmpersand(text, 0, searchFrom, searchEnd);
     if (first == gbk::npos) return std::string(text);
-    // Written in place: a reference is never shorter than what it decodes to, except for a
-    // conversion longer than its reference, which grows the buffer first.
-    std::string out(text.size(), '\0');
-    std::size_t w = 0;  // bytes written to `out`
+    // Decoding never lengthens the text but for a rare conversion longer than its reference.
+    std::string out;
+    out.reserve(text.size());
     std::string converted;
     std::size_t copied = 0;  // text[0, copied) is decoded
-    auto put = [&](const char* bytes, std::size_t n) {
-        if (w + n > out.size()) out.resize(w + n + (text.size() - copied));
-        std::memcpy(out.data() + w, bytes, n);
-        w += n;
-    };
-    for (std::size_t p = first; p != gbk::npos; p = FindAmpersand(text, copied, copied, searchEnd)) {
-        put(text.data() + copied, p - copied);
+    for (std::size_t p = first; p != gbk::npos;
+         p = FindAmpersand(text, copied, copied, searchEnd)) {
+        out.append(text.data() + copied, p - copied);
         copied = p;
         // The references markup itself writes, in the case it writes them, need no parsing.
         const std::string_view rest = text.substr(p + 1, 5);
@@ -177,7 +172,7 @@ std::string MarkupEscape::UnescapeText(std::string_view text, std::size_t search
                                                        : '\0';
         if (quick) {
             copied = p + 1 + (quick == '<' || quick == '>' ? 3 : quick == '&' ? 4 : 5);
-            out[w++] = quick;  // never past `copied`, so within `out`
+            out.push_back(quick);
             continue;
         }
         // Up to nine ASCII characters, folded to lower case, until ';'.
@@ -205,7 +200,7 @@ std::string MarkupEscape::UnescapeText(std::string_view text, std::size_t search
                                                : '\0';
             if (plain) {
                 copied = p + length + 2;
-                out[w++] = plain;  // never past `copied`, so within `out`
+                out.push_back(plain);
                 continue;
             }
             if (length >= 2 && ref[0] == '#') {
@@ -217,14 +212,13 @@ std::string MarkupEscape::UnescapeText(std::string_view text, std::size_t search
         }
         if (closed && CodePointToGbk(cp, converted)) {
             copied = p + length + 2;
-            put(converted.data(), converted.size());
+            out += converted;
         } else {
             copied = p + 1;
-            put("&", 1);
+            out.push_back('&');
         }
     }
-    put(text.data() + copied, text.size() - copied);
-    out.resize(w);
+    out.append(text.data() + copied, text.size() - copied);
     return out;
 }
 

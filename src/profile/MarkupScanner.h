@@ -60,7 +60,8 @@ inline bool StartsChar(const unsigned char* s, int32_t known, int32_t f) {
     return (run & 1) == 0;
 }
 
-// The closing `quote` of a quoted value: the first one in [p, end) that starts a character,
+// The closing `quote` (a double or single quote) of a quoted value: the first one in [p, end)
+// that starts a character,
 // or `end`. `p` starts a character and [p, end) holds no NUL. `amp` and `ampLast` become the
 // positions of the first and last '&' bytes before it, or -1, so that a value without one is
 // copied as it is and decoding looks only between them. Values are mostly short: a few
@@ -73,7 +74,9 @@ inline int32_t FindClosingQuote(const unsigned char* s, int32_t p, int32_t end, 
     while (true) {
         int32_t f = end;
 #if defined(__SSE2__)
-        const __m128i quotes = _mm_set1_epi8(static_cast<char>(quote));
+        // One of two constants rather than a broadcast of `quote`: the compiler would keep the
+        // byte on the stack and read it back wider, a store-to-load stall on every value.
+        const __m128i quotes = quote == '"' ? _mm_set1_epi8('"') : _mm_set1_epi8('\'');
         const __m128i amps = _mm_set1_epi8('&');
         while (q < end) {
             // The last block ends at `end` and overlaps bytes already seen, which are masked
@@ -269,10 +272,11 @@ public:
     // True for a name of single-byte characters, none a delimiter or one of " =/[]": such a
     // name equals a token exactly when PlainNameAt finds it.
     static bool IsPlainName(std::string_view name) {
+        using namespace markup_detail;
         if (name.empty()) return false;
-        for (const char c : name) {
-            if (IsDelimiterOrEnd(c) || c == '[' || c == ']' ||
-                static_cast<unsigned char>(c) >= 0x80)
+        for (const char ch : name) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c >= 0x80 || (kClasses[c] & (kNameDelim | kNul)) || c == '[' || c == ']')
                 return false;
         }
         return true;
@@ -293,26 +297,8 @@ public:
     }
     // The bytes that end a name token, and the NUL that ends the text.
     static bool IsDelimiterOrEnd(char c) {
-        switch (c) {
-            case '\0':
-            case ' ':
-            case '\t':
-            case '\n':
-            case '\r':
-            case '<':
-            case '>':
-            case '=':
-            case '\\':
-            case '/':
-            case '?':
-            case '!':
-            case '"':
-            case '\'':
-            case ';':
-                return true;
-            default:
-                return false;
-        }
+        using namespace markup_detail;
+        return kClasses[static_cast<unsigned char>(c)] & (kNameDelim | kNul);
     }
     // Whole-name equality (end tag against start tag).
     static bool NamesEqual(std::string_view a, std::string_view b, uint32_t docFlags);
