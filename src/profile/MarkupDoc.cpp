@@ -369,10 +369,19 @@ const MarkupAttribute* MarkupDoc::LookUpAttribute(std::string_view name) const {
         ++cache.count;
         if (matches(a)) return &a;
     }
-    // More attributes than the cache holds: the rest is read again on every call.
+    return LookUpBeyondCache(name);
+}
+
+// More attributes than the cache holds: the rest is read again on every call. Kept out of
+// line, so the hot lookup above holds one copy of the inline attribute reading.
+[[gnu::noinline]] const MarkupAttribute* MarkupDoc::LookUpBeyondCache(std::string_view name) const {
+    AttributeCache& cache = m_attributes;
+    const char* s = m_strDoc.c_str();
     MarkupAttributeReader rest = cache.reader;
     while (rest.Next(cache.beyond)) {
-        if (matches(cache.beyond)) return &cache.beyond;
+        const MarkupAttribute& a = cache.beyond;
+        if (MarkupScanner::TokenEquals(s, a.nameInnerStart, a.nameInnerEnd, name, m_nDocFlags))
+            return &a;
     }
     return nullptr;
 }

@@ -133,6 +133,7 @@ private:
     std::string_view TagName(int32_t i) const;
     // The first attribute `name` of the main element, or null; valid until the next call.
     const MarkupAttribute* LookUpAttribute(std::string_view name) const;
+    const MarkupAttribute* LookUpBeyondCache(std::string_view name) const;
     void ForgetAttributes() const { m_attributes.element = 0; }
     bool FitsAfterSplice(std::size_t removed, std::size_t inserted) const;
     void Splice(int32_t offset, int32_t removed, std::string_view inserted);
