@@ -215,7 +215,8 @@ using sorvane::bench::PairTimes;
 using sorvane::bench::ThreadCpuNs;
 
 void PairArgs(benchmark::internal::Benchmark* b) {
-    b->Arg(1000)->Arg(5000)->Arg(20000)->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
+    b->Arg(1000)->Arg(5000)->Arg(20000)->MinWarmUpTime(0.2)->MinTime(1)->Unit(
+        benchmark::kMillisecond);
 }
 
 void BM_ParsePair(benchmark::State& state) {

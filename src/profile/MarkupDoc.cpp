@@ -334,7 +334,8 @@ bool MarkupDoc::IntoElement() {
     return m_iPos != 0;
 }
 
-const MarkupAttribute* MarkupDoc::LookUpAttribute(std::string_view name) const {
+[[gnu::always_inline]] inline const MarkupAttribute* MarkupDoc::LookUpAttribute(
+    std::string_view name) const {
     AttributeCache& cache = m_attributes;
     const char* s = m_strDoc.c_str();
     if (cache.element != m_iPos) {
