@@ -350,15 +350,23 @@ bool MarkupDoc::IntoElement() {
             return MarkupScanner::TokenEquals(s, a.nameInnerStart, a.nameInnerEnd, name,
                                               m_nDocFlags);
         }
-        // The token rule without folding, inline: this runs for every attribute read.
+        // The token rule without folding, inline: this runs for every attribute read. Mostly
+        // the lengths differ or the first bytes do.
         const auto length = static_cast<std::size_t>(a.nameInnerEnd - a.nameInnerStart);
-        if (length == 0 || name.size() < length) return false;
-        for (std::size_t i = 0; i < length; ++i) {
-            if (s[a.nameInnerStart + static_cast<int32_t>(i)] != name[i]) return false;
+        const char* token = s + a.nameInnerStart;
+        if (length == 0) return false;
+        if (length != name.size()) {
+            // A token shorter than the name equals it when the name goes on with one of " =/[]".
+            if (length > name.size()) return false;
+            const char next = name[length];
+            if (next != ' ' && next != '=' && next != '/' && next != '[' && next != ']')
+                return false;
         }
-        if (name.size() == length) return true;
-        const char next = name[length];
-        return next == ' ' || next == '=' || next == '/' || next == '[' || next == ']';
+        if (token[0] != name[0]) return false;
+        for (std::size_t i = 1; i < length; ++i) {
+            if (token[i] != name[i]) return false;
+        }
+        return true;
     };
     // The first attribute of a name wins, so the list is searched in tag order.
     for (int i = 0; i < cache.count; ++i) {

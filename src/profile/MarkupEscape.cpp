@@ -148,6 +148,52 @@ std::string MarkupEscape::EscapeText(std::string_view text, int flags) {
     return out;
 }
 
+namespace {
+
+// Reads the reference whose '&' is at `p`. Returns how many bytes it takes and sets `single`
+// to the one byte that stands for them, or (`single` then NUL) `replacement` to the bytes;
+// returns 0 when it decodes to nothing (the '&' then stays as text).
+std::size_t DecodeReference(std::string_view text, std::size_t p, char& single,
+                            std::string& replacement) {
+    single = '\0';
+    // The references markup itself writes, in the case it writes them, need no parsing.
+    const std::string_view rest = text.substr(p + 1, 5);
+    const char quick = rest.starts_with("amp;")    ? '&'
+                       : rest.starts_with("lt;")   ? '<'
+                       : rest.starts_with("gt;")   ? '>'
+                       : rest.starts_with("quot;") ? '"'
+                       : rest.starts_with("apos;") ? '\''
+                                                   : '\0';
+    if (quick) {
+        single = quick;
+        return quick == '<' || quick == '>' ? 4 : quick == '&' ? 5 : 6;
+    }
+    // Up to nine ASCII characters, folded to lower case, until ';'.
+    char name[10];
+    std::size_t length = 0;
+    bool closed = false;
+    for (std::size_t i = 1; i <= 9 && p + i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[p + i]);
+        if (c >= 0x80) break;
+        if (c == ';') {
+            closed = true;
+            break;
+        }
+        name[length++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    if (!closed) return 0;
+    const std::string_view ref(name, length);
+    uint32_t cp;
+    if (length >= 2 && ref[0] == '#') {
+        cp = ref[1] == 'x' ? ParseNumber(ref.substr(2), true) : ParseNumber(ref.substr(1), false);
+    } else {
+        cp = static_cast<uint32_t>(EntityTable::Lookup(ref));
+    }
+    return CodePointToGbk(cp, replacement) ? length + 2 : 0;
+}
+
+}  // namespace
+
 std::string MarkupEscape::UnescapeText(std::string_view text, std::size_t searchFrom,
                                        std::size_t searchEnd) {
     searchEnd = std::min(searchEnd, text.size());
@@ -156,66 +202,23 @@ std::string MarkupEscape::UnescapeText(std::string_view text, std::size_t search
     // Decoding never lengthens the text but for a rare conversion longer than its reference.
     std::string out;
     out.reserve(text.size());
-    std::string converted;
+    std::string replacement;
+    char single;
     std::size_t copied = 0;  // text[0, copied) is decoded
     for (std::size_t p = first; p != gbk::npos;
          p = FindAmpersand(text, copied, copied, searchEnd)) {
         out.append(text.data() + copied, p - copied);
-        copied = p;
-        // The references markup itself writes, in the case it writes them, need no parsing.
-        const std::string_view rest = text.substr(p + 1, 5);
-        const char quick = rest.starts_with("amp;")    ? '&'
-                           : rest.starts_with("lt;")   ? '<'
-                           : rest.starts_with("gt;")   ? '>'
-                           : rest.starts_with("quot;") ? '"'
-                           : rest.starts_with("apos;") ? '\''
-                                                       : '\0';
-        if (quick) {
-            copied = p + 1 + (quick == '<' || quick == '>' ? 3 : quick == '&' ? 4 : 5);
-            out.push_back(quick);
-            continue;
-        }
-        // Up to nine ASCII characters, folded to lower case, until ';'.
-        char name[10];
-        std::size_t length = 0;
-        bool closed = false;
-        for (std::size_t i = 1; i <= 9 && p + i < text.size(); ++i) {
-            const auto c = static_cast<unsigned char>(text[p + i]);
-            if (c >= 0x80) break;
-            if (c == ';') {
-                closed = true;
-                break;
-            }
-            name[length++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        }
-        uint32_t cp = 0;
-        if (closed) {
-            const std::string_view ref(name, length);
-            // The references that markup itself needs come first and need no conversion.
-            const char plain = ref == "amp"    ? '&'
-                               : ref == "lt"   ? '<'
-                               : ref == "gt"   ? '>'
-                               : ref == "quot" ? '"'
-                               : ref == "apos" ? '\''
-                                               : '\0';
-            if (plain) {
-                copied = p + length + 2;
-                out.push_back(plain);
-                continue;
-            }
-            if (length >= 2 && ref[0] == '#') {
-                cp = ref[1] == 'x' ? ParseNumber(ref.substr(2), true)
-                                   : ParseNumber(ref.substr(1), false);
+        const std::size_t taken = DecodeReference(text, p, single, replacement);
+        if (taken) {
+            if (single) {
+                out.push_back(single);
             } else {
-                cp = static_cast<uint32_t>(EntityTable::Lookup(ref));
+                out += replacement;
             }
-        }
-        if (closed && CodePointToGbk(cp, converted)) {
-            copied = p + length + 2;
-            out += converted;
+            copied = p + taken;
         } else {
-            copied = p + 1;
             out.push_back('&');
+            copied = p + 1;
         }
     }
     out.append(text.data() + copied, text.size() - copied);
