@@ -3,9 +3,11 @@
 // prints it; the goal lines follow it.
 //
 // A goal reads either two benchmarks (their medians when they repeat), or one pair benchmark
-// that runs ours and the reference alternately and reports, through PairTimes, the median of
-// the per-iteration ratios: on a shared machine the load that comes and goes then weighs on
-// both sides alike.
+// that runs ours and the reference alternately, one of each per iteration, so that the load
+// that comes and goes on a shared machine weighs on both sides alike. A pair reports, through
+// PairTimes, each side's 10th percentile over its iterations (the cost with the least
+// interference from other processes, without trusting a single lucky run) and their ratio,
+// which the goal reads; the median of the per-iteration ratios is reported beside it.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -36,18 +38,23 @@ public:
         m_reference.push_back(referenceNs);
         m_ratios.push_back(oursNs / referenceNs);
     }
-    // Counters "ours_ns", "reference_ns" (medians) and "ratio" (median of the ratios).
+    // Counters "ours_ns" and "reference_ns" (10th percentiles), "ratio" (theirs), and
+    // "median_ratio" (of the per-iteration ratios).
     void Report(benchmark::State& state) {
-        state.counters["ours_ns"] = Median(m_ours);
-        state.counters["reference_ns"] = Median(m_reference);
-        state.counters["ratio"] = Median(m_ratios);
+        const double ours = Percentile(m_ours, 10);
+        const double reference = Percentile(m_reference, 10);
+        state.counters["ours_ns"] = ours;
+        state.counters["reference_ns"] = reference;
+        state.counters["ratio"] = reference > 0 ? ours / reference : 0;
+        state.counters["median_ratio"] = Percentile(m_ratios, 50);
     }
 
 private:
-    static double Median(std::vector<double> v) {
+    static double Percentile(std::vector<double> v, std::size_t percent) {
         if (v.empty()) return 0;
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
+        const auto k = static_cast<std::ptrdiff_t>(v.size() * percent / 100);
+        std::nth_element(v.begin(), v.begin() + k, v.end());
+        return v[static_cast<std::size_t>(k)];
     }
     std::vector<double> m_ours;
     std::vector<double> m_reference;
@@ -106,13 +113,17 @@ public:
             std::string referenceName = goal.reference;
             const auto m = m_figures.find(goal.measured);
             if (goal.reference.empty()) {
+                double medianRatio = 0;
                 if (m != m_figures.end()) {
                     ours = Counter(m->second, "ours_ns");
                     reference = Counter(m->second, "reference_ns");
                     ratio = Counter(m->second, "ratio");
+                    medianRatio = Counter(m->second, "median_ratio");
                 }
+                char median[64];
+                std::snprintf(median, sizeof median, " (median ratio %.2fx)", medianRatio);
                 oursName = "ours";
-                referenceName = "the reference, alternating in " + goal.measured + ",";
+                referenceName = "the reference, alternating in " + goal.measured + median + ",";
             } else {
                 const auto r = m_figures.find(goal.reference);
                 if (m != m_figures.end() && r != m_figures.end()) {

@@ -210,13 +210,21 @@ BENCHMARK(BM_MarkupAppendItem)->Apply(AppendArgs);
 BENCHMARK(BM_PugiAppendItem)->Apply(AppendArgs);
 
 // Pairs: ours and pugixml alternately, one of each per iteration, in the calling thread's CPU
-// time; the goals read the median of their per-iteration ratios.
+// time; the goals read the ratio of the two sides' 10th percentiles (see BenchGoals.h).
 using sorvane::bench::PairTimes;
 using sorvane::bench::ThreadCpuNs;
 
+// Three windows of a second each; the goals read the median window, so that one window
+// spent beside a busy neighbour does not decide.
 void PairArgs(benchmark::internal::Benchmark* b) {
-    b->Arg(1000)->Arg(5000)->Arg(20000)->MinWarmUpTime(0.2)->MinTime(1)->Unit(
-        benchmark::kMillisecond);
+    b->Arg(1000)
+        ->Arg(5000)
+        ->Arg(20000)
+        ->MinWarmUpTime(0.2)
+        ->MinTime(1)
+        ->Repetitions(3)
+        ->DisplayAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
 }
 
 void BM_ParsePair(benchmark::State& state) {
@@ -278,20 +286,23 @@ BENCHMARK(BM_AppendPair)
 
 int main(int argc, char** argv) {
     using sorvane::bench::Goal;
+    // The goals are set at 20,000 items; the smaller profiles are held to the same bounds and
+    // marked as such.
+    auto label = [](const std::string& n) {
+        return n == "20000" ? std::string(" (goal)") : std::string(" (smaller profile)");
+    };
     std::vector<Goal> goals;
-    for (const char* items : {"1000", "5000", "20000"}) {
-        const std::string n = items;
+    for (const std::string n : {"1000", "5000", "20000"}) {
+        goals.push_back(Goal{"parse of " + n + " items at or below pugixml" + label(n),
+                             "BM_ParsePair/" + n, "", 1.0});
+    }
+    for (const std::string n : {"1000", "5000", "20000"}) {
         goals.push_back(
-            Goal{"parse of " + n + " items at or below pugixml", "BM_ParsePair/" + n, "", 1.0});
+            Goal{"walk of " + n + " items, three attributes each, within 1.5x" + label(n),
+                 "BM_WalkPair/" + n, "", 1.5});
     }
-    for (const char* items : {"1000", "5000", "20000"}) {
-        const std::string n = items;
-        goals.push_back(Goal{"walk of " + n + " items, three attributes each, within 1.5x",
-                             "BM_WalkPair/" + n, "", 1.5});
-    }
-    for (const char* items : {"1000", "5000", "20000"}) {
-        const std::string n = items;
-        goals.push_back(Goal{"one item added after " + n + " items within 10x",
+    for (const std::string n : {"1000", "5000", "20000"}) {
+        goals.push_back(Goal{"one item added after " + n + " items within 10x" + label(n),
                              "BM_AppendPair/" + n, "", 10.0});
     }
     return sorvane::bench::RunWithGoals(argc, argv, goals);
