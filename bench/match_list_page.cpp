@@ -13,17 +13,14 @@
 #include "BenchGoals.h"
 #include "common/CodePageConverter.h"
 #include "common/Config.h"
+#include "download/OnSalePage.h"
 #include "match/PatternMatcher.h"
 
 namespace sorvane::bench {
 namespace {
 
-// Titles of up to 1,000 bytes: both bounds of the item-link pattern are 1,000.
-std::string ItemLinkPattern() {
-    return "<A HREF=\"http://" + std::string(config::kItemHost) +
-           "/auction/item_detail.htm\\?item_num_id=[\\d]{0,25}\" target=\"_blank\" "
-           "title=\".{0,1000}\">.{0,1000}</A>";
-}
+// The download's own item-link pattern (titles of up to 1,000 bytes).
+std::string ItemLinkPattern() { return OnSalePage::ItemLinkPattern(config::kItemHost); }
 
 // A list page as a seller centre serves it: mostly markup, 40 item anchors among it.
 std::string ListPage(std::size_t bytes) {
