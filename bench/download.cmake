@@ -1,4 +1,3 @@
 sorvane_add_bench(NAME download SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/download_matcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/download_run.cpp
   LIBS sorvane_benchsupport nlohmann_json::nlohmann_json)

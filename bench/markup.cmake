@@ -2,4 +2,4 @@
 find_package(pugixml REQUIRED)
 sorvane_add_bench(NAME markup SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/markup_doc.cpp
-  LIBS pugixml::pugixml benchmark::benchmark_main)
+  LIBS pugixml::pugixml)

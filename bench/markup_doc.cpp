@@ -1,6 +1,7 @@
 // MarkupDoc against pugixml on profile-shaped documents: parsing the same bytes, walking
 // every item reading three attributes, one item appended at the end, and the memory each
-// holds for the parsed document.
+// holds for the parsed document. Goal lines for each follow the table; they read the pair
+// benchmarks, which run both sides alternately.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,7 +10,9 @@
 #include <map>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
+#include "BenchGoals.h"
 #include "common/CodePageConverter.h"
 #include "profile/MarkupDoc.h"
 
@@ -58,16 +61,89 @@ const bool g_counting = [] {
     return true;
 }();
 
-void Args(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(5000)->Arg(20000); }
+// A warm-up, then three runs of each, shown as their mean, median and spread.
+void Args(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(5000)->Arg(20000)->MinWarmUpTime(0.2)->Repetitions(3)->DisplayAggregatesOnly(
+        true);
+}
+
+// The operations compared, each written once for the single benchmarks and the pairs.
+
+std::size_t MarkupParse(const std::string& text) {
+    MarkupDoc doc;
+    benchmark::DoNotOptimize(doc.SetDoc(text));
+    return doc.MemoryBytes();
+}
+
+std::size_t PugiParse(const std::string& text) {
+    pugi::xml_document doc;
+    benchmark::DoNotOptimize(doc.load_buffer(text.data(), text.size()));
+    return g_pugiLive;
+}
+
+// The walk of LoadShopkeeper: find the shopkeeper, then read every item's three attributes.
+std::size_t MarkupWalk(MarkupDoc& doc) {
+    std::size_t total = 0;
+    doc.ResetPos();
+    doc.FindElement("data");
+    doc.IntoElement();
+    while (doc.FindElement("zhanggui")) {
+        if (doc.GetAttribute("name") == "seller0002") break;
+    }
+    doc.IntoElement();
+    while (doc.FindElement("baobei")) {
+        total += doc.GetAttribute("name").size() + doc.GetAttribute("id").size() +
+                 doc.GetAttribute("link").size();
+    }
+    return total;
+}
+
+std::size_t PugiWalk(const pugi::xml_document& doc) {
+    std::size_t total = 0;
+    const pugi::xml_node data = doc.child("data");
+    pugi::xml_node keeper = data.find_child_by_attribute("zhanggui", "name", "seller0002");
+    for (pugi::xml_node item = keeper.child("baobei"); item; item = item.next_sibling("baobei")) {
+        total += std::string(item.attribute("name").value()).size() +
+                 std::string(item.attribute("id").value()).size() +
+                 std::string(item.attribute("link").value()).size();
+    }
+    return total;
+}
+
+// AppendItem after its load: the cursor inside the shopkeeper, then AddElement and three
+// SetAttribute. Only the edit is timed.
+void MarkupPrepareAppend(MarkupDoc& doc, const std::string& text) {
+    doc.SetDoc(text);
+    doc.FindElement("data");
+    doc.IntoElement();
+    doc.FindElement("zhanggui");
+    doc.FindElement("zhanggui");
+    doc.IntoElement();
+}
+void MarkupAppend(MarkupDoc& doc) {
+    doc.AddElement("baobei");
+    doc.SetAttribute("name", "new item");
+    doc.SetAttribute("link", "http://item.market.test/item.htm?id=99");
+    doc.SetAttribute("id", "99");
+}
+
+pugi::xml_node PugiPrepareAppend(pugi::xml_document& doc, const std::string& text) {
+    doc.load_buffer(text.data(), text.size());
+    return doc.child("data").find_child_by_attribute("zhanggui", "name", "seller0002");
+}
+void PugiAppend(pugi::xml_node keeper) {
+    pugi::xml_node item = keeper.append_child("baobei");
+    item.append_attribute("name") = "new item";
+    item.append_attribute("link") = "http://item.market.test/item.htm?id=99";
+    item.append_attribute("id") = "99";
+}
+
+// Single benchmarks: the figures of each side.
 
 void BM_MarkupSetDoc(benchmark::State& state) {
     const std::string& text = Profile(static_cast<int>(state.range(0)));
     std::size_t held = 0;
-    for (auto _ : state) {
-        MarkupDoc doc;
-        benchmark::DoNotOptimize(doc.SetDoc(text));
-        held = doc.MemoryBytes();
-    }
+    for (auto _ : state) held = MarkupParse(text);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["doc_bytes"] = static_cast<double>(text.size());
     state.counters["held_bytes"] = static_cast<double>(held);
@@ -77,11 +153,7 @@ BENCHMARK(BM_MarkupSetDoc)->Apply(Args);
 void BM_PugiLoadBuffer(benchmark::State& state) {
     const std::string& text = Profile(static_cast<int>(state.range(0)));
     std::size_t held = 0;
-    for (auto _ : state) {
-        pugi::xml_document doc;
-        benchmark::DoNotOptimize(doc.load_buffer(text.data(), text.size()));
-        held = g_pugiLive;
-    }
+    for (auto _ : state) held = PugiParse(text);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["doc_bytes"] = static_cast<double>(text.size());
     state.counters["held_bytes"] = static_cast<double>(held);
@@ -91,23 +163,7 @@ BENCHMARK(BM_PugiLoadBuffer)->Apply(Args);
 void BM_MarkupWalk(benchmark::State& state) {
     const int items = static_cast<int>(state.range(0));
     MarkupDoc doc(Profile(items));
-    for (auto _ : state) {
-        std::size_t total = 0;
-        state.PauseTiming();
-        doc.SetDoc(doc.GetDoc());  // the cursor back to the top
-        state.ResumeTiming();
-        doc.FindElement("data");
-        doc.IntoElement();
-        while (doc.FindElement("zhanggui")) {
-            if (doc.GetAttribute("name") == "seller0002") break;
-        }
-        doc.IntoElement();
-        while (doc.FindElement("baobei")) {
-            total += doc.GetAttribute("name").size() + doc.GetAttribute("id").size() +
-                     doc.GetAttribute("link").size();
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(MarkupWalk(doc));
     state.SetItemsProcessed(state.iterations() * items);
 }
 
@@ -116,63 +172,138 @@ void BM_PugiWalk(benchmark::State& state) {
     const std::string& text = Profile(items);
     pugi::xml_document doc;
     doc.load_buffer(text.data(), text.size());
-    for (auto _ : state) {
-        std::size_t total = 0;
-        const pugi::xml_node data = doc.child("data");
-        pugi::xml_node keeper = data.find_child_by_attribute("zhanggui", "name", "seller0002");
-        for (pugi::xml_node item = keeper.child("baobei"); item;
-             item = item.next_sibling("baobei")) {
-            total += std::string(item.attribute("name").value()).size() +
-                     std::string(item.attribute("id").value()).size() +
-                     std::string(item.attribute("link").value()).size();
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(PugiWalk(doc));
     state.SetItemsProcessed(state.iterations() * items);
 }
 BENCHMARK(BM_MarkupWalk)->Apply(Args);
 BENCHMARK(BM_PugiWalk)->Apply(Args);
 
-// One item appended at the end of the largest profile, as AppendItem does after its load:
-// AddElement and three SetAttribute. Only the edit is timed.
 void BM_MarkupAppendItem(benchmark::State& state) {
-    const std::string& text = Profile(20000);
+    const std::string& text = Profile(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        MarkupDoc doc(text);
-        doc.FindElement("data");
-        doc.IntoElement();
-        doc.FindElement("zhanggui");
-        doc.FindElement("zhanggui");
-        doc.IntoElement();
+        MarkupDoc doc;
+        MarkupPrepareAppend(doc, text);
         const auto start = std::chrono::steady_clock::now();
-        doc.AddElement("baobei");
-        doc.SetAttribute("name", "new item");
-        doc.SetAttribute("link", "http://item.market.test/item.htm?id=99");
-        doc.SetAttribute("id", "99");
+        MarkupAppend(doc);
         const auto stop = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
         benchmark::DoNotOptimize(doc.GetDoc().data());
     }
 }
-BENCHMARK(BM_MarkupAppendItem)->UseManualTime()->Iterations(300);
 
 void BM_PugiAppendItem(benchmark::State& state) {
-    const std::string& text = Profile(20000);
+    const std::string& text = Profile(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         pugi::xml_document doc;
-        doc.load_buffer(text.data(), text.size());
-        pugi::xml_node keeper =
-            doc.child("data").find_child_by_attribute("zhanggui", "name", "seller0002");
+        const pugi::xml_node keeper = PugiPrepareAppend(doc, text);
         const auto start = std::chrono::steady_clock::now();
-        pugi::xml_node item = keeper.append_child("baobei");
-        item.append_attribute("name") = "new item";
-        item.append_attribute("link") = "http://item.market.test/item.htm?id=99";
-        item.append_attribute("id") = "99";
+        PugiAppend(keeper);
         const auto stop = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
-        benchmark::DoNotOptimize(item);
     }
 }
-BENCHMARK(BM_PugiAppendItem)->UseManualTime()->Iterations(300);
+
+void AppendArgs(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(5000)->Arg(20000)->UseManualTime()->Iterations(300);
+}
+BENCHMARK(BM_MarkupAppendItem)->Apply(AppendArgs);
+BENCHMARK(BM_PugiAppendItem)->Apply(AppendArgs);
+
+// Pairs: ours and pugixml alternately, one of each per iteration, in the calling thread's CPU
+// time; the goals read the ratio of the two sides' 10th percentiles (see BenchGoals.h).
+using sorvane::bench::PairTimes;
+using sorvane::bench::ThreadCpuNs;
+
+// Three windows of a second each; the goals read the median window, so that one window
+// spent beside a busy neighbour does not decide.
+void PairArgs(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)
+        ->Arg(5000)
+        ->Arg(20000)
+        ->MinWarmUpTime(0.2)
+        ->MinTime(1)
+        ->Repetitions(3)
+        ->DisplayAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
+}
+
+void BM_ParsePair(benchmark::State& state) {
+    const std::string& text = Profile(static_cast<int>(state.range(0)));
+    PairTimes times;
+    for (auto _ : state) {
+        const double a = ThreadCpuNs();
+        benchmark::DoNotOptimize(MarkupParse(text));
+        const double b = ThreadCpuNs();
+        benchmark::DoNotOptimize(PugiParse(text));
+        times.Add(b - a, ThreadCpuNs() - b);
+    }
+    times.Report(state);
+}
+BENCHMARK(BM_ParsePair)->Apply(PairArgs);
+
+void BM_WalkPair(benchmark::State& state) {
+    const std::string& text = Profile(static_cast<int>(state.range(0)));
+    MarkupDoc doc(text);
+    pugi::xml_document reference;
+    reference.load_buffer(text.data(), text.size());
+    PairTimes times;
+    for (auto _ : state) {
+        const double a = ThreadCpuNs();
+        benchmark::DoNotOptimize(MarkupWalk(doc));
+        const double b = ThreadCpuNs();
+        benchmark::DoNotOptimize(PugiWalk(reference));
+        times.Add(b - a, ThreadCpuNs() - b);
+    }
+    times.Report(state);
+}
+BENCHMARK(BM_WalkPair)->Apply(PairArgs);
+
+void BM_AppendPair(benchmark::State& state) {
+    const std::string& text = Profile(static_cast<int>(state.range(0)));
+    PairTimes times;
+    for (auto _ : state) {
+        MarkupDoc doc;
+        MarkupPrepareAppend(doc, text);
+        pugi::xml_document reference;
+        const pugi::xml_node keeper = PugiPrepareAppend(reference, text);
+        const double a = ThreadCpuNs();
+        MarkupAppend(doc);
+        const double b = ThreadCpuNs();
+        PugiAppend(keeper);
+        times.Add(b - a, ThreadCpuNs() - b);
+        benchmark::DoNotOptimize(doc.GetDoc().data());
+    }
+    times.Report(state);
+}
+BENCHMARK(BM_AppendPair)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    using sorvane::bench::Goal;
+    // The goals are set at 20,000 items; the smaller profiles are held to the same bounds and
+    // marked as such.
+    auto label = [](const std::string& n) {
+        return n == "20000" ? std::string(" (goal)") : std::string(" (smaller profile)");
+    };
+    std::vector<Goal> goals;
+    for (const std::string n : {"1000", "5000", "20000"}) {
+        goals.push_back(Goal{"parse of " + n + " items at or below pugixml" + label(n),
+                             "BM_ParsePair/" + n, "", 1.0});
+    }
+    for (const std::string n : {"1000", "5000", "20000"}) {
+        goals.push_back(
+            Goal{"walk of " + n + " items, three attributes each, within 1.5x" + label(n),
+                 "BM_WalkPair/" + n, "", 1.5});
+    }
+    for (const std::string n : {"1000", "5000", "20000"}) {
+        goals.push_back(Goal{"one item added after " + n + " items within 10x" + label(n),
+                             "BM_AppendPair/" + n, "", 10.0});
+    }
+    return sorvane::bench::RunWithGoals(argc, argv, goals);
+}

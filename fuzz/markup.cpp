@@ -10,6 +10,7 @@
 
 #include "profile/MarkupDoc.h"
 #include "profile/MarkupInvariant.h"
+#include "profile/MarkupScanner.h"
 
 namespace {
 
@@ -23,6 +24,43 @@ constexpr int kAddFlags[] = {
     sorvane::MarkupDoc::AddBefore,     sorvane::MarkupDoc::AddAsChild,
     sorvane::MarkupDoc::EscapeQuotes,  sorvane::MarkupDoc::EscapeKeepRefs,
 };
+
+bool SameAttribute(const sorvane::MarkupAttribute& a, const sorvane::MarkupAttribute& b) {
+    return a.nameStart == b.nameStart && a.nameEnd == b.nameEnd &&
+           a.nameInnerStart == b.nameInnerStart && a.nameInnerEnd == b.nameInnerEnd &&
+           a.hasValue == b.hasValue && a.lastTokenEnd == b.lastTokenEnd &&
+           (!a.hasValue || (a.valueStart == b.valueStart && a.valueEnd == b.valueEnd &&
+                            a.tokenStart == b.tokenStart && a.tokenEnd == b.tokenEnd));
+}
+
+// Every tag's attributes read the quick way and the general way give the same tokens, and a
+// value said to hold no '&' holds none.
+void CheckAttributeReading(const sorvane::MarkupDoc& doc) {
+    const char* text = doc.GetDoc().c_str();
+    for (int32_t i = 1; i < doc.NextFreeIndex(); ++i) {
+        const sorvane::ElementPos& e = doc.Index()[i];
+        if (e.flags & sorvane::ElementPos::kReleased) continue;
+        sorvane::MarkupAttributeReader quick(text, e.start + 1, e.start + e.StartTagLength());
+        sorvane::MarkupAttributeReader general(text, e.start + 1, e.start + e.StartTagLength());
+        sorvane::MarkupAttribute a;
+        sorvane::MarkupAttribute b;
+        while (true) {
+            const bool more = quick.Next(a);
+            if (more != general.NextGeneral(b) || (more && !SameAttribute(a, b))) {
+                std::fprintf(stderr, "attribute readings differ in element %d\n", i);
+                std::abort();
+            }
+            if (!more) break;
+            if (a.hasValue && a.valueAmp < 0 &&
+                std::string_view(text + a.valueStart, a.valueEnd - a.valueStart).find('&') !=
+                    std::string_view::npos) {
+                std::fprintf(stderr, "an '&' went unseen in element %d\n", i);
+                std::abort();
+            }
+        }
+        if (quick.LastTokenEnd() != general.LastTokenEnd()) std::abort();
+    }
+}
 
 void Check(const sorvane::MarkupDoc& doc, const char* after) {
     const std::string broken = sorvane::test::CheckMarkupInvariant(doc);
@@ -46,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc.SetDoc(text);
     Check(doc, "parse");
     if (doc.GetResult().size() > MarkupDoc::kReportCap + 200) std::abort();
+    CheckAttributeReading(doc);
 
     for (std::size_t i = 0; i < steps; ++i) {
         const uint8_t b = step[i];
@@ -86,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
         }
         Check(doc, "a step");
+        CheckAttributeReading(doc);
     }
     return 0;
 }

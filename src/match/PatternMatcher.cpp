@@ -22,9 +22,15 @@ std::string_view UpToNul(std::string_view text) {
 struct CompileContextFree {
     void operator()(pcre2_compile_context* c) const { pcre2_compile_context_free(c); }
 };
-struct MatchDataFree {
-    void operator()(pcre2_match_data* m) const { pcre2_match_data_free(m); }
-};
+// True when `pos` starts a character, given that `known` (at or before it) does. A byte that is
+// not a lead byte always ends a character, so only the run of lead bytes just before `pos`
+// matters: they pair up from its first byte, and an odd run leaves `pos` as a trail byte.
+bool StartsChar(const unsigned char* s, std::size_t length, std::size_t known, std::size_t pos) {
+    if (pos >= length) return true;  // a lead byte at the very end is a character of its own
+    std::size_t run = 0;
+    while (pos - run > known && gbk::IsLeadByte(s[pos - run - 1])) ++run;
+    return (run & 1) == 0;
+}
 
 std::string ErrorText(int code) {
     PCRE2_UCHAR buffer[256];
@@ -62,6 +68,7 @@ PatternMatcher::~PatternMatcher() { Release(); }
 
 PatternMatcher::PatternMatcher(PatternMatcher&& other) noexcept
     : m_code(std::exchange(other.m_code, nullptr)),
+      m_matchData(std::exchange(other.m_matchData, nullptr)),
       m_options(other.m_options),
       m_jitState(other.m_jitState),
       m_error(std::move(other.m_error)) {}
@@ -70,6 +77,7 @@ PatternMatcher& PatternMatcher::operator=(PatternMatcher&& other) noexcept {
     if (this != &other) {
         Release();
         m_code = std::exchange(other.m_code, nullptr);
+        m_matchData = std::exchange(other.m_matchData, nullptr);
         m_options = other.m_options;
         m_jitState = other.m_jitState;
         m_error = std::move(other.m_error);
@@ -78,6 +86,8 @@ PatternMatcher& PatternMatcher::operator=(PatternMatcher&& other) noexcept {
 }
 
 void PatternMatcher::Release() {
+    if (m_matchData) pcre2_match_data_free(m_matchData);
+    m_matchData = nullptr;
     if (m_code) pcre2_code_free(m_code);
     m_code = nullptr;
 }
@@ -91,38 +101,42 @@ bool PatternMatcher::MatchAll(std::string_view subject, MatchList& matches) {
     matches.clear();
     if (!m_code) return false;
     subject = UpToNul(subject);
-    if (subject.size() >= kJitMinSubject) EnsureJit();
+    const bool jit = subject.size() >= kJitMinSubject && EnsureJit();
 
-    std::unique_ptr<pcre2_match_data, MatchDataFree> data(
-        pcre2_match_data_create_from_pattern(m_code, nullptr));
-    if (!data) {
-        m_error = "out of memory";
-        return false;
+    if (!m_matchData) {
+        m_matchData = pcre2_match_data_create_from_pattern(m_code, nullptr);
+        if (!m_matchData) {
+            m_error = "out of memory";
+            return false;
+        }
     }
     const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
     const std::size_t length = subject.size();
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(m_matchData);
 
     std::size_t start = 0;
-    std::size_t boundary = 0;  // a character boundary at or before the next match start
+    std::size_t known = 0;  // a character boundary at or before the next match start
     while (start <= length) {
-        int rc = pcre2_match(m_code, bytes, length, start, 0, data.get(), nullptr);
+        int rc = jit ? pcre2_jit_match(m_code, bytes, length, start, 0, m_matchData, nullptr)
+                     : pcre2_match(m_code, bytes, length, start, 0, m_matchData, nullptr);
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT)  // the interpreter keeps its frames on the heap
-            rc = pcre2_match(m_code, bytes, length, start, PCRE2_NO_JIT, data.get(), nullptr);
+            rc = pcre2_match(m_code, bytes, length, start, PCRE2_NO_JIT, m_matchData, nullptr);
         if (rc == PCRE2_ERROR_NOMATCH) break;
         if (rc < 0) {
             m_error = ErrorText(rc);
             break;
         }
-        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
         const std::size_t begin = ovector[0];
         const std::size_t end = ovector[1] < begin ? begin : ovector[1];
 
-        // A match may not begin on the trail byte of a double-byte character.
-        while (boundary < begin) boundary = gbk::NextChar(subject, boundary);
-        if (boundary != begin) {
+        // A match may not begin on the trail byte of a double-byte character. Only the bytes
+        // since the last known boundary are looked at, so the page is read once in all.
+        if (!StartsChar(bytes, length, known, begin)) {
+            known = begin + 1;  // the byte after a trail byte starts a character
             start = begin + 1;
             continue;
         }
+        known = begin;
 
         if (!(m_options & KeepAllSubmatches)) matches.clear();
         matches.push_back(Match{begin, end, std::string(subject.substr(begin, end - begin))});

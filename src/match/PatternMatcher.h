@@ -8,6 +8,7 @@
 #include <vector>
 
 struct pcre2_real_code_8;
+struct pcre2_real_match_data_8;
 
 namespace sorvane {
 
@@ -29,6 +30,7 @@ struct Match {
 
 using MatchList = std::vector<Match>;
 
+// Compile once, scan many subjects: MatchAll keeps its match data with the compiled pattern.
 class PatternMatcher {
 public:
     // Pattern and subject are taken up to their first NUL byte.
@@ -53,6 +55,7 @@ private:
     bool EnsureJit();
 
     pcre2_real_code_8* m_code = nullptr;
+    pcre2_real_match_data_8* m_matchData = nullptr;  // made on the first scan, then reused
     unsigned m_options = 0;
     int m_jitState = 0;  // 0 not tried, 1 compiled, -1 unavailable
     std::string m_error;

@@ -1,7 +1,10 @@
 #include "profile/MarkupDoc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "common/Gbk.h"
 
 namespace sorvane {
 
@@ -10,6 +13,37 @@ constexpr int32_t kElementNode = 1;
 constexpr const char* kLineBreak = "\r\n";
 
 inline bool IsWhite(char c) { return MarkupScanner::IsWhitespace(c); }
+
+// The longest leading run of whole characters whose escaped form fits in `limit` bytes.
+std::string_view CutToEscaped(std::string_view text, std::size_t limit) {
+    std::size_t escaped = 0;
+    std::size_t p = 0;
+    while (p < text.size()) {
+        const std::size_t n = gbk::CharLength(text, p);
+        std::size_t cost = n;
+        if (n == 1) {
+            switch (text[p]) {
+                case '<':
+                case '>':
+                    cost = 4;
+                    break;
+                case '&':
+                    cost = 5;
+                    break;
+                case '"':
+                case '\'':
+                    cost = 6;
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (escaped + cost > limit) break;
+        escaped += cost;
+        p += n;
+    }
+    return text.substr(0, p);
+}
 }  // namespace
 
 struct MarkupDoc::OpenElement {
@@ -42,6 +76,13 @@ bool MarkupDoc::SetDoc(std::string_view text) {
         AddReportEntry(&m_strResult, "document_too_long", std::nullopt, kReportLength,
                        static_cast<int32_t>(kMaxDocLength));
     } else {
+        // Room for a few edits: the first one would otherwise copy the whole text to grow it,
+        // which for a large profile costs far more than the edit itself.
+        const std::size_t room = std::min(text.size() / 16 + 4096, kMaxDocLength - text.size());
+        if (m_strDoc.capacity() < text.size() + room) {
+            m_strDoc.clear();
+            m_strDoc.reserve(text.size() + room);
+        }
         m_strDoc.assign(text.data(), text.size());
     }
     return Parse();
@@ -158,6 +199,7 @@ void MarkupDoc::CloseUnended(OpenElement* stack, std::size_t from, std::size_t c
 }
 
 bool MarkupDoc::Parse() {
+    ForgetAttributes();
     ResetCursor();
     m_iPosFree = 1;
     m_iPosDeleted = 0;
@@ -249,12 +291,29 @@ bool MarkupDoc::FindElement(std::string_view name) {
     if (!name.empty() && name[0] == '/') return false;  // absolute and anywhere paths
     int32_t candidate = m_iPos ? Rec(m_iPos).next : Rec(m_iPosParent).child;
     const char* s = m_strDoc.c_str();
-    for (; candidate; candidate = Rec(candidate).next) {
-        if (name.empty()) break;
-        const int32_t start = Rec(candidate).start + 1;
-        if (MarkupScanner::TokenEquals(s, start, MarkupScanner::NameTokenEnd(s, start), name,
-                                       m_nDocFlags))
-            break;
+    if (name.empty()) {
+        // any element
+    } else if (!(m_nDocFlags & DocIgnoreCase) && MarkupScanner::IsPlainName(name)) {
+        // The usual case: compare bytes without cutting the token out first.
+        while (candidate && !MarkupScanner::PlainNameAt(s, Rec(candidate).start + 1, name))
+            candidate = Rec(candidate).next;
+        if (candidate) {
+            // Where the name ends is known now: its attributes are read from there.
+            const ElementPos& e = Rec(candidate);
+            const auto nameEnd = e.start + 1 + static_cast<int32_t>(name.size());
+            if (MarkupScanner::EndsAttributeName(s[nameEnd])) {
+                m_attributes.element = candidate;
+                m_attributes.count = 0;
+                m_attributes.reader.ResetAfterName(s, nameEnd, e.start + e.StartTagLength());
+            }
+        }
+    } else {
+        for (; candidate; candidate = Rec(candidate).next) {
+            const int32_t start = Rec(candidate).start + 1;
+            if (MarkupScanner::TokenEquals(s, start, MarkupScanner::NameTokenEnd(s, start), name,
+                                           m_nDocFlags))
+                break;
+        }
     }
     if (!candidate) return false;
     m_iPos = candidate;
@@ -275,15 +334,79 @@ bool MarkupDoc::IntoElement() {
     return m_iPos != 0;
 }
 
+[[gnu::always_inline]] inline const MarkupAttribute* MarkupDoc::LookUpAttribute(
+    std::string_view name) const {
+    AttributeCache& cache = m_attributes;
+    const char* s = m_strDoc.c_str();
+    if (cache.element != m_iPos) {
+        const ElementPos& e = Rec(m_iPos);
+        cache.element = m_iPos;
+        cache.count = 0;
+        cache.reader.Reset(s, e.start + 1, e.start + e.StartTagLength());
+    }
+    const bool ignoreCase = (m_nDocFlags & DocIgnoreCase) != 0;
+    auto matches = [&](const MarkupAttribute& a) {
+        if (ignoreCase) {
+            return MarkupScanner::TokenEquals(s, a.nameInnerStart, a.nameInnerEnd, name,
+                                              m_nDocFlags);
+        }
+        // The token rule without folding, inline: this runs for every attribute read. Mostly
+        // the lengths differ or the first bytes do.
+        const auto length = static_cast<std::size_t>(a.nameInnerEnd - a.nameInnerStart);
+        const char* token = s + a.nameInnerStart;
+        if (length == 0) return false;
+        if (length != name.size()) {
+            // A token shorter than the name equals it when the name goes on with one of " =/[]".
+            if (length > name.size()) return false;
+            const char next = name[length];
+            if (next != ' ' && next != '=' && next != '/' && next != '[' && next != ']')
+                return false;
+        }
+        if (token[0] != name[0]) return false;
+        for (std::size_t i = 1; i < length; ++i) {
+            if (token[i] != name[i]) return false;
+        }
+        return true;
+    };
+    // The first attribute of a name wins, so the list is searched in tag order.
+    for (int i = 0; i < cache.count; ++i) {
+        if (matches(cache.list[i])) return &cache.list[i];
+    }
+    while (cache.count < AttributeCache::kSize) {
+        MarkupAttribute& a = cache.list[cache.count];
+        if (!cache.reader.Next(a)) return nullptr;
+        ++cache.count;
+        if (matches(a)) return &a;
+    }
+    return LookUpBeyondCache(name);
+}
+
+// More attributes than the cache holds: the rest is read again on every call. Kept out of
+// line, so the hot lookup above holds one copy of the inline attribute reading.
+[[gnu::noinline]] const MarkupAttribute* MarkupDoc::LookUpBeyondCache(std::string_view name) const {
+    AttributeCache& cache = m_attributes;
+    const char* s = m_strDoc.c_str();
+    MarkupAttributeReader rest = cache.reader;
+    while (rest.Next(cache.beyond)) {
+        const MarkupAttribute& a = cache.beyond;
+        if (MarkupScanner::TokenEquals(s, a.nameInnerStart, a.nameInnerEnd, name, m_nDocFlags))
+            return &a;
+    }
+    return nullptr;
+}
+
 std::string MarkupDoc::GetAttribute(std::string_view name) const {
     if (!m_iPos || m_nNodeType != kElementNode) return {};
-    const ElementPos& e = Rec(m_iPos);
-    MarkupAttribute a;
-    if (!MarkupScanner::FindAttribute(m_strDoc.c_str(), e.start + 1, e.start + e.StartTagLength(),
-                                      name, m_nDocFlags, a) ||
-        !a.hasValue)
-        return {};
-    return UnescapeText(std::string_view(m_strDoc).substr(a.valueStart, a.valueEnd - a.valueStart));
+    const MarkupAttribute* a = LookUpAttribute(name);
+    if (!a || !a->hasValue) return {};
+    if (a->valueAmp < 0)
+        return std::string(m_strDoc.data() + a->valueStart,
+                           static_cast<std::size_t>(a->valueEnd - a->valueStart));
+    const int32_t last = std::min(a->valueAmpLast, a->valueEnd - 1);
+    return MarkupEscape::UnescapeText(
+        std::string_view(m_strDoc).substr(a->valueStart, a->valueEnd - a->valueStart),
+        static_cast<std::size_t>(a->valueAmp - a->valueStart),
+        static_cast<std::size_t>(last + 1 - a->valueStart));
 }
 
 bool MarkupDoc::FitsAfterSplice(std::size_t removed, std::size_t inserted) const {
@@ -295,6 +418,7 @@ void MarkupDoc::Splice(int32_t offset, int32_t removed, std::string_view inserte
         m_strDoc.size() - static_cast<std::size_t>(removed) + inserted.size();
     if (length > m_strDoc.capacity()) m_strDoc.reserve(length + length / 2 + 128);
     m_strDoc.replace(static_cast<std::size_t>(offset), static_cast<std::size_t>(removed), inserted);
+    ForgetAttributes();
     Rec(0).length = static_cast<int32_t>(m_strDoc.size());
 }
 
@@ -591,7 +715,7 @@ void MarkupDoc::AddReportEntry(std::string* report, std::string_view entry,
                            : (flags & kReportEncoding) ? "encoding"
                            : (flags & kReportMsg)      ? "msg"
                                                        : "tagname";
-        doc.SetAttribute(attr, *value);
+        doc.SetAttribute(attr, CutToEscaped(*value, kReportValueMax));
     }
     if (flags & kReportN) {
         doc.SetAttribute("n", number);

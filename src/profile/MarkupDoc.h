@@ -46,6 +46,9 @@ public:
     static constexpr int kReportMsg = 0x40;      // value as `msg`
     // Otherwise the value goes to `tagname` and the number (unless -1) to `offset`.
     static constexpr std::size_t kReportCap = 999;
+    // Escaped bytes of the text one entry carries: a tag name as long as the document must
+    // not make the report as long. Longer texts are cut at a character boundary.
+    static constexpr std::size_t kReportValueMax = 100;
 
     // Offsets are 32-bit: a longer text is refused.
     static constexpr std::size_t kMaxDocLength = 0x7FFFFFF0;
@@ -71,7 +74,9 @@ public:
     uint32_t GetDocFlags() const { return m_nDocFlags; }
     void SetDocFlags(uint32_t flags) { m_nDocFlags = flags; }
 
-    // Cursor. FindElement moves to the next sibling named `name` (any name when empty).
+    // Cursor. ResetPos goes back to the document level before the root, as after a parse.
+    void ResetPos() { ResetCursor(); }
+    // FindElement moves to the next sibling named `name` (any name when empty).
     bool FindElement(std::string_view name = {});
     bool IntoElement();
     // Attribute of the current element, decoded; "" when it or the element is missing.
@@ -94,7 +99,7 @@ public:
     }
 
     // Appends one entry to a result report (null report: nothing). Entries are dropped once
-    // the report is longer than kReportCap bytes.
+    // the report is longer than kReportCap bytes; the text of one is cut to kReportValueMax.
     static void AddReportEntry(std::string* report, std::string_view entry,
                                std::optional<std::string_view> value, int flags,
                                int32_t number = -1, int32_t number2 = -1);
@@ -126,6 +131,10 @@ private:
     void CloseUnended(OpenElement* stack, std::size_t from, std::size_t count, int32_t offset2);
 
     std::string_view TagName(int32_t i) const;
+    // The first attribute `name` of the main element, or null; valid until the next call.
+    const MarkupAttribute* LookUpAttribute(std::string_view name) const;
+    const MarkupAttribute* LookUpBeyondCache(std::string_view name) const;
+    void ForgetAttributes() const { m_attributes.element = 0; }
     bool FitsAfterSplice(std::size_t removed, std::size_t inserted) const;
     void Splice(int32_t offset, int32_t removed, std::string_view inserted);
     void ShiftSubtree(int32_t root, int32_t diff);
@@ -143,6 +152,18 @@ private:
     int32_t m_nNodeLength = 0;
     uint32_t m_nDocFlags = 0;
     ElementIndex m_index;
+
+    // The attributes of the main element read so far, so that reading several of them reads
+    // its tag once. Offsets into the text: forgotten on every parse and every splice.
+    struct AttributeCache {
+        static constexpr int kSize = 8;
+        int32_t element = 0;  // 0 = nothing cached
+        int count = 0;
+        MarkupAttributeReader reader;  // goes on after list[count - 1]
+        MarkupAttribute list[kSize];
+        MarkupAttribute beyond;  // one found past the first kSize
+    };
+    mutable AttributeCache m_attributes;
 };
 
 }  // namespace sorvane

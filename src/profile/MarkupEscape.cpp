@@ -1,8 +1,12 @@
 #include "profile/MarkupEscape.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/CodePageConverter.h"
 #include "common/Gbk.h"
 #include "profile/EntityTable.h"
+#include "profile/MarkupScanner.h"
 
 namespace sorvane {
 
@@ -52,6 +56,24 @@ bool CodePointToGbk(uint32_t cp, std::string& out) {
     bool lossy = false;
     out = Utf16ToGbk(units, &lossy);
     return !lossy && !out.empty() && out.size() <= 5;
+}
+
+// First '&' at or after the character start `from` that starts a character, or npos; no '&'
+// lies in [from, searchFrom) nor at or after `searchEnd`. The bytes are searched a block at a
+// time; a hit preceded by an odd run of lead bytes (back to `from` at most) is a trail byte,
+// and the byte after it starts a character.
+std::size_t FindAmpersand(std::string_view text, std::size_t from, std::size_t searchFrom,
+                          std::size_t searchEnd) {
+    while (searchFrom < searchEnd) {
+        const std::size_t f = MarkupScanner::FindByte(text.data(), searchFrom, searchEnd, '&');
+        if (f == searchEnd) return gbk::npos;
+        std::size_t run = 0;
+        while (f - run > from && gbk::IsLeadByte(static_cast<unsigned char>(text[f - run - 1])))
+            ++run;
+        if ((run & 1) == 0) return f;
+        from = searchFrom = f + 1;
+    }
+    return gbk::npos;
 }
 
 uint32_t ParseNumber(std::string_view digits, bool hex) {
@@ -126,49 +148,80 @@ std::string MarkupEscape::EscapeText(std::string_view text, int flags) {
     return out;
 }
 
-std::string MarkupEscape::UnescapeText(std::string_view text) {
-    if (text.find('&') == std::string_view::npos) return std::string(text);
+namespace {
+
+// Reads the reference whose '&' is at `p`. Returns how many bytes it takes and sets `single`
+// to the one byte that stands for them, or (`single` then NUL) `replacement` to the bytes;
+// returns 0 when it decodes to nothing (the '&' then stays as text).
+std::size_t DecodeReference(std::string_view text, std::size_t p, char& single,
+                            std::string& replacement) {
+    single = '\0';
+    // The references markup itself writes, in the case it writes them, need no parsing.
+    const std::string_view rest = text.substr(p + 1, 5);
+    const char quick = rest.starts_with("amp;")    ? '&'
+                       : rest.starts_with("lt;")   ? '<'
+                       : rest.starts_with("gt;")   ? '>'
+                       : rest.starts_with("quot;") ? '"'
+                       : rest.starts_with("apos;") ? '\''
+                                                   : '\0';
+    if (quick) {
+        single = quick;
+        return quick == '<' || quick == '>' ? 4 : quick == '&' ? 5 : 6;
+    }
+    // Up to nine ASCII characters, folded to lower case, until ';'.
+    char name[10];
+    std::size_t length = 0;
+    bool closed = false;
+    for (std::size_t i = 1; i <= 9 && p + i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[p + i]);
+        if (c >= 0x80) break;
+        if (c == ';') {
+            closed = true;
+            break;
+        }
+        name[length++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    if (!closed) return 0;
+    const std::string_view ref(name, length);
+    uint32_t cp;
+    if (length >= 2 && ref[0] == '#') {
+        cp = ref[1] == 'x' ? ParseNumber(ref.substr(2), true) : ParseNumber(ref.substr(1), false);
+    } else {
+        cp = static_cast<uint32_t>(EntityTable::Lookup(ref));
+    }
+    return CodePointToGbk(cp, replacement) ? length + 2 : 0;
+}
+
+}  // namespace
+
+std::string MarkupEscape::UnescapeText(std::string_view text, std::size_t searchFrom,
+                                       std::size_t searchEnd) {
+    searchEnd = std::min(searchEnd, text.size());
+    const std::size_t first = FindAmpersand(text, 0, searchFrom, searchEnd);
+    if (first == gbk::npos) return std::string(text);
+    // Decoding never lengthens the text but for a rare conversion longer than its reference.
     std::string out;
     out.reserve(text.size());
-    std::string converted;
-    for (std::size_t p = 0; p < text.size();) {
-        if (text[p] != '&') {
-            const std::size_t n = gbk::CharLength(text, p);
-            out.append(text, p, n);
-            p += n;
-            continue;
-        }
-        // Up to nine ASCII characters, folded to lower case, until ';'.
-        char name[10];
-        std::size_t length = 0;
-        bool closed = false;
-        for (std::size_t i = 1; i <= 9 && p + i < text.size(); ++i) {
-            const auto c = static_cast<unsigned char>(text[p + i]);
-            if (c >= 0x80) break;
-            if (c == ';') {
-                closed = true;
-                break;
-            }
-            name[length++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        }
-        uint32_t cp = 0;
-        if (closed) {
-            const std::string_view ref(name, length);
-            if (length >= 2 && ref[0] == '#') {
-                cp = ref[1] == 'x' ? ParseNumber(ref.substr(2), true)
-                                   : ParseNumber(ref.substr(1), false);
+    std::string replacement;
+    char single;
+    std::size_t copied = 0;  // text[0, copied) is decoded
+    for (std::size_t p = first; p != gbk::npos;
+         p = FindAmpersand(text, copied, copied, searchEnd)) {
+        out.append(text.data() + copied, p - copied);
+        const std::size_t taken = DecodeReference(text, p, single, replacement);
+        if (taken) {
+            if (single) {
+                out.push_back(single);
             } else {
-                cp = static_cast<uint32_t>(EntityTable::Lookup(ref));
+                out += replacement;
             }
-        }
-        if (closed && CodePointToGbk(cp, converted)) {
-            out += converted;
-            p += length + 2;
+            copied = p + taken;
         } else {
             out.push_back('&');
-            ++p;
+            copied = p + 1;
         }
     }
+    out.append(text.data() + copied, text.size() - copied);
     return out;
 }
 

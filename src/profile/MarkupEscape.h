@@ -15,7 +15,13 @@ public:
     static std::string EscapeText(std::string_view text, int flags);
     // Decodes entity and character references; a reference that cannot be decoded into GBK
     // stays as text.
-    static std::string UnescapeText(std::string_view text);
+    static std::string UnescapeText(std::string_view text) {
+        return UnescapeText(text, 0, text.size());
+    }
+    // The same, told that no '&' lies outside [searchFrom, searchEnd) (a reader that found the
+    // value has seen where its first and last ones are).
+    static std::string UnescapeText(std::string_view text, std::size_t searchFrom,
+                                    std::size_t searchEnd);
 };
 
 }  // namespace sorvane

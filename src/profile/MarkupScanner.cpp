@@ -1,6 +1,5 @@
 #include "profile/MarkupScanner.h"
 
-#include <array>
 #include <cstring>
 
 #include "profile/MarkupDoc.h"
@@ -9,27 +8,7 @@ namespace sorvane {
 
 namespace {
 
-enum : uint8_t {
-    kWhite = 1,        // " \t\n\r"
-    kNameDelim = 2,    // ends a name token
-    kLead = 4,         // GBK lead byte
-    kElemStart = 8,    // may follow '<' in an element tag
-    kAttrNameEnd = 16  // ends an unquoted attribute name: whitespace, "=>/?"
-};
-
-constexpr std::array<uint8_t, 256> MakeClasses() {
-    std::array<uint8_t, 256> t{};
-    for (int c : {' ', '\t', '\n', '\r'}) t[c] |= kWhite | kNameDelim | kAttrNameEnd;
-    for (int c : {'<', '>', '=', '\\', '/', '?', '!', '"', '\'', ';'}) t[c] |= kNameDelim;
-    for (int c : {'=', '>', '/', '?'}) t[c] |= kAttrNameEnd;
-    for (int c = 0x81; c <= 0xFE; ++c) t[c] |= kLead;
-    t[':'] |= kElemStart;
-    t['_'] |= kElemStart;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kElemStart;
-    for (int c = 'a'; c <= 0xFF; ++c) t[c] |= kElemStart;
-    return t;
-}
-constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
+using namespace markup_detail;
 
 inline uint8_t Class(const unsigned char* s, int32_t p) { return kClasses[s[p]]; }
 
@@ -40,19 +19,15 @@ inline int32_t Step(const unsigned char* s, int32_t p) {
 
 // Position of the first `target` (an ASCII byte) that starts a character, at or after the
 // character start `p`; the terminating NUL's position when there is none. Equivalent to
-// stepping character by character, but lets the C library search the bytes: a hit is a
-// character start unless an odd run of lead bytes precedes it (back to a byte that is not a
-// lead byte, after which a character always starts), in which case it is a trail byte.
+// stepping character by character, but lets the C library search the bytes.
 int32_t FindChar(const unsigned char* s, int32_t p, unsigned char target) {
     while (true) {
         const char* hit = std::strchr(reinterpret_cast<const char*>(s) + p, target);
         if (hit == nullptr)
             return p + static_cast<int32_t>(std::strlen(reinterpret_cast<const char*>(s) + p));
         const auto f = static_cast<int32_t>(hit - reinterpret_cast<const char*>(s));
-        int32_t run = 0;
-        while (f - run > p && (kClasses[s[f - run - 1]] & kLead)) ++run;
-        if ((run & 1) == 0) return f;
-        p = f + 1;
+        if (StartsChar(s, p, f)) return f;
+        p = f + 1;  // after a trail byte a character starts
     }
 }
 
@@ -290,81 +265,135 @@ int MarkupScanner::ScanNode(const char* text, int32_t offset, MarkupNode& node,
     return finish(kNodeElement, q + 1);
 }
 
+namespace {
+
+int32_t SkipWhite(const unsigned char* s, int32_t p, int32_t end) {
+    while (p < end && (Class(s, p) & kWhite)) ++p;
+    return p;
+}
+
+// One token of a tag from `p`; a quoted token also gives its inner span.
+struct Token {
+    int32_t start, end, innerStart, innerEnd;
+    int32_t amp;      // no '&' lies before it inside the token; -1 when there is none
+    int32_t ampLast;  // nor after this one
+};
+// Inlined and filled in place: a call returning the struct through memory costs a
+// store-to-load stall per token, which is most of the time of reading an attribute.
+[[gnu::always_inline]] inline void ReadToken(const unsigned char* s, int32_t p, int32_t end,
+                                             bool value, Token& t) {
+    t = Token{p, p, p, p, p, 0x7FFFFFFF};
+    const unsigned char c = s[p];
+    if (c == '"' || c == '\'') {
+        // An indexed tag holds no NUL: the scanner ends the text at the first one.
+        const int32_t q = FindClosingQuote(s, p + 1, end, c, t.amp, t.ampLast);
+        t.innerStart = p + 1;
+        t.innerEnd = q;
+        t.end = q < end ? q + 1 : q;
+        return;
+    }
+    int32_t q = p;
+    if (!value && (Class(s, q) & kAttrNameEnd)) {
+        q = p + 1;  // a delimiter alone
+    } else {
+        // Single-byte characters in a tight loop; a lead byte steps over its character.
+        const uint8_t stop = (value ? kValueEnd : kAttrNameEnd) | kNul | kLead;
+        while (q < end) {
+            const uint8_t c = Class(s, q);
+            if (!(c & stop)) {
+                ++q;
+            } else if ((c & kLead) && !(c & kNul)) {
+                q = Step(s, q);
+            } else {
+                break;
+            }
+        }
+    }
+    t.end = t.innerEnd = q < end ? q : end;
+}
+
+}  // namespace
+
+void MarkupAttributeReader::Reset(const char* text, int32_t from, int32_t end) {
+    m_text = text;
+    m_end = end;
+    m_lastTokenEnd = 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    const int32_t p = SkipWhite(s, from, end);
+    if (p >= end || !s[p]) {
+        m_pos = end;
+        m_done = true;
+        return;
+    }
+    Token tagName;
+    ReadToken(s, p, end, false, tagName);
+    m_lastTokenEnd = m_pos = tagName.end;
+    m_done = false;
+}
+
+bool MarkupAttributeReader::NextGeneral(MarkupAttribute& out) {
+    if (m_done) return false;
+    const auto* s = reinterpret_cast<const unsigned char*>(m_text);
+    const int32_t end = m_end;
+    int32_t p = m_pos;
+    p = SkipWhite(s, p, end);
+    if (p >= end || !s[p] || s[p] == '/' || s[p] == '>' || s[p] == '?') {
+        m_done = true;
+        return false;
+    }
+    Token token;
+    ReadToken(s, p, end, false, token);
+    out.nameStart = token.start;
+    out.nameEnd = token.end;
+    out.nameInnerStart = token.innerStart;
+    out.nameInnerEnd = token.innerEnd;
+    p = token.end;
+    int32_t last = token.end;
+    bool hasValue = false;
+    // Usually `name="value"`: the blanks around '=' are skipped only when there are some.
+    int32_t eq = p < end && (Class(s, p) & kWhite) ? SkipWhite(s, p, end) : p;
+    if (eq < end && s[eq] == '=') {
+        int32_t v = eq + 1;
+        if (v < end && (Class(s, v) & kWhite)) v = SkipWhite(s, v, end);
+        if (v < end && s[v]) {
+            ReadToken(s, v, end, true, token);
+            hasValue = true;
+            p = last = token.end;
+        } else {
+            p = v;
+        }
+    }
+    out.hasValue = hasValue;
+    if (hasValue) {
+        out.valueAmp = token.amp;
+        out.valueAmpLast = token.ampLast;
+        out.valueStart = token.innerStart;
+        out.valueEnd = token.innerEnd;
+        out.tokenStart = token.start;
+        out.tokenEnd = token.end;
+    } else {
+        out.valueAmp = -1;
+        out.valueStart = out.valueEnd = out.tokenStart = out.tokenEnd = 0;
+    }
+    m_pos = p;
+    m_lastTokenEnd = last;
+    out.lastTokenEnd = last;
+    return true;
+}
+
 bool MarkupScanner::FindAttribute(const char* text, int32_t from, int32_t end,
                                   std::string_view name, uint32_t docFlags, MarkupAttribute& out) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    out = MarkupAttribute{};
-    auto skipWhite = [&](int32_t p) {
-        while (p < end && (Class(s, p) & kWhite)) ++p;
-        return p;
-    };
-    // One token from p; quoted tokens report their inner span.
-    struct Token {
-        int32_t start, end, innerStart, innerEnd;
-    };
-    auto readToken = [&](int32_t p, bool value) {
-        Token t{p, p, p, p};
-        const unsigned char c = s[p];
-        if (c == '"' || c == '\'') {
-            int32_t q = p + 1;
-            while (q < end && s[q] && s[q] != c) q = Step(s, q);
-            t.innerStart = p + 1;
-            t.innerEnd = q < end ? q : end;
-            t.end = q < end && s[q] == c ? q + 1 : t.innerEnd;
-            return t;
-        }
-        int32_t q = p;
-        if (value) {
-            while (q < end && s[q] && !(Class(s, q) & kWhite) && s[q] != '>') q = Step(s, q);
-        } else if (Class(s, q) & kAttrNameEnd) {
-            q = p + 1;  // a delimiter alone
-        } else {
-            while (q < end && s[q] && !(Class(s, q) & kAttrNameEnd)) q = Step(s, q);
-        }
-        t.end = t.innerEnd = q < end ? q : end;
-        return t;
-    };
-
-    int32_t p = skipWhite(from);
-    if (p >= end || !s[p]) return false;
-    Token tagName = readToken(p, false);
-    out.lastTokenEnd = tagName.end;
-    p = tagName.end;
-    while (true) {
-        p = skipWhite(p);
-        if (p >= end || !s[p]) return false;
-        const unsigned char c = s[p];
-        if (c == '/' || c == '>' || c == '?') return false;
-        const Token attrName = readToken(p, false);
-        p = attrName.end;
-        out.lastTokenEnd = attrName.end;
-        const int32_t afterName = skipWhite(p);
-        bool hasValue = false;
-        Token value{};
-        if (afterName < end && s[afterName] == '=') {
-            const int32_t v = skipWhite(afterName + 1);
-            if (v < end && s[v]) {
-                value = readToken(v, true);
-                hasValue = true;
-                p = value.end;
-                out.lastTokenEnd = value.end;
-            } else {
-                p = v;
-            }
-        }
-        if (TokenEquals(text, attrName.innerStart, attrName.innerEnd, name, docFlags)) {
-            out.nameStart = attrName.start;
-            out.nameEnd = attrName.end;
-            out.hasValue = hasValue;
-            if (hasValue) {
-                out.valueStart = value.innerStart;
-                out.valueEnd = value.innerEnd;
-                out.tokenStart = value.start;
-                out.tokenEnd = value.end;
-            }
+    MarkupAttributeReader reader(text, from, end);
+    MarkupAttribute a;
+    while (reader.Next(a)) {
+        if (TokenEquals(text, a.nameInnerStart, a.nameInnerEnd, name, docFlags)) {
+            out = a;
             return true;
         }
     }
+    out = MarkupAttribute{};
+    out.lastTokenEnd = reader.LastTokenEnd();
+    return false;
 }
 
 }  // namespace sorvane

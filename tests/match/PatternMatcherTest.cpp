@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,54 @@ TEST(PatternMatcherTest, LargeSubjectGoesThroughTheJitAlike) {
     ASSERT_TRUE(matcher.MatchAll(page, matches));
     ASSERT_EQ(matches.size(), 2000u);
     EXPECT_EQ(matches[1999].text, ">1999<");
+}
+
+// Where a literal of single-byte characters may match: at character starts only, found by
+// walking the text one character at a time from its first byte, without overlap.
+std::vector<std::size_t> LiteralStarts(const std::string& text, const std::string& literal) {
+    std::vector<std::size_t> starts;
+    for (std::size_t p = 0; p < text.size();) {
+        if (text.compare(p, literal.size(), literal) == 0) {
+            starts.push_back(p);
+            p += literal.size();
+        } else {
+            const auto c = static_cast<unsigned char>(text[p]);
+            p += c >= 0x81 && c <= 0xFE && p + 1 < text.size() ? 2 : 1;
+        }
+    }
+    return starts;
+}
+
+// Occurrences of `literal` anywhere, trail bytes included.
+std::size_t RawCount(const std::string& text, const std::string& literal) {
+    std::size_t n = 0;
+    for (std::size_t p = text.find(literal); p != std::string::npos; p = text.find(literal, p + 1))
+        ++n;
+    return n;
+}
+
+TEST(PatternMatcherTest, NoMatchStartsOnATrailByteWhateverPrecedesIt) {
+    // Runs of lead bytes of every length before candidates, so that some candidates are trail
+    // bytes; a short page (interpreter) and a long one (JIT) must agree with a full walk.
+    const std::string pieces[] = {"\x81",     "\xFE", "<a>",    "x",
+                                  "\xB0\xA1", "\r\n", "<a><a>", "\x81<"};
+    for (const std::size_t size : {300u, 20000u}) {
+        std::string page;
+        uint32_t seed = 12345;
+        while (page.size() < size) {
+            seed = seed * 1103515245u + 12345u;
+            page += pieces[(seed >> 16) % 8];
+        }
+        PatternMatcher matcher("<A>");
+        MatchList matches;
+        matcher.MatchAll(page, matches);
+        std::vector<std::size_t> got;
+        for (const Match& m : matches) got.push_back(m.begin);
+        const std::vector<std::size_t> expected = LiteralStarts(page, "<a>");
+        ASSERT_GT(expected.size(), 10u);
+        ASSERT_LT(expected.size(), RawCount(page, "<a>")) << "no candidate on a trail byte";
+        EXPECT_EQ(got, expected) << "page of " << size << " bytes";
+    }
 }
 
 }  // namespace

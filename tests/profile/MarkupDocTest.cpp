@@ -193,6 +193,73 @@ TEST(MarkupAttributes, ReadsValuesAsTheTagScansThem) {
     EXPECT_EQ(doc.Index()[1].length, 12);
 }
 
+TEST(MarkupAttributes, LongValuesManyAttributesAndTrailBytes) {
+    const std::string twenty = "0123456789abcdefghij";  // past one 16-byte block
+    const std::string many = [] {
+        std::string t = "<a";
+        for (int i = 0; i < 10; ++i) t += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+        return t + " a9='again' a0='again'/>";
+    }();
+    struct Case {
+        std::string text;
+        std::vector<std::pair<std::string, std::string>> reads;  // in this order
+    };
+    const Case cases[] = {
+        // The quote after a lead byte is its trail byte, far into the value or at once.
+        {"<a x=\"" + twenty + "\x81\" y=\"1\" z=\"2\">", {{"x", twenty + "\x81\" y="}}},
+        {"<a x=\"" + twenty + twenty + "\xD6\xD0\" y=\"1\">",
+         {{"y", "1"}, {"x", twenty + twenty + "\xD6\xD0"}}},
+        // An '&' that is a trail byte starts no reference.
+        {"<a x=\"" + twenty + "\x81&amp;\"/>", {{"x", twenty + "\x81&amp;"}}},
+        {"<a x=\"\x81&amp;&amp;\"/>", {{"x", "\x81&amp;&"}}},
+        {"<a x=\"" + twenty + "&lt;" + twenty + "\"/>", {{"x", twenty + "<" + twenty}}},
+        // A name whose last byte is a lead byte takes the '=' and what follows into itself.
+        {"<a \x81=\"1\" x=\"2\"/>", {{"\x81", ""}, {"x", "2"}}},
+        {"<a n\xD6\xD0=\"1\" m=\"2\"/>", {{"n\xD6\xD0", "1"}, {"m", "2"}}},
+        // Blanks around '=', single quotes, unquoted values and a name without a value.
+        {"<a  x = '1' y=2 z w=\"3\"/>", {{"w", "3"}, {"x", "1"}, {"y", "2"}, {"z", ""}}},
+        // More attributes than are kept at once: any order, and the first of a name wins.
+        {many, {{"a9", "9"}, {"a0", "0"}, {"a8", "8"}, {"a9", "9"}, {"b", ""}, {"a3", "3"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MarkupDoc doc(c.text);
+        ASSERT_TRUE(doc.FindElement("a"));
+        for (const auto& [name, value] : c.reads) EXPECT_EQ(doc.GetAttribute(name), value) << name;
+    }
+}
+
+TEST(MarkupAttributes, ReadsAfterEditsAndMovesSeeTheCurrentText) {
+    MarkupDoc doc("<r><a x=\"1\" y=\"2\"/><a x=\"3\"/></r>");
+    ASSERT_TRUE(doc.FindElement("r"));
+    doc.IntoElement();
+    ASSERT_TRUE(doc.FindElement("a"));
+    EXPECT_EQ(doc.GetAttribute("y"), "2");
+    ASSERT_TRUE(doc.SetAttribute("x", "longer than before"));
+    EXPECT_EQ(doc.GetAttribute("x"), "longer than before");
+    EXPECT_EQ(doc.GetAttribute("y"), "2");
+    ASSERT_TRUE(doc.SetAttribute("z", "new"));
+    EXPECT_EQ(doc.GetAttribute("z"), "new");
+    ASSERT_TRUE(doc.FindElement("a"));
+    EXPECT_EQ(doc.GetAttribute("x"), "3");
+    EXPECT_EQ(doc.GetAttribute("z"), "");
+    ASSERT_TRUE(doc.AddElement("a"));
+    EXPECT_EQ(doc.GetAttribute("x"), "");
+    ASSERT_TRUE(doc.SetAttribute("x", "4"));
+    EXPECT_EQ(doc.GetAttribute("x"), "4");
+    ASSERT_TRUE(doc.RemoveElement());  // back to the second a
+    EXPECT_EQ(doc.GetAttribute("x"), "3");
+    doc.ResetPos();
+    ASSERT_TRUE(doc.FindElement("r"));
+    doc.IntoElement();
+    ASSERT_TRUE(doc.FindElement("a"));
+    EXPECT_EQ(doc.GetAttribute("x"), "longer than before");
+    doc.SetDoc("<a x=\"5\"/>");
+    ASSERT_TRUE(doc.FindElement("a"));
+    EXPECT_EQ(doc.GetAttribute("x"), "5");
+    EXPECT_EQ(test::CheckMarkupInvariant(doc), "");
+}
+
 TEST(MarkupGbk, TrailBytesEqualToDelimitersStayInsideTheirCharacters) {
     // Double-byte characters whose trail byte is '\', '[' or '|'.
     const std::string backslash = "\x81\x5C", bracket = "\x81\x5B", bar = "\x81\x7C";
@@ -241,6 +308,50 @@ TEST(MarkupReport, EntriesStopOnceTheReportPassesItsCap) {
     EXPECT_EQ(custom,
               "<read encoding=\"UTF-8\" offset=\"120\" length=\"7\"/>"
               "<file_error msg=\"a&lt;b\" n=\"2\"/><nulls_removed count=\"3\"/>");
+}
+
+TEST(MarkupReport, OneEntryCarriesABoundedTextCutAtACharacter) {
+    const std::string gbkName = "x" + std::string(600, '\x8b');  // then 300 GBK characters
+    const std::string longName(900, 'n');
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* entry;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"unended start tag", "<r><" + gbkName + "></r>", "unended_start_tag", gbkName},
+        {"lone end tag", "<r></" + longName + "></r>", "lone_end_tag", longName},
+        {"unended at the end of the text", "<" + longName + ">", "unended_start_tag", longName},
+    };
+    for (const Case& c : cases) {
+        MarkupDoc doc(c.text);
+        const std::string& report = doc.GetResult();
+        EXPECT_LE(report.size(), MarkupDoc::kReportValueMax + 100) << c.what;
+        MarkupDoc entries(report);
+        ASSERT_TRUE(entries.FindElement(c.entry)) << c.what << ": " << report;
+        const std::string tagname = entries.GetAttribute("tagname");
+        EXPECT_EQ(c.name.compare(0, tagname.size(), tagname), 0) << c.what;
+        EXPECT_GE(tagname.size(), MarkupDoc::kReportValueMax - 1) << c.what;
+        EXPECT_LE(tagname.size(), MarkupDoc::kReportValueMax) << c.what;
+        std::size_t boundary = 0;
+        while (boundary < tagname.size())
+            boundary += static_cast<unsigned char>(c.name[boundary]) >= 0x81 ? 2 : 1;
+        EXPECT_EQ(boundary, tagname.size()) << c.what << ": cut inside a character";
+    }
+
+    // Escaping counts: quotes take six bytes each once written.
+    std::string custom;
+    MarkupDoc::AddReportEntry(&custom, "file_error", std::string(200, '"'), MarkupDoc::kReportMsg);
+    MarkupDoc entry(custom);
+    ASSERT_TRUE(entry.FindElement("file_error"));
+    EXPECT_EQ(entry.GetAttribute("msg"), std::string(MarkupDoc::kReportValueMax / 6, '"'));
+
+    // However many entries a text makes, the report stays near its cap.
+    std::string many;
+    for (int i = 0; i < 50; ++i) many += "<" + longName + " x='1'>";
+    MarkupDoc crowded(many);
+    EXPECT_LE(crowded.GetResult().size(), MarkupDoc::kReportCap + 200);
 }
 
 }  // namespace

@@ -40,6 +40,10 @@ TEST(MarkupEscape, Unescape) {
         {"&#x10FFFF;&#xD800;&#99999999;&#x1F600;", "&#x10FFFF;&#xD800;&#99999999;&#x1F600;"},
         {"&#x4E2D;", "\xD6\xD0"},
         {"&\xD6\xD0;", "&\xD6\xD0;"},
+        // An '&' that is the trail byte of a character starts no reference.
+        {"\x81&amp;&amp;", "\x81&amp;&"},
+        {"\xD6\xD0\x81&lt;", "\xD6\xD0\x81&lt;"},
+        {"0123456789abcdef\xD6\xD0\x81&amp;xyz&#65;", "0123456789abcdef\xD6\xD0\x81&amp;xyzA"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
