@@ -123,7 +123,7 @@ public:
                 char median[64];
                 std::snprintf(median, sizeof median, " (median ratio %.2fx)", medianRatio);
                 oursName = "ours";
-                referenceName = "the reference, alternating in " + goal.measured + median + ",";
+                referenceName = "the reference, alternating in " + goal.measured + median;
             } else {
                 const auto r = m_figures.find(goal.reference);
                 if (m != m_figures.end() && r != m_figures.end()) {
@@ -133,25 +133,26 @@ public:
                     if (reference > 0) ratio = ours / reference;
                 }
             }
+            // One row of the table scripts/bench gathers:
+            //   GOAL|<goal>|<figure>|<reference>|<ratio>|<limit>|<holds>
             if (ours <= 0 || reference <= 0 || ratio <= 0) {
-                std::printf("GOAL %s: not measured in this run (%s)\n", goal.what.c_str(),
-                            goal.measured.c_str());
+                std::printf("GOAL|%s|not measured in this run (%s)|-|-|-|not measured\n",
+                            goal.what.c_str(), goal.measured.c_str());
                 continue;
             }
+            const std::string figure = oursName + " " + Human(ours);
+            const std::string against = referenceName + " " + Human(reference);
             bool holds;
             if (goal.minSpeedup > 0) {
                 const double speedup = 1 / ratio;
                 holds = speedup >= goal.minSpeedup;
-                std::printf(
-                    "GOAL %s: %s %s against %s %s = %.1fx faster (need at least %.0fx): %s\n",
-                    goal.what.c_str(), oursName.c_str(), Human(ours).c_str(), referenceName.c_str(),
-                    Human(reference).c_str(), speedup, goal.minSpeedup, holds ? "HOLDS" : "FAILS");
+                std::printf("GOAL|%s|%s|%s|%.1fx faster|>= %.0fx faster|%s\n", goal.what.c_str(),
+                            figure.c_str(), against.c_str(), speedup, goal.minSpeedup,
+                            holds ? "yes" : "NO");
             } else {
                 holds = ratio <= goal.maxRatio;
-                std::printf("GOAL %s: %s %s against %s %s = %.2fx (need at most %.2fx): %s\n",
-                            goal.what.c_str(), oursName.c_str(), Human(ours).c_str(),
-                            referenceName.c_str(), Human(reference).c_str(), ratio, goal.maxRatio,
-                            holds ? "HOLDS" : "FAILS");
+                std::printf("GOAL|%s|%s|%s|%.2f|<= %.2f|%s\n", goal.what.c_str(), figure.c_str(),
+                            against.c_str(), ratio, goal.maxRatio, holds ? "yes" : "NO");
             }
             allHold = allHold && holds;
         }

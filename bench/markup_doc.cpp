@@ -293,16 +293,16 @@ int main(int argc, char** argv) {
     };
     std::vector<Goal> goals;
     for (const std::string n : {"1000", "5000", "20000"}) {
-        goals.push_back(Goal{"parse of " + n + " items at or below pugixml" + label(n),
+        goals.push_back(Goal{"3. parse of " + n + " items at or below pugixml" + label(n),
                              "BM_ParsePair/" + n, "", 1.0});
     }
     for (const std::string n : {"1000", "5000", "20000"}) {
         goals.push_back(
-            Goal{"walk of " + n + " items, three attributes each, within 1.5x" + label(n),
+            Goal{"3. walk of " + n + " items, three attributes each, within 1.5x" + label(n),
                  "BM_WalkPair/" + n, "", 1.5});
     }
     for (const std::string n : {"1000", "5000", "20000"}) {
-        goals.push_back(Goal{"one item added after " + n + " items within 10x" + label(n),
+        goals.push_back(Goal{"3. one item added after " + n + " items within 10x" + label(n),
                              "BM_AppendPair/" + n, "", 10.0});
     }
     return sorvane::bench::RunWithGoals(argc, argv, goals);

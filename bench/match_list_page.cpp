@@ -148,9 +148,9 @@ int main(int argc, char** argv) {
     return sorvane::bench::RunWithGoals(
         argc, argv,
         {
-            Goal{"item-link matching against std::regex", "BM_PatternMatcherListPage",
+            Goal{"2. item-link matching against std::regex", "BM_PatternMatcherListPage",
                  "BM_StdRegexListPage", 0, 100},
-            Goal{"item-link matching against a bare PCRE2-JIT scan", "BM_PatternMatcherListPage",
+            Goal{"2. item-link matching against a bare PCRE2-JIT scan", "BM_PatternMatcherListPage",
                  "BM_Pcre2JitBareListPage", 2.0},
         });
 }
