@@ -32,7 +32,6 @@
 #include "app/UiHooks.h"
 #include "check/CheckRun.h"
 #include "check/RecordingCheckFront.h"
-#include "profile/ProfileReadMemo.h"
 #include "profile/ProfileStore.h"
 #include "support/MarketSimProcess.h"
 
@@ -216,7 +215,6 @@ void BM_SelectAccount(benchmark::State& state) {
     for (auto _ : state) {
         // Both begin with nothing read: the reference parses the file, and so does the
         // window's first read of the account.
-        ProfileReadMemo::Forget();
         auto t0 = std::chrono::steady_clock::now();
         std::string password;
         std::vector<ItemRecord> loaded;
@@ -228,7 +226,6 @@ void BM_SelectAccount(benchmark::State& state) {
         window.show();
         QCoreApplication::processEvents();
         window.ShopkeeperList()->selectRow(0);
-        ProfileReadMemo::Forget();
         state.ResumeTiming();
         t0 = std::chrono::steady_clock::now();
         window.OnClickShopkeeperList();

@@ -491,6 +491,10 @@ void CSorvaneDlg::ShowStoredItems(const std::string& name) {
         UpdateFilterCounts();
         return;
     }
+    ShowItems(name, std::move(items));
+}
+
+void CSorvaneDlg::ShowItems(const std::string& name, std::vector<ItemRecord> items) {
     // The last stored ends up first, as each item went in on top.
     std::reverse(items.begin(), items.end());
     m_pItems->SetItems(std::move(items));
@@ -516,7 +520,9 @@ void CSorvaneDlg::OnClickShopkeeperList() {
     }
     SetEditText(m_pShopkeeperName, m_strShopkeeperName, name);
     SetEditText(m_pShopkeeperPass, m_strShopkeeperPass, password);
-    ShowStoredItems(name);
+    // One read of the profile serves the password and the list: with 20,000 items a read
+    // is a parse of megabytes.
+    ShowItems(name, std::move(items));
 }
 
 void CSorvaneDlg::OnRemoveUser() {

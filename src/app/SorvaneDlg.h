@@ -139,7 +139,9 @@ private:
     std::string WindowSettingsPath() const;
     void SetEditText(QLineEdit* edit, std::string& keep, const std::string& gbk);
     void EnableAccountControls(bool enable);
+    // Reads the account's stored items and shows them; ShowItems shows items already read.
     void ShowStoredItems(const std::string& name);
+    void ShowItems(const std::string& name, std::vector<ItemRecord> items);
     std::vector<ItemRecord> ListedItems() const;
     // Starts `body` on a detached thread and counts it while it runs; false when no thread
     // could be created.

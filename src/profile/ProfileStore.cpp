@@ -10,7 +10,6 @@
 #include "profile/AtomicFileWriter.h"
 #include "profile/MarkupDoc.h"
 #include "profile/ProfileLock.h"
-#include "profile/ProfileReadMemo.h"
 
 namespace sorvane {
 namespace {
@@ -130,33 +129,20 @@ std::vector<std::string> ProfileStore::ListShopkeepers() const {
 
 bool ProfileStore::LoadShopkeeper(const std::string& name, std::string& password,
                                   std::vector<ItemRecord>& items) const {
-    const std::string path = ProfilePath();
-    std::string before;
-    const bool readBefore = ProfileReadMemo::ReadBytes(path, before);
-    bool found = false;
-    if (readBefore && ProfileReadMemo::Find(path, before, name, found, password, items))
-        return found;
     MarkupDoc doc;
-    LoadProfile(doc, path);
-    found = FindShopkeeper(doc, name);
-    if (found) {
-        password = doc.GetAttribute("pass");
-        items.clear();
-        doc.IntoElement();
-        while (doc.FindElement("baobei")) {
-            ItemRecord item;
-            item.name = doc.GetAttribute("name");
-            item.id = doc.GetAttribute("id");
-            item.link = doc.GetAttribute("link");
-            items.push_back(std::move(item));
-        }
+    LoadProfile(doc, ProfilePath());
+    if (!FindShopkeeper(doc, name)) return false;
+    password = doc.GetAttribute("pass");
+    items.clear();
+    doc.IntoElement();
+    while (doc.FindElement("baobei")) {
+        ItemRecord item;
+        item.name = doc.GetAttribute("name");
+        item.id = doc.GetAttribute("id");
+        item.link = doc.GetAttribute("link");
+        items.push_back(std::move(item));
     }
-    // Kept only when the file read the same before and after the parse: it then parsed
-    // those very bytes.
-    std::string after;
-    if (readBefore && ProfileReadMemo::ReadBytes(path, after) && after == before)
-        ProfileReadMemo::Keep(path, std::move(before), name, found, password, items);
-    return found;
+    return true;
 }
 
 bool ProfileStore::AddShopkeeper(const std::string& name, const std::string& password,

@@ -14,7 +14,6 @@ target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ProfileItemWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileLock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileMessages.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ProfileReadMemo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextConverter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextFile.cpp)

@@ -23,6 +23,3 @@ sorvane_add_test(NAME profile_item_writer_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ProfileItemWriterTest.cpp
   LIBS sorvane_core)
 
-sorvane_add_test(NAME profile_read_memo_test SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/ProfileReadMemoTest.cpp
-  LIBS sorvane_core)
