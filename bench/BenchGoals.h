@@ -111,6 +111,7 @@ public:
             double ratio = 0;
             std::string oursName = goal.measured;
             std::string referenceName = goal.reference;
+            std::string pairNote;
             const auto m = m_figures.find(goal.measured);
             if (goal.reference.empty()) {
                 double medianRatio = 0;
@@ -121,9 +122,10 @@ public:
                     medianRatio = Counter(m->second, "median_ratio");
                 }
                 char median[64];
-                std::snprintf(median, sizeof median, " (median ratio %.2fx)", medianRatio);
+                std::snprintf(median, sizeof median, ", median ratio %.2fx)", medianRatio);
                 oursName = "ours";
-                referenceName = "the reference, alternating in " + goal.measured + median;
+                referenceName = "reference";
+                pairNote = " (alternating in " + goal.measured + median;
             } else {
                 const auto r = m_figures.find(goal.reference);
                 if (m != m_figures.end() && r != m_figures.end()) {
@@ -141,7 +143,7 @@ public:
                 continue;
             }
             const std::string figure = oursName + " " + Human(ours);
-            const std::string against = referenceName + " " + Human(reference);
+            const std::string against = referenceName + " " + Human(reference) + pairNote;
             bool holds;
             if (goal.minSpeedup > 0) {
                 const double speedup = 1 / ratio;
