@@ -18,6 +18,17 @@ std::string ClockText(std::chrono::seconds time) {
     return text;
 }
 
+namespace {
+
+// "12/52": rows done of all.
+std::string CountText(int done, int total) {
+    char text[48];
+    const int n = std::snprintf(text, sizeof text, "%d/%d", done, total);
+    return std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+}  // namespace
+
 ProgressPrinter::ProgressPrinter(ConsoleOutput& out, int total) : m_out(out), m_total(total) {}
 
 void ProgressPrinter::RowBegun(const std::string& gbkTitle) {
@@ -35,11 +46,20 @@ void ProgressPrinter::RowChecked(const RowRecord& record) {
         return;
     }
     if (record.verdict == Verdict::None) return;
-    std::string line = "[" + std::to_string(m_done) + "/" + std::to_string(m_total) + "] " +
-                       GbkToUtf8(VerdictText(record.verdict));
+    // Built by appends: GCC 12 at -O3 warns (wrongly) of an overlap in `" " + string`.
+    std::string line = "[";
+    line += CountText(m_done, m_total);
+    line += "] ";
+    line += GbkToUtf8(VerdictText(record.verdict));
     const std::string position = PositionText(record.page, record.position);
-    if (!position.empty()) line += " " + GbkToUtf8(position);
-    line += " " + record.item.id + " " + GbkToUtf8(record.item.name);
+    if (!position.empty()) {
+        line += ' ';
+        line += GbkToUtf8(position);
+    }
+    line += ' ';
+    line += record.item.id;
+    line += ' ';
+    line += GbkToUtf8(record.item.name);
     m_out.Info(line);
 }
 
@@ -50,9 +70,11 @@ void ProgressPrinter::DrawLocked() {
     m_drawn = now;
     constexpr int kBar = 20;
     const int filled = m_total > 0 ? m_done * kBar / m_total : kBar;
-    std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                       std::string(static_cast<std::size_t>(kBar - filled), '-') + "] " +
-                       std::to_string(m_done) + "/" + std::to_string(m_total);
+    std::string line = "[";
+    line.append(static_cast<std::size_t>(filled), '#');
+    line.append(static_cast<std::size_t>(kBar - filled), '-');
+    line += "] ";
+    line += CountText(m_done, m_total);
     if (m_done > 0 && m_done < m_total) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - m_start);
         line += "  剩余约 " + ClockText(elapsed * (m_total - m_done) / m_done);
