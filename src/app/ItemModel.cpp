@@ -219,10 +219,17 @@ void ItemModel::ClearVerdicts() {
     if (!m_rows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
 }
 
-void ItemModel::SetPrevious(const std::unordered_map<std::string, Verdict>& latest) {
-    for (ItemRow& r : m_rows) {
+void ItemModel::SetPrevious(const std::unordered_map<std::string, Verdict>& latest,
+                            const std::vector<int>& rows) {
+    auto set = [&latest](ItemRow& r) {
         const auto it = latest.find(r.item.id);
         r.previous = it == latest.end() ? Verdict::None : it->second;
+    };
+    if (rows.empty()) {
+        for (ItemRow& r : m_rows) set(r);
+    } else {
+        for (const int row : rows)
+            if (row >= 0 && row < rowCount()) set(m_rows[static_cast<std::size_t>(row)]);
     }
     if (!m_rows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
 }

@@ -58,7 +58,9 @@ public:
     // Empties every row's status (and where it was found) for a new run.
     void ClearVerdicts();
     // Sets each row's previous verdict from the newest recorded one of its item.
-    void SetPrevious(const std::unordered_map<std::string, Verdict>& latest);
+    // Only of `rows` when given: a re-check of some rows leaves the others' comparison alone.
+    void SetPrevious(const std::unordered_map<std::string, Verdict>& latest,
+                     const std::vector<int>& rows = {});
 
     // How many rows carry exactly `name`.
     bool HasDuplicateName(const std::string& name) const;

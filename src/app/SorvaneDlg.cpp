@@ -599,9 +599,9 @@ void CSorvaneDlg::StartCheck(std::vector<int> rows) {
         m_bHistoryErrorTold = true;
         ShowMessage(m_strHistoryError);
     }
-    // 上次状态 is what the history said before this run.
+    // 上次状态 is what the history said before this run, for the rows it checks.
     if (m_history && !m_strListAccount.empty())
-        m_pItems->SetPrevious(m_history->LatestVerdicts(m_strListAccount));
+        m_pItems->SetPrevious(m_history->LatestVerdicts(m_strListAccount), rows);
     if (rows.empty()) {
         m_pItems->ClearVerdicts();
     } else {

@@ -101,6 +101,9 @@ private slots:
         QCOMPARE(w->ItemText(jar, kColStatus), G("状态正常"));
         QCOMPARE(w->ItemText(mug, kColStatus), G("状态正常"));  // not checked again
 
+        // The jar's search fails once more for the whole check.
+        QVERIFY(WriteFile(catalog, Catalog(true, true)));
+        QTest::qWait(50);
         Click(w->Control(kStartCheckButton));
         QTRY_VERIFY_WITH_TIMEOUT(Idle(*w), 30000);
         QCOMPARE(w->ItemText(mug, kColStatus), G("该宝贝可能被屏蔽！"));
@@ -125,6 +128,15 @@ private slots:
         QVERIFY(evidence.find(f.dir() + "profile/evidence/9100002-") == 0);
         w->OnOpenEvidence(mug);
         QCOMPARE(f.opened.back(), QUrl::fromLocalFile(QString::fromStdString(evidence)));
+
+        // A re-check of the failed rows leaves the drop of the others in sight.
+        QCOMPARE(w->ItemText(jar, kColStatus), G("检测失败"));
+        QVERIFY(WriteFile(catalog, Catalog(true, false)));
+        QTest::qWait(50);
+        w->OnRecheckFailed();
+        QTRY_VERIFY_WITH_TIMEOUT(Idle(*w), 30000);
+        QCOMPARE(w->ItemText(jar, kColStatus), G("状态正常"));
+        QVERIFY(w->Items()->Row(mug).Dropped());
 
         // The item's history, newest first.
         int historyRows = 0;
