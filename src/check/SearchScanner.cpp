@@ -2,13 +2,13 @@
 
 #include <utility>
 
+#include "common/AtomicFileWriter.h"
 #include "common/CodePageConverter.h"
 #include "common/Config.h"
 #include "common/Gbk.h"
 #include "net/HttpUrl.h"
 #include "net/PageFetcher.h"
 #include "net/WireUrl.h"
-#include "profile/AtomicFileWriter.h"
 
 namespace sorvane {
 

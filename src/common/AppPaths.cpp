@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "profile/AtomicFileWriter.h"
+#include "common/AtomicFileWriter.h"
 
 namespace sorvane {
 

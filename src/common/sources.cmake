@@ -1,5 +1,6 @@
 target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppPaths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AtomicFileWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Gbk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CodePageConverter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GbkTable.cpp

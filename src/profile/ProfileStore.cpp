@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "common/AtomicFileWriter.h"
 #include "common/ProgramDir.h"
-#include "profile/AtomicFileWriter.h"
 #include "profile/MarkupDoc.h"
 #include "profile/ProfileLock.h"
 

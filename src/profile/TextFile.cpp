@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "profile/AtomicFileWriter.h"
+#include "common/AtomicFileWriter.h"
 #include "profile/EncodingDetection.h"
 #include "profile/MarkupDoc.h"
 #include "profile/TextConverter.h"

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "profile/AtomicFileWriter.h"
+#include "common/AtomicFileWriter.h"
 #include "record/RowRecord.h"
 
 namespace sorvane {

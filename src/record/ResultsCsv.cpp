@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/AtomicFileWriter.h"
 #include "common/CodePageConverter.h"
-#include "profile/AtomicFileWriter.h"
 
 namespace sorvane {
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "profile/AtomicFileWriter.h"
+#include "common/AtomicFileWriter.h"
 #include "profile/ProfileItemWriter.h"
 #include "profile/ProfileStore.h"
 #include "support/MarketSimProcess.h"

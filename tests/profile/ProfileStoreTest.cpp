@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "profile/AtomicFileWriter.h"
+#include "common/AtomicFileWriter.h"
 #include "profile/MarkupDoc.h"
 #include "profile/ProfileMessages.h"
 #include "profile/ProfileStore.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "profile/AtomicFileWriter.h"
+#include "common/AtomicFileWriter.h"
 #include "profile/MarkupDoc.h"
 #include "profile/TextFile.h"
 #include "support/MarketSimProcess.h"

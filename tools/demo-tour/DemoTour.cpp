@@ -13,8 +13,8 @@
 #include "app/ReportList.h"
 #include "app/SorvaneDlg.h"
 #include "app/UiHooks.h"
+#include "common/AtomicFileWriter.h"
 #include "common/CodePageConverter.h"
-#include "profile/AtomicFileWriter.h"
 
 namespace sorvane {
 

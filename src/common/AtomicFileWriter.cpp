@@ -1,4 +1,4 @@
-#include "profile/AtomicFileWriter.h"
+#include "common/AtomicFileWriter.h"
 
 #include <dirent.h>
 #include <fcntl.h>
