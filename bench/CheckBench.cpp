@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildPeakRss.h"
 #include "GoalLine.h"
 #include "check/CheckRun.h"
 #include "check/RecordingCheckFront.h"
@@ -136,31 +137,8 @@ void BM_Check_Paced(benchmark::State& state) {
 // reads it from /proc (VmHWM) and writes it to its standard output. The rusage of a spawned
 // child is no use here: it starts from the parent's resident size.
 long ChildPeakRss(const char* mode, int count) {
-    const std::string n = std::to_string(count);
-    const std::string dir = g_dir->path();
-    char* argv[] = {const_cast<char*>("bench_check"), const_cast<char*>("--rss-child"),
-                    const_cast<char*>(mode),          const_cast<char*>(n.c_str()),
-                    const_cast<char*>(dir.c_str()),   nullptr};
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string out;
-    char buf[64];
-    for (ssize_t got; spawned == 0 && (got = read(fds[0], buf, sizeof buf)) > 0;)
-        out.append(buf, static_cast<std::size_t>(got));
-    close(fds[0]);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::atol(out.c_str());
+    return bench::ChildPeakRssKib(
+        {"bench_check", "--rss-child", mode, std::to_string(count), g_dir->path()});
 }
 
 long OwnPeakRssKib() {

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildPeakRss.h"
 #include "GoalLine.h"
 #include "app/ItemModel.h"
 #include "app/ReportList.h"
@@ -251,31 +252,8 @@ long OwnPeakRssKib() {
 // Peak RSS (KiB) of a child process of this program running one check of `rows` rows in
 // `mode` ("window" or "plain"), as the child reads it from /proc.
 long ChildPeakRss(const char* mode, int rows) {
-    const std::string n = std::to_string(rows);
-    const std::string dir = g_dir->path();
-    char* argv[] = {const_cast<char*>("bench_gui"), const_cast<char*>("--rss-child"),
-                    const_cast<char*>(mode),        const_cast<char*>(n.c_str()),
-                    const_cast<char*>(dir.c_str()), nullptr};
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string out;
-    char buf[64];
-    for (ssize_t got; spawned == 0 && (got = read(fds[0], buf, sizeof buf)) > 0;)
-        out.append(buf, static_cast<std::size_t>(got));
-    close(fds[0]);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::atol(out.c_str());
+    return bench::ChildPeakRssKib(
+        {"bench_gui", "--rss-child", mode, std::to_string(rows), g_dir->path()});
 }
 
 int RssChild(const char* mode, int rows) {
