@@ -26,6 +26,9 @@ enum ItemColumn : int {
     kColId = 2,
     kColLink = 3,
     kColViews = 4,
+    kColPosition = 5,  // where the search listed the item
+    kColPrevious = 6,  // its verdict in the check before
+    kItemColumnCount = 7,
 };
 
 }  // namespace sorvane

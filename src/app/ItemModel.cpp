@@ -12,7 +12,7 @@ namespace sorvane {
 
 namespace {
 
-const char* const kHeaders[ItemModel::kColumnCount] = {
+const char* const kHeaders[kItemColumnCount] = {
     "宝贝名", "宝贝状态", "宝贝ID", "宝贝连接", "浏览量连接", "搜索位置", "上次状态",
 };
 
@@ -61,24 +61,24 @@ int ItemModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ItemModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kColumnCount;
+    return parent.isValid() ? 0 : kItemColumnCount;
 }
 
 std::string ItemModel::CellText(int row, int column) const {
     if (row < 0 || row >= rowCount()) return {};
     const ItemRow& r = Row(row);
     switch (column) {
-        case kName:
+        case kColName:
             return r.item.name;
-        case kStatus:
+        case kColStatus:
             return r.underCheck ? TextUnderCheck() : VerdictText(r.verdict);
-        case kId:
+        case kColId:
             return r.item.id;
-        case kLink:
+        case kColLink:
             return r.item.link;
-        case kPosition:
+        case kColPosition:
             return PositionText(r.page, r.position);
-        case kPrevious:
+        case kColPrevious:
             return VerdictText(r.previous);
         default:
             return {};
@@ -95,19 +95,19 @@ QVariant ItemModel::data(const QModelIndex& index, int role) const {
             return GbkToQString(CellText(row, column));
         case Qt::ToolTipRole:
             // Long titles are cut by the column: the tooltip shows them whole.
-            return column == kName ? GbkToQString(r.item.name) : QVariant();
+            return column == kColName ? GbkToQString(r.item.name) : QVariant();
         case kGbkRole:
             return GbkBytes(CellText(row, column));
         case Qt::CheckStateRole:
-            if (column != kName) return {};
+            if (column != kColName) return {};
             return m_checked[static_cast<std::size_t>(row)] ? Qt::Checked : Qt::Unchecked;
         case Qt::ForegroundRole: {
             if (r.Dropped()) return QBrush(VerdictColour(Verdict::Shielded));
-            if (column == kStatus && !r.underCheck) {
+            if (column == kColStatus && !r.underCheck) {
                 const QColor colour = VerdictColour(r.verdict);
                 if (colour.isValid()) return QBrush(colour);
             }
-            if (column == kPrevious) {
+            if (column == kColPrevious) {
                 const QColor colour = VerdictColour(r.previous);
                 if (colour.isValid()) return QBrush(colour);
             }
@@ -115,11 +115,11 @@ QVariant ItemModel::data(const QModelIndex& index, int role) const {
         }
         case kSortRole:
             switch (column) {
-                case kStatus:
+                case kColStatus:
                     return VerdictOrder(r.verdict);
-                case kPrevious:
+                case kColPrevious:
                     return VerdictOrder(r.previous);
-                case kPosition:
+                case kColPosition:
                     return r.page == 0 ? std::numeric_limits<int>::max()
                                        : r.page * 10000 + r.position;
                 default:
@@ -131,7 +131,7 @@ QVariant ItemModel::data(const QModelIndex& index, int role) const {
 }
 
 bool ItemModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || index.column() != kName || role != Qt::CheckStateRole) return false;
+    if (!index.isValid() || index.column() != kColName || role != Qt::CheckStateRole) return false;
     m_checked[static_cast<std::size_t>(index.row())] =
         value.toInt() == Qt::Checked ? char{1} : char{0};
     emit dataChanged(index, index, {role});
@@ -141,13 +141,13 @@ bool ItemModel::setData(const QModelIndex& index, const QVariant& value, int rol
 Qt::ItemFlags ItemModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (index.column() == kName) f |= Qt::ItemIsUserCheckable;
+    if (index.column() == kColName) f |= Qt::ItemIsUserCheckable;
     return f;
 }
 
 QVariant ItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= kColumnCount)
+        section >= kItemColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     return QString::fromUtf8(kHeaders[section]);
 }
@@ -186,7 +186,7 @@ std::vector<ItemRecord> ItemModel::Items() const {
 }
 
 void ItemModel::RowChanged(int row) {
-    emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+    emit dataChanged(index(row, 0), index(row, kItemColumnCount - 1));
 }
 
 void ItemModel::BeginRow(int row) {
@@ -216,7 +216,7 @@ void ItemModel::ClearVerdicts() {
         r.checkedAt.clear();
         r.evidence.clear();
     }
-    if (!m_rows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+    if (!m_rows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kItemColumnCount - 1));
 }
 
 void ItemModel::SetPrevious(const std::unordered_map<std::string, Verdict>& latest,
@@ -231,7 +231,7 @@ void ItemModel::SetPrevious(const std::unordered_map<std::string, Verdict>& late
         for (const int row : rows)
             if (row >= 0 && row < rowCount()) set(m_rows[static_cast<std::size_t>(row)]);
     }
-    if (!m_rows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+    if (!m_rows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kItemColumnCount - 1));
 }
 
 bool ItemModel::HasDuplicateName(const std::string& name) const {

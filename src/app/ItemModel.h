@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/ControlIds.h"
 #include "app/ItemRow.h"
 
 namespace sorvane {
@@ -17,16 +18,6 @@ class ItemModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column : int {
-        kName = 0,
-        kStatus = 1,
-        kId = 2,
-        kLink = 3,
-        kViews = 4,
-        kPosition = 5,
-        kPrevious = 6,
-        kColumnCount = 7,
-    };
     // Sorts a column by what it means (a verdict's order, a page and place), not its text.
     static constexpr int kSortRole = Qt::UserRole + 2;
 

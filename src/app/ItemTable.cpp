@@ -99,8 +99,8 @@ void ItemTable::FollowRow(int sourceRow) {
 void ItemTable::FollowRuns() { m_follow = true; }
 
 QString ItemTable::SelectedRowsText() const {
-    static const int kColumns[] = {ItemModel::kName, ItemModel::kStatus,   ItemModel::kId,
-                                   ItemModel::kLink, ItemModel::kPosition, ItemModel::kPrevious};
+    static const int kColumns[] = {kColName, kColStatus,   kColId,
+                                   kColLink, kColPosition, kColPrevious};
     QString text;
     for (const int row : SelectedSourceRows()) {
         QStringList cells;

@@ -205,12 +205,11 @@ void CSorvaneDlg::BuildControls() {
     m_pItemList = new ItemTable(m_pItems, this);
     m_pItemList->setObjectName(QStringLiteral("items"));
     m_pItemList->setGeometry(du.Rect(161, 33, 292, 182));
-    for (int column : {ItemModel::kId, ItemModel::kLink, ItemModel::kViews})
-        m_pItemList->setColumnHidden(column, true);
+    for (int column : {kColId, kColLink, kColViews}) m_pItemList->setColumnHidden(column, true);
     // At the window's smallest, every shown column fits: the tooltip has the whole title.
-    m_pItemList->setColumnWidth(ItemModel::kName, 200);
-    m_pItemList->setColumnWidth(ItemModel::kStatus, 118);
-    m_pItemList->setColumnWidth(ItemModel::kPosition, 82);
+    m_pItemList->setColumnWidth(kColName, 200);
+    m_pItemList->setColumnWidth(kColStatus, 118);
+    m_pItemList->setColumnWidth(kColPosition, 82);
     connect(m_pItemList, &ItemTable::DoubleClicked, this, &CSorvaneDlg::OnDblClickItemList);
     connect(m_pItemList, &ItemTable::RowMenuRequested, this, &CSorvaneDlg::OnRowMenu);
     UpdateFilterCounts();
@@ -660,9 +659,8 @@ void CSorvaneDlg::OnExport() {
     for (int shown = 0; shown < m_pItemList->rowCount(); ++shown) {
         const int row = m_pItemList->SourceRow(shown);
         const ItemRow& r = m_pItems->Row(row);
-        rows.push_back({r.item.name, m_pItems->CellText(row, ItemModel::kStatus), r.item.id,
-                        r.item.link, PositionText(r.page, r.position), VerdictText(r.previous),
-                        r.checkedAt});
+        rows.push_back({r.item.name, m_pItems->CellText(row, kColStatus), r.item.id, r.item.link,
+                        PositionText(r.page, r.position), VerdictText(r.previous), r.checkedAt});
     }
     const QString suggested =
         QDir(QString::fromLocal8Bit(m_dataDir.c_str())).filePath(QStringLiteral("results.csv"));

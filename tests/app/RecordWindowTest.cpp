@@ -87,11 +87,11 @@ private slots:
         const int lamp = RowOf(*w, "9100003");
         const int jar = RowOf(*w, "9100004");
         QCOMPARE(w->ItemText(cup, kColStatus), G("状态正常"));
-        QCOMPARE(w->Items()->CellText(cup, ItemModel::kPosition), G("第1页第1位"));
-        QCOMPARE(w->Items()->CellText(lamp, ItemModel::kPosition), G("第2页第1位"));
+        QCOMPARE(w->Items()->CellText(cup, kColPosition), G("第1页第1位"));
+        QCOMPARE(w->Items()->CellText(lamp, kColPosition), G("第2页第1位"));
         QCOMPARE(w->ItemText(jar, kColStatus), G("检测失败"));
-        QCOMPARE(w->Items()->CellText(jar, ItemModel::kPosition), std::string());
-        QCOMPARE(w->Items()->CellText(mug, ItemModel::kPrevious), std::string());
+        QCOMPARE(w->Items()->CellText(jar, kColPosition), std::string());
+        QCOMPARE(w->Items()->CellText(mug, kColPrevious), std::string());
 
         // The site changes: the mug goes out of the search, the jar's search recovers.
         QVERIFY(WriteFile(catalog, Catalog(true, false)));
@@ -107,7 +107,7 @@ private slots:
         Click(w->Control(kStartCheckButton));
         QTRY_VERIFY_WITH_TIMEOUT(Idle(*w), 30000);
         QCOMPARE(w->ItemText(mug, kColStatus), G("该宝贝可能被屏蔽！"));
-        QCOMPARE(w->Items()->CellText(mug, ItemModel::kPrevious), G("状态正常"));
+        QCOMPARE(w->Items()->CellText(mug, kColPrevious), G("状态正常"));
         QVERIFY(w->Items()->Row(mug).Dropped());
         QVERIFY(!w->Items()->Row(cup).Dropped());
         // The dropped row is painted red, in every column.
@@ -177,9 +177,8 @@ private slots:
         ClickRow(w->ShopkeeperList(), 0);
         QCOMPARE(w->ItemList()->rowCount(), 0);
         ClickRow(w->ShopkeeperList(), 1);
-        QCOMPARE(w->Items()->CellText(RowOf(*w, "9100002"), ItemModel::kPrevious),
-                 G("该宝贝可能被屏蔽！"));
-        QCOMPARE(w->Items()->CellText(RowOf(*w, "9100002"), ItemModel::kStatus), std::string());
+        QCOMPARE(w->Items()->CellText(RowOf(*w, "9100002"), kColPrevious), G("该宝贝可能被屏蔽！"));
+        QCOMPARE(w->Items()->CellText(RowOf(*w, "9100002"), kColStatus), std::string());
     }
 };
 
