@@ -68,6 +68,28 @@ private:
     std::optional<ProfileLock> m_lock;
 };
 
+// One change of an account's items: the profile locked and loaded, the cursor inside the
+// account's element. Open() says why that could not be had; a file whose reading went
+// wrong takes item changes only as Refusal allows.
+class ItemsChange {
+public:
+    explicit ItemsChange(const std::string& profilePath) : m_lock(profilePath) {}
+
+    StoreResult Open(const std::string& profilePath, const std::string& name) {
+        if (m_lock.Failed()) return StoreResult::SaveFailed;
+        const StoreResult refusal = Refusal(LoadProfile(doc, profilePath), false);
+        if (refusal != StoreResult::Ok) return refusal;
+        if (!FindShopkeeper(doc, name)) return StoreResult::NotFound;
+        doc.IntoElement();
+        return StoreResult::Ok;
+    }
+
+    MarkupDoc doc;
+
+private:
+    const ChangeLock m_lock;
+};
+
 // Whether the cursor's element is a `baobei`. The cursor tells no tag names, so the name is
 // read from the text at the element's start.
 bool AtItem(const MarkupDoc& doc) {
@@ -207,25 +229,19 @@ int ProfileStore::RemoveShopkeeper(const std::string& name, StoreResult* outcome
 }
 
 StoreResult ProfileStore::ClearItems(const std::string& name) {
-    const ChangeLock lock(ProfilePath());
-    if (lock.Failed()) return StoreResult::SaveFailed;
-    MarkupDoc doc;
-    const StoreResult refusal = Refusal(LoadProfile(doc, ProfilePath()), false);
-    if (refusal != StoreResult::Ok) return refusal;
-    if (!FindShopkeeper(doc, name)) return StoreResult::NotFound;
-    doc.IntoElement();
+    ItemsChange change(ProfilePath());
+    const StoreResult opened = change.Open(ProfilePath(), name);
+    if (opened != StoreResult::Ok) return opened;
+    MarkupDoc& doc = change.doc;
     while (doc.FindElement("baobei")) doc.RemoveElement();
     return doc.Save(ProfilePath()) ? StoreResult::Ok : StoreResult::SaveFailed;
 }
 
 StoreResult ProfileStore::AppendItem(const std::string& name, const ItemRecord& item) {
-    const ChangeLock lock(ProfilePath());
-    if (lock.Failed()) return StoreResult::SaveFailed;
-    MarkupDoc doc;
-    const StoreResult refusal = Refusal(LoadProfile(doc, ProfilePath()), false);
-    if (refusal != StoreResult::Ok) return refusal;
-    if (!FindShopkeeper(doc, name)) return StoreResult::NotFound;
-    doc.IntoElement();
+    ItemsChange change(ProfilePath());
+    const StoreResult opened = change.Open(ProfilePath(), name);
+    if (opened != StoreResult::Ok) return opened;
+    MarkupDoc& doc = change.doc;
     if (!(doc.AddElement("baobei") && doc.SetAttribute("name", item.name) &&
           doc.SetAttribute("link", item.link) && doc.SetAttribute("id", item.id)))
         return StoreResult::Rejected;
@@ -235,13 +251,10 @@ StoreResult ProfileStore::AppendItem(const std::string& name, const ItemRecord& 
 StoreResult ProfileStore::ReplaceItems(const std::string& name,
                                        const std::vector<ItemRecord>& items,
                                        ItemsWritten* written) {
-    const ChangeLock lock(ProfilePath());
-    if (lock.Failed()) return StoreResult::SaveFailed;
-    MarkupDoc doc;
-    const StoreResult refusal = Refusal(LoadProfile(doc, ProfilePath()), false);
-    if (refusal != StoreResult::Ok) return refusal;
-    if (!FindShopkeeper(doc, name)) return StoreResult::NotFound;
-    doc.IntoElement();
+    ItemsChange change(ProfilePath());
+    const StoreResult opened = change.Open(ProfilePath(), name);
+    if (opened != StoreResult::Ok) return opened;
+    MarkupDoc& doc = change.doc;
     // Usually the file holds what the last write of the same list put there, a prefix of
     // `items`: then only the rest is added. Removing and adding every item would cost
     // several times as much on a long list.
