@@ -141,18 +141,6 @@ long ChildPeakRss(const char* mode, int count) {
         {"bench_check", "--rss-child", mode, std::to_string(count), g_dir->path()});
 }
 
-long OwnPeakRssKib() {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr) return -1;
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
-    }
-    std::fclose(f);
-    return kib;
-}
-
 void BM_PeakRss(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     long listOnly = 0, check = 0;
@@ -169,7 +157,7 @@ int RssChild(const char* mode, int count, const std::string& dir) {
     const auto items = Items(count);
     if (std::strcmp(mode, "check") == 0 && !RunCheck(items, Options(dir, 0ms))) return 1;
     benchmark::DoNotOptimize(items.data());
-    std::printf("%ld\n", OwnPeakRssKib());
+    std::printf("%ld\n", bench::OwnPeakRssKib());
     return 0;
 }
 

@@ -8,13 +8,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace sorvane::bench {
+
+// This process's own peak RSS in KiB (VmHWM), -1 when /proc cannot tell.
+inline long OwnPeakRssKib() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+    std::fclose(f);
+    return kib;
+}
 
 // The child's peak RSS in KiB, -1 when it could not be run or failed.
 inline long ChildPeakRssKib(std::vector<std::string> args) {

@@ -238,17 +238,6 @@ void BM_SelectAccount(benchmark::State& state) {
     state.counters["select_ms"] = 1e3 * Median(g_fillSeconds);
 }
 
-long OwnPeakRssKib() {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr) return -1;
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
-    std::fclose(f);
-    return kib;
-}
-
 // Peak RSS (KiB) of a child process of this program running one check of `rows` rows in
 // `mode` ("window" or "plain"), as the child reads it from /proc.
 long ChildPeakRss(const char* mode, int rows) {
@@ -266,7 +255,7 @@ int RssChild(const char* mode, int rows) {
     } else if (!PlainCheck(items)) {
         return 1;
     }
-    std::printf("%ld\n", OwnPeakRssKib());
+    std::printf("%ld\n", bench::OwnPeakRssKib());
     return 0;
 }
 
