@@ -73,8 +73,7 @@ public:
             got && HttpUrl::Parse(m_fetcher.LastUrl(), last) && last.server == config::kSellerHost;
         if (!page.arrived) return page;
         since = Clock::now();
-        page.total = OnSalePage::ItemCount(text);
-        page.hasCount = OnSalePage::HasCountSentence(text);
+        page.hasCount = OnSalePage::ReadCount(text, page.total);
         page.items = m_page.Items(text);
         AddTime(&DownloadTimings::match, m_options.timings, since);
         if (m_options.timings) m_options.timings->pages++;

@@ -46,12 +46,18 @@ const std::string& OnSalePage::IdPattern() {
 }
 
 int OnSalePage::ItemCount(std::string_view page) {
-    const std::string number =
-        FirstMatch(NumberPattern(), FirstMatch(CountSentencePattern(), page));
-    int value = 0;
+    int total = 0;
+    ReadCount(page, total);
+    return total;
+}
+
+bool OnSalePage::ReadCount(std::string_view page, int& total) {
+    const std::string sentence = FirstMatch(CountSentencePattern(), page);
+    const std::string number = FirstMatch(NumberPattern(), sentence);
+    total = 0;
     // "null" reads as 0; at most six digits, so no overflow.
-    std::from_chars(number.data(), number.data() + number.size(), value);
-    return value;
+    std::from_chars(number.data(), number.data() + number.size(), total);
+    return sentence != "null";
 }
 
 namespace {
@@ -82,10 +88,6 @@ std::string_view OnSalePage::LinkText(std::string_view anchor) {
     const std::size_t end = anchor.size() - kClose.size();
     if (start > end) return {};
     return anchor.substr(start, end - start);
-}
-
-bool OnSalePage::HasCountSentence(std::string_view page) {
-    return FirstMatch(CountSentencePattern(), page) != "null";
 }
 
 ItemRecord OnSalePage::ItemFromAnchor(std::string_view anchor) {

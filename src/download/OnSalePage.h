@@ -30,8 +30,9 @@ public:
 
     // The total from the count sentence; 0 when the page holds none.
     static int ItemCount(std::string_view page);
-    // Whether the page shows its count sentence at all (a list of nothing says 0).
-    static bool HasCountSentence(std::string_view page);
+    // The same, and whether the page shows its count sentence at all (a list of nothing
+    // says 0), from one scan of the page.
+    static bool ReadCount(std::string_view page, int& total);
 
     // One record per item anchor, in page order. An anchor whose title attribute or link
     // text is longer than kMaxTitleBytes, or that spans two lines, is not an item anchor.
