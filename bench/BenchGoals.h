@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Goal lines for a benchmark binary: each goal compares a figure with its reference measured in
 // the same run and says whether the ratio holds. The console output stays as Google Benchmark
 // prints it; the goal lines follow it.

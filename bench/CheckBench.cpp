@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Check throughput against the simulated marketplace (no latency), each figure beside its
 // reference measured in the same run:
 //   - a check of 300 items with the pause zeroed, against three threads doing nothing but the

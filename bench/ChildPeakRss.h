@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Peak memory of a piece of work measured alone: this benchmark program runs itself again as
 // a child (`/proc/self/exe` with `args`), and the child reads its own peak resident size from
 // /proc (VmHWM) and writes it to its standard output. The rusage of a spawned child is no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fetching against the simulated marketplace, each figure beside its reference measured in
 // the same iterations (taken in turns, so both see the same load on the machine):
 //   - GetPage of a 200 KB page against a bare libcurl GET of the same page on a fresh handle

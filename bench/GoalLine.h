@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One row of the goal table that scripts/bench gathers from every benchmark's output:
 //   GOAL|<goal>|<figure>|<reference>|<ratio>|<limit>|<holds>
 #pragma once

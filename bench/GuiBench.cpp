@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the windows add. A check of 500, 2,000 and 20,000 rows in the real main window
 // (offscreen, simulator without latency, pause zeroed, no history in either) against the same
 // check over a list of plain data (RecordingCheckFront behind a CheckRun), the two taken in

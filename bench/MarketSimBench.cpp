@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What market-sim costs per page beyond HTTP itself: a search page (40 of ~200 results from
 // 4,000 titles) and a list page of a 2,000-item seller, each beside a fixed body of the same
 // size served by the same simulator (the floor), fetched in turns in the same run.

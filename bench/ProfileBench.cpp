@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One AppendItem (load, add, save) on profiles of N items, against the floor of the same
 // work with no parsing: read the file, write it to a temporary file, fsync, rename. The
 // floor is measured with and without the fsync, since the disk decides what that costs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Downloads of sellers with 200, 2,000 and 20,000 items (20 to a list page), from the
 // simulator with the waits zeroed: where the time goes, what the profile saves wrote, and
 // the peak resident memory of a fresh process doing it. Goals, at 20,000 items: the time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MarkupDoc against pugixml on profile-shaped documents: parsing the same bytes, walking
 // every item reading three attributes, one item appended at the end, and the memory each
 // holds for the parsed document. Goal lines for each follow the table; they read the pair

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The item-link pattern over one 200 KB list page, costed as a download runs it: compiled once
 // per download, then one MatchAll per page. References on the same page: std::regex
 // (ECMAScript, icase), the library's own engine, and a bare PCRE2-JIT scan with the same

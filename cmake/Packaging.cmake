@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts under the prefix, and the Debian package made from exactly
 # that: CPack packs the install rules of every target, so an executable that gains its own
 # install() line joins the package with nothing to add here.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One helper registers every test executable with CTest.
 #   sorvane_add_test(NAME name SOURCES a.cpp b.cpp [LIBS ...] [QT] [LABELS ...])
 # GoogleTest executables get gtest_main unless QT is given (Qt Test brings its own main).

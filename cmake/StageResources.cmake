@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DSRC=resources -DDST=program-dir -P StageResources.cmake
 # Stages the shipped resources beside the executable. A profile already there is the
 # user's own and is never overwritten by a rebuild.

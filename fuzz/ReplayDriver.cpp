@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays every file of the given folders (or files) through LLVMFuzzerTestOneInput, so the
 // seed corpus of each fuzz target runs as an ordinary test in every build.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile redirect targets, URLs and reply bodies: no crash, no read past the end, and the
 // line reader gives the same text however the reply is cut into pieces.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes into a MarkupDoc, then a byte-driven run of finds, adds, attribute sets and
 // removes; after the parse and after every step the index must agree with the text.
 // Input: one byte of options, one byte giving the number of step bytes, the step bytes, and

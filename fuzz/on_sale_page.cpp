@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes a server sends as a list page: the count and the items come out without a crash,
 // and every item keeps the shape the item list and the profile rely on.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a text file or a document: detection, conversion and the round trip back to a
 // file must neither crash nor read out of bounds.
 #include "profile/TextFile.h"

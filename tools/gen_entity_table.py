@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes src/profile/EntityTable.cpp: the character entity references of HTML 4.01 plus
 "apos", taken from Python's html.entities.name2codepoint (exactly the HTML 4.01 set), so
 that no entity is mistyped by hand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Asks for a shopkeeper's name and password and adds the account to the profile file.
 #pragma once
 

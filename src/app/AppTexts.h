@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows' fixed texts in GBK, for the message boxes and the status line.
 #pragma once
 

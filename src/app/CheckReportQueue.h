@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check reports on their way to the main window: rows begun and verdicts, kept in order
 // by the workers without waiting, and shown by the UI thread once a frame. A blocking trip to
 // the UI thread per report used to cost the check more than the window's work on it. One

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The few options the window program answers itself. They are read before QApplication
 // exists, so --version and --help work without a display; every other argument is Qt's.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's controls by the numbers their dialog template gives them, and the item
 // list's columns.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialog units to pixels: a dialog's geometry is given in units of its font's average
 // character width / 4 and height / 8, so the layout follows the font.
 #pragma once

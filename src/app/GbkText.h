@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GBK text at the Qt boundary. Widgets show UTF-16; what the workers read back must be the
 // exact GBK bytes they wrote, so cells and edits keep those bytes beside the shown text.
 #pragma once

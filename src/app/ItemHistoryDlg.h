@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One item's verdicts over time, newest first, from the history.
 #pragma once
 

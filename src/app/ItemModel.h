@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rows of the item list as a table model: texts shown from GBK, the whole title as a
 // tooltip, verdict colours. Rows keep their place for as long as a run may address them;
 // sorting and filtering happen in a proxy in front of the model.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One row of the main window's item list: the item, and what the checks said of it.
 #pragma once
 

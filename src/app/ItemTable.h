@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The item list: a report-style view over the item rows, sortable by any column and
 // filtered by verdict, that follows the row under check only while the seller lets it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window a download shows while it runs: our small page, a busy bar, one line of progress
 // text and a Cancel button that only asks the worker to stop.
 #pragma once

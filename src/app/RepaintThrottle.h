@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Holds a window's repaints to one per frame interval. A check writes into the item list
 // from three threads far faster than any screen shows; painting after every write would
 // keep the UI thread busy painting frames nobody sees, and the workers wait on that thread.

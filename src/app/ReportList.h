@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A list in report style: header, full-row select, grid lines, several rows selectable.
 // Each cell shows its text and keeps the GBK bytes it was given.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window skin: a Qt style sheet of ours, read from the skin file beside the program.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: runs the main window and ends the program when it closes. The
 // run state lives with each run, not here.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: accounts on the left, the item list on the right, the status line below.
 // Runs report to it through their fronts (WindowCheckFront, WindowDownloadFront), which carry
 // every call over to the UI thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes and the desktop's "open" go through these hooks, so tests can answer and
 // observe them instead of blocking on a modal box or starting a browser.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Worker threads touch the windows only through this: the call runs on the thread that owns
 // `context` and returns when it has run.
 #pragma once

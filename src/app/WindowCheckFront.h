@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as the front of one check run. Rows begun and verdicts go through the
 // window's CheckReportQueue without the workers waiting; Message and RunEnded wait for the UI
 // thread, which shows every queued report first, so the window shows each verdict before it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window and its progress window as the front of one download: every call is
 // carried over to the UI thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a check run tells the one who started it: the window shows it, the console prints
 // it. Calls come from the run's worker threads, one at a time per worker; a front that
 // serves one thread only carries them over.

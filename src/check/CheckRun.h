@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One check run: three workers share the rows of a list between them, search for each
 // item and tell the front every verdict. The run, not any global, holds its flag, its row
 // counter and its workers; a run's results go only to its own front.

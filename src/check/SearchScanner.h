@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Does the marketplace search, asked for an item's own name, list the item's ID on any of
 // its result pages?
 #pragma once

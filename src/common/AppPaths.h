@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program finds its resources and keeps its data: one rule for every front.
 //
 // Portable (a writable profile/ beside the executable: the build tree, the demo, the tests):

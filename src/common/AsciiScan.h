@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lengths of ASCII runs, eight bytes at a time: profiles and pages are mostly ASCII, and the
 // converters and the UTF-8 check only have work to do between such runs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replaces a file as a whole or not at all: the new content goes to a temporary file beside
 // the target (mkstemp, so owner-only 0600), is flushed and fsync'ed, and is renamed over the
 // target only when all of that succeeded. Whatever fails or is interrupted, the old file is

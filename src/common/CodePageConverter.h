@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code-page conversion on ICU: the one converter implementation of the program.
 // Code pages are named by their Windows numbers; 936 (GBK) is the system code page.
 #pragma once

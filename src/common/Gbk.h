@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GBK text helpers. Every text in memory is GBK bytes in a std::string; scanners
 // step over double-byte characters as units so a trail byte is never taken for
 // a delimiter and a match never starts inside a character.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows' GBK (code page 936) and Unicode, character by character, for the characters that
 // ICU's windows-936-2000 converter turns into each other cleanly. Read from ICU once, so the
 // mapping stays ICU's; anything missing here is left to ICU itself.

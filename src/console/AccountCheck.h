@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One account's turn: download its items when asked, check them (all, or those whose last
 // verdict failed), and compare the verdicts with the history's previous ones.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one account's run came to: the rows with their verdicts, what changed since the
 // history's previous verdicts, and what failed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The --alert-command: run once through /bin/sh -c with a JSON object on its standard input.
 // Its standard output goes to our standard error, so that --json output stays clean. A
 // command that hangs is killed after kTimeout.

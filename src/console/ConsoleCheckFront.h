@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check run as the console shows it: progress on standard error, a JSON line per
 // verdict with --json, messages as lines of their own; and every verdict kept for the end.
 #pragma once

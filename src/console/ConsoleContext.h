@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every step of a console run shares: the options, the output, the signal watcher,
 // where the data lives and the history.
 #pragma once

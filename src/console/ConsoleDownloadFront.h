@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A download as the console shows it: its status lines on standard error, its messages as
 // errors, and the items it read kept for the check that follows.
 #pragma once

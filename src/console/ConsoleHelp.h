@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text of sorvane-check --help (UTF-8).
 #pragma once
 

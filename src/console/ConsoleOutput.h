@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything sorvane-check prints, from any thread, one line at a time. Texts are UTF-8
 // here; GBK is converted by the callers at the edge. On a terminal a progress line may
 // stand at the bottom of standard error: every other line clears it first and draws it

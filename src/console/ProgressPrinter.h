@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far a check has come: on a terminal a bar with the rows done, the time left at the
 // current pace and the title under check; elsewhere one plain line per verdict.
 #pragma once

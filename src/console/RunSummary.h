@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end of a run in words and numbers: the summary lines, the exit status and the alert's
 // JSON, all from one AccountResult.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl-C and SIGTERM as 停止检测: the signals are blocked in every thread and taken by one
 // thread of ours with sigwait, so nothing runs inside a signal handler. The first signal
 // stops the step under way (the download's flag, the check run's Stop); a second ends the

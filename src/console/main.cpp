@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sorvane-check: the check without the window, for terminals and timers.
 #include <signal.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a download tells the one who started it: the window's progress window and item
 // list show it, the console prints it. Calls come from the download's own thread.
 #pragma once

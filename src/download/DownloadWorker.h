@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The download: signs a shopkeeper in, reads the on-sale list pages, and gives every item
 // to the front and to the profile file.
 #pragma once

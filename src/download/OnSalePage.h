@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cuts the item count and the items out of a seller centre's on-sale list page.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Perl-syntax patterns over GBK bytes, with the program's one option set. Subjects are whole
 // pages or short match texts; every use compiles its own pattern on the calling thread.
 #pragma once

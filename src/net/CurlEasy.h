@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One libcurl easy handle for one call, with the request header list it sends. Move-only;
 // both are released when the holder goes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process-wide cookie store: one libcurl share handle that every request joins, so the
 // cookies a login reply sets reach every later request, from any fetcher on any thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one request on a prepared easy handle: connect retries, the idle receive time-out,
 // the reply size cap, the reply headers, and the body turned into lines as it arrives.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An http:// URL cut into the parts a request needs: host, port, and path with query.
 #pragma once
 

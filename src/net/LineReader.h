@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns a reply body into the text callers expect: every CR byte dropped wherever it stands,
 // and CR LF after every line, the last one included even when the reply ends without a LF.
 // Fed chunk by chunk as the bytes arrive.

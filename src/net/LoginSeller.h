@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Signs a shopkeeper in to the seller centre. What it leaves behind are the login cookies in
 // the process-wide cookie store, which the download's later page fetches carry.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fetches marketplace pages (GET, redirects followed by hand) and posts forms, on libcurl.
 // Bodies are the server's bytes (GBK), with every CR dropped and CR LF after every line.
 #pragma once

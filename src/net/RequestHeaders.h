@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The header lines of one request, added under the add-if-new rule: a header whose name the
 // request already carries is left out, so each header goes on the wire once.
 #pragma once

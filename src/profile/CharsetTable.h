@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encoding names as they appear in XML declarations and HTML meta tags, mapped to Windows
 // code page numbers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The element index of a MarkupDoc: one fixed-size record per element, addressed by a plain
 // int. Records live in segments of 65,536 so that growing never moves more than the last,
 // partial segment.

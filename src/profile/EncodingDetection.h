@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding a file's encoding from its own bytes: a declaration near the start, or whether the
 // bytes read as UTF-8.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Named character references: the HTML 4.01 set plus "apos", looked up by lower-case name.
 #pragma once
 

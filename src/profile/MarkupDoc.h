@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One XML document held as its whole GBK text plus an index of where each element lies.
 // There is no node tree: a cursor walks the index, reads cut substrings out of the text, and
 // every edit splices the text in place and patches the index so the two always agree.

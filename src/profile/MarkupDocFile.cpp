@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document's file operations, on the text file layer.
 #include <string>
 #include <utility>

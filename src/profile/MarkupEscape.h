@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entity escaping of text written into a document, and decoding of values read from it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lexical layer of MarkupDoc: characters, name tokens, one node at a time, and the
 // attributes of a tag. Every function reads a NUL-terminated GBK text (a std::string's data)
 // and treats the first NUL as the end of the text. Scanning steps over double-byte

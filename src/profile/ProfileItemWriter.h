@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stores the items of a download as they are read, without rewriting the profile once per
 // item: the items are kept in memory and a thread of its own writes them all with one
 // load-change-save (ReplaceItems, under the profile lock) once the oldest unwritten one has

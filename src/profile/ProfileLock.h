@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Holds the profile's advisory lock for one load-change-save, so that the window and the
 // console changing the same profile at once take turns instead of losing each other's
 // changes. The lock is flock(LOCK_EX) on a file of its own beside the profile (the profile

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the windows tell the user about the profile file, in GBK.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile file: accounts and their items. Every operation loads the whole file into a
 // document of its own, works, and saves the whole file (atomically) if it changed anything.
 // Every load-change-save holds the profile lock (ProfileLock), so that programs changing

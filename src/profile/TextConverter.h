@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One conversion between two encodings named as documents name them (empty = the system code
 // page, GBK). Built on CodePageConverter, the program's one converter.
 #pragma once

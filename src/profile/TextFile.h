@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole text files in and out of the GBK text held in memory: byte-order marks, encoding
 // declarations and UTF-8 detection on reading, the document's own encoding on writing.
 #pragma once

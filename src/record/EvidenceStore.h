@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps the result page that shows an item missing from the search, so the seller can show
 // it to someone: evidence/<item id>-<UTC time>.html in the profile folder, the five newest
 // per item.

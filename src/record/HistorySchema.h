@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history file's tables, and the upgrades from every earlier layout to the current one.
 #pragma once
 

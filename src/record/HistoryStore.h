@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check history: every verdict of every run, kept in history.sqlite beside the profile,
 // so that a run can say what changed since the last one. Keyed by account name: removing
 // an account leaves its history, and adding the account again brings it back.

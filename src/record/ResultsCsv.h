@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results table as a CSV file that spreadsheet programs open as they are: UTF-8 with a
 // byte-order mark, CR LF line ends, fields quoted as RFC 4180 says.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record of one row of a check run: what the window shows, the console prints and the
 // history keeps.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a check run ended, as the fronts show it and the history keeps it.
 #pragma once
 

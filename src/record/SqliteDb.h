@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move-only owners of a SQLite connection and of its prepared statements, so that every
 // way out of a history call finalizes what it prepared.
 #pragma once

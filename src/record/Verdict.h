@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a check says of one item, and the names it goes by in files and on screen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One executable for the window tests: they share one QApplication.
 #include <QApplication>
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window, the add-account dialog and the About box, driven as a user would.
 #include <sys/resource.h>
 

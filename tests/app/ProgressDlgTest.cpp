@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress window: hidden at first, shown on top, and Cancel only asks the worker to stop.
 #include <QLabel>
 #include <QProgressBar>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check run as a record in the window: where each item was found, what it was last
 // time, a re-check of the failures, the export and the evidence, over two runs with an item
 // shielded between them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Check runs and downloads in the real main window against the simulator: a run's results
 // land only on its own list, and a run that cannot start leaves nothing disabled.
 #include <QPushButton>

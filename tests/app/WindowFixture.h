@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program directory of its own for each window test, and hooks that record the message
 // boxes and opened links instead of showing or opening them.
 #pragma once

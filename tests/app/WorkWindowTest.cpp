@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window a seller can work in: no key or click loses a verdict or an account without a
 // question, and the list helps find what needs action.
 #include <QApplication>

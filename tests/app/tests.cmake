@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The windows, driven offscreen; only when the GUI is built.
 if(TARGET sorvane_gui)
   find_package(Qt6 REQUIRED COMPONENTS Test)

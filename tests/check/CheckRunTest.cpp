@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Check runs over a recorded front, searching the simulated marketplace through its proxy.
 #include <gtest/gtest.h>
 #include <httplib.h>

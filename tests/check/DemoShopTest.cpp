@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo shop from download to verdicts, with its list page written the way real sites
 // write it: every item under its own title, and the verdicts the search supports.
 #include <gtest/gtest.h>

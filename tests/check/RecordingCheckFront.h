@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A check front that records what a run tells it, for the check tests and benchmark. Calls
 // come from the run's workers; waiters are woken on every call.
 #pragma once

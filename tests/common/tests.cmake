@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 sorvane_add_test(NAME common_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GbkTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CodePageConverterTest.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs sorvane-check ($SORVANE_CHECK, set by CTest) as a process of its own, with its output
 // caught in files, for the console tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sorvane-check as a user runs it: a process of its own against the simulated marketplace,
 // with a profile in a temporary folder.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A download front that writes down every call, in order, as one line each. A hook on the
 // progress calls lets a test press Cancel at a chosen moment.
 #pragma once

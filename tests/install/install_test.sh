@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed program, checked from the outside: install_test.sh CASE BUILD_DIR VERSION
 #   files     what `cmake --install` puts under a prefix
 #   validate  the desktop entry and the metainfo pass their validators

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where an installed program keeps its data, and the install itself.
 sorvane_add_test(NAME app_paths_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/AppPathsTest.cpp
   LIBS sorvane_core LABELS install)

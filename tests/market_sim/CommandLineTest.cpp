@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // market-sim as a process: start-up line, request forms, log, errors, catalog reload,
 // shielding from the command line, shutdown.
 #include <gtest/gtest.h>

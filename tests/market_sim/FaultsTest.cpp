@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults chosen in the catalog: status codes, redirects, line ends, stalls, drips, big
 // bodies, endless search, captchas, latency, and how a fault is picked.
 #include <gtest/gtest.h>

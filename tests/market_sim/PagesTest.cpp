@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four page kinds: login, seller-centre list, item pages, search.
 #include <gtest/gtest.h>
 

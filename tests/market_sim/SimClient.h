@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small libcurl client for driving market-sim in its two request forms.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 sorvane_add_test(NAME market_sim_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SimClient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommandLineTest.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encoding names, declarations, and the UTF-8 and GBK checks.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parsing, recovery from malformed text, the report, and reading through the cursor.
 #include <gtest/gtest.h>
 

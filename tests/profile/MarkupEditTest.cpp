@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Edits: every one is followed by the index invariant, and where the text is well formed,
 // by a fresh parse of the edited text that must index the same elements.
 #include <gtest/gtest.h>

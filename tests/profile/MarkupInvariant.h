@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test-only check that a MarkupDoc's index agrees with its text: every reachable record
 // spans a start tag (and end tag) that scan as what the record says, the tree links are
 // consistent, children lie inside their parents in order, and released records are out of

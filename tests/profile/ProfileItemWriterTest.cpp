@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a download's items in batches: ReplaceItems leaves the file ClearItems and
 // AppendItem would, and the writer keeps each item on file within its delay.
 #include <gtest/gtest.h>

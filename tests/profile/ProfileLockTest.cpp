@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two programs changing one profile at once: every change of both reaches the file.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile file: accounts and items, the exact layout written, failures that keep the file.
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing whole text files: detection, conversion, report, atomic replacement.
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 sorvane_add_test(NAME textfile_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EncodingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextFileTest.cpp

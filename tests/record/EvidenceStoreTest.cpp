@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result pages kept as evidence of misses: the newest few per item, never outside
 // their folder.
 #include <gtest/gtest.h>

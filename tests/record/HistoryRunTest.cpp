@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A check run writing its history: every verdict on file before its front hears of it, the
 // run's end with its outcome, and a history that fails told once without stopping the run.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history file: its layout, its upgrade from earlier layouts, what it does with a
 // broken file, and that a verdict is on file as soon as it was recorded.
 #include <gtest/gtest.h>

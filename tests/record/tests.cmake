@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 sorvane_add_test(NAME record_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EvidenceStoreTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryStoreTest.cpp

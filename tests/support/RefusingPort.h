@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A loopback port that refuses every connection: bound but never listening, and held until
 // the object goes so no other process can take it meanwhile.
 #pragma once

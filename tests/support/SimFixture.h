@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A market-sim of its own for one test: the catalog written to a temporary folder, the
 // request log beside it, and http_proxy pointing at it until the test ends.
 #pragma once

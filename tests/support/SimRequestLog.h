@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the request log that market-sim writes with --log FILE.
 #pragma once
 

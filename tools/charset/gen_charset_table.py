@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes src/profile/CharsetTable.cpp: encoding names -> Windows code pages.
 
 Lookup folds A-Z to lower case, sums the bytes of the name and takes the sum mod 155 as

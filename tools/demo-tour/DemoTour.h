@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo's whole cycle in the main window: select the shop, download, check, let the
 // marketplace shield one more item, check again, and keep a picture of the result.
 #pragma once

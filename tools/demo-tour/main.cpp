@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // demo-tour PROGRAM_DIR CATALOG ACCOUNT SHIELD_ID SCREENSHOT
 #include <QApplication>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the simulated marketplace holds: sellers and their items, other sellers' items that
 // the search mixes in, page sizes, switches and faults. Read from JSON (UTF-8); every text is
 // kept as GBK bytes, converted once at load so pages are cheap to build.

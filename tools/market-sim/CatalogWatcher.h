@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalog in force, reloaded when its file changes: a test or the demo rewrites the file
 // (to shield one more item, say) and the next request sees the new catalog. Requests share
 // the loaded catalog read-only; a reload swaps in a new one, and requests still at work on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // market-sim's options, read from the command line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns the normal answer into the faulty one that the catalog asks for.
 #pragma once
 

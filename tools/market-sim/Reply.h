@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One request as the site sees it, and the answer it gives, free of the HTTP library.
 #pragma once
 

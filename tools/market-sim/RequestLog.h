@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One tab-separated line per request: method, URL as received, status, Referer, Cookie,
 // User-Agent, Accept. Each line is flushed at once so a test can read it while we run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes every request off the HTTP server, in proxy form (absolute URI) or origin form (Host
 // header), finds the site and fault it is for, logs it, and sends the answer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Login sessions: the cookie value handed out by a successful login, mapped to its seller.
 // A session keeps the seller's name as well as its index, so it outlives a catalog reload
 // that moves the seller.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A body sent the way a fault shapes it: filler bytes first, then the page; one pause after
 // some bytes (a stall); one byte at a time after some bytes (a drip). Every wait ends early
 // when the server stops or the client has gone, so no thread is held by a reader that left.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server's stop request, and the waits (latency, stalls) that must end when it comes,
 // so SIGTERM never waits out a long stall.
 #pragma once

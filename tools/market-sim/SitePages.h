@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The marketplace's pages, built from the catalog: login, seller centre list, item pages,
 // search. Every page is GBK with CR LF line ends.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte-level helpers for URLs, forms and HTML, shared by the simulator's pages.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // market-sim: a local stand-in for the marketplace's web site, as HTTP proxy and origin
 // server on 127.0.0.1. See README.md beside this file.
 #include <httplib.h>
