@@ -2,14 +2,17 @@
 #include "app/SorvaneApp.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/DialogFont.h"
-#include "app/SorvaneDlg.h"
+#include "app/MainWindow.h"
 #include "app/UiHooks.h"
 #include "common/AppPaths.h"
 #include "common/CodePageConverter.h"
@@ -59,12 +62,12 @@ std::string DataDirMessage(const DataDirError& error) {
 
 }  // namespace
 
-bool CSorvaneApp::InitInstance() {
+int CSorvaneApp::Run() {
     // Message boxes and menus get the dialogs' face too.
     QApplication::setFont(DialogFont(9));
+    InstallQtTranslations();
 
-    const bool quitAfterStart = QuitAfterStart();
-    if (quitAfterStart) {
+    if (QuitAfterStart()) {
         UiHooks::SetMessageHook([](QWidget*, const std::string& gbkText) {
             std::fprintf(stderr, "sorvane: message box: %s\n", GbkToUtf8(gbkText).c_str());
         });
@@ -78,16 +81,27 @@ bool CSorvaneApp::InitInstance() {
         UiHooks::ShowMessage(nullptr, DataDirMessage(problem));
         if (paths.dataDir.empty()) paths.dataDir = kNowhere;
     }
+    return RunWindow(paths.dataDir, paths.resourceDir);
+}
 
-    CSorvaneDlg dlg(paths.dataDir, paths.resourceDir);
-    if (quitAfterStart) QTimer::singleShot(0, &dlg, &QDialog::accept);
-    dlg.exec();
+bool CSorvaneApp::InstallQtTranslations() {
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
 
-    // The program lives exactly as long as the main window. A download or check worker may
-    // still hold the window: end the process here, before the window or any static object
-    // is destroyed under it. Every save is atomic, so no file is left torn.
-    std::fflush(nullptr);
-    std::_Exit(0);
+int CSorvaneApp::RunWindow(const std::string& dataDir, const std::string& resourceDir) {
+    MainWindow window(dataDir, resourceDir);
+    if (QuitAfterStart()) QTimer::singleShot(0, &window, &QWidget::close);
+    window.show();
+    // The program lives exactly as long as the main window (the last window closed ends the
+    // loop): closing it has stopped and joined every run, so nothing runs when this returns.
+    return QApplication::exec();
 }
 
 }  // namespace sorvane

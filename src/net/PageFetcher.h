@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,11 +14,6 @@ namespace sorvane {
 
 class PageFetcher {
 public:
-    // Shows PostForm's two message boxes; the application routes it to a real box on the
-    // UI thread, tests record the texts. Unset: nothing is shown.
-    using MessageCallback = std::function<void(const std::string& text)>;
-    static void SetMessageCallback(MessageCallback callback);
-
     // A redirect chain longer than this is a loop: the GET fails.
     static constexpr int kMaxRedirectHops = 10;
 
@@ -29,7 +23,8 @@ public:
 
     // GET `url` (http:// only); appends the body to `body` on a 2xx reply.
     bool GetPage(const std::string& url, std::string& body);
-    // POST `form` to http://host:80/path; appends the reply on a 200-300 status.
+    // POST `form` to http://host:80/path; appends the reply on a 200-300 status. A form that
+    // could not even be sent leaves the words for the user in PostFailure().
     bool PostForm(const std::string& host, const std::string& path, const std::string& form,
                   std::string& reply);
 
@@ -42,6 +37,9 @@ public:
     std::uint32_t StatusCode() const { return m_dwStatusCode; }
     // The URL of the last request made, after every redirect followed.
     const std::string& LastUrl() const { return m_strLastUrl; }
+    // What the user is told of the last PostForm that could not be sent (GBK); empty when
+    // it was sent.
+    const std::string& PostFailure() const { return m_strPostFailure; }
     // Whether the last call failed because the run was stopped.
     bool Stopped() const { return m_bStopped; }
     // The Referer line that the next GetPage sends.
@@ -50,7 +48,6 @@ public:
 private:
     enum class Hop { Succeeded, Failed, Redirect };
     Hop FetchOnce(const std::string& url, std::string& body, std::string& next);
-    static void ShowMessage(const std::string& text);
 
     FetchTimeouts m_timeouts;
     const std::atomic<bool>* m_running;
@@ -63,6 +60,7 @@ private:
     std::uint32_t m_dwStatusCode = 0xFFFFFFFFu;
     std::string m_strRawHeaders;
     std::string m_strRefererHeader;
+    std::string m_strPostFailure;
 };
 
 }  // namespace sorvane
