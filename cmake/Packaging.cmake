@@ -15,6 +15,8 @@ install(DIRECTORY
   "${PROJECT_SOURCE_DIR}/resources/file"
   "${PROJECT_SOURCE_DIR}/resources/profile"
   DESTINATION share/sorvane)
+# The marketplace's built-in values as a file to copy and edit (README: Install).
+install(FILES "${PROJECT_SOURCE_DIR}/resources/site.json" DESTINATION share/sorvane)
 
 if(TARGET sorvane)
   install(FILES "${SORVANE_DESKTOP_SRC}/${SORVANE_APP_ID}.desktop" DESTINATION share/applications)

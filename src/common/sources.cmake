@@ -7,3 +7,9 @@ target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GbkTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgramDir.cpp
 )
+target_sources(sorvane_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ActiveSite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Site.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SiteFileReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SiteLocator.cpp
+)

@@ -23,6 +23,7 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         {"--csv", [&](const std::string& v) { o.csvPath = v; }},
         {"--profile-dir", [&](const std::string& v) { o.profileDir = v; }},
         {"--alert-command", [&](const std::string& v) { o.alertCommand = v; }},
+        {"--site", [&](const std::string& v) { o.sitePath = v; }},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -69,6 +70,7 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         error = "--account 与 --all-accounts 不能同时使用";
         return false;
     }
+
     return true;
 }
 
