@@ -195,7 +195,7 @@ case_cli() {
   # Given nothing else, the installed programs use the installed site file and say so.
   mkdir -p "$TMP/home"
   rc=0
-  out=$(env HOME="$TMP/home" -u XDG_CONFIG_HOME -u SORVANE_SITE "$TMP/usr/bin/sorvane-check" --version 2>"$TMP/err") || rc=$?
+  out=$(env -u XDG_CONFIG_HOME -u SORVANE_SITE HOME="$TMP/home" "$TMP/usr/bin/sorvane-check" --version 2>"$TMP/err") || rc=$?
   [[ $rc -eq 0 ]] || fail "sorvane-check --version exited with $rc: $(cat "$TMP/err")"
   grep -qF "站点文件：$TMP/usr/share/sorvane/site.json" <<<"$out" || fail "sorvane-check --version printed '$out'"
   # A site file it does not understand: the window says file, key and why, and ends with 3.
