@@ -41,6 +41,10 @@ std::string SearchScanner::PageUrl(const std::string& name, int offset) {
     return url;
 }
 
+std::string SearchScanner::ItemPageUrl(const std::string& id) {
+    return ResultLinkPrefix(*ActiveSite::Get()) + id;
+}
+
 bool SearchScanner::IsSearchAnswer(std::string_view page) {
     const std::shared_ptr<const Site> site = ActiveSite::Get();
     return gbk::Contains(page, ResultLinkPrefix(*site)) ||
@@ -96,9 +100,16 @@ SearchResult SearchScanner::Scan(const std::string& name, const std::string& id)
             result.outcome = SearchOutcome::NotAnswer;
             return result;
         }
+        result.searchedPages = pageNumber;
         if (FindId(page, id, result.position)) {
             result.outcome = SearchOutcome::Listed;
             result.page = pageNumber;
+            return result;
+        }
+        // A site that shows its last page here may hold more results than it shows: the
+        // end of what can be read is no proof of a miss.
+        if (pageNumber >= kMaxPages) {
+            result.outcome = SearchOutcome::BeyondDepth;
             return result;
         }
         if (!gbk::Contains(page, site->texts.nextPage)) {
@@ -106,10 +117,6 @@ SearchResult SearchScanner::Scan(const std::string& name, const std::string& id)
             WriteMissRecord(page);
             result.outcome = SearchOutcome::NotListed;
             result.lastPage = std::move(page);
-            return result;
-        }
-        if (pageNumber >= kMaxPages) {
-            result.outcome = SearchOutcome::Failed;
             return result;
         }
     }
