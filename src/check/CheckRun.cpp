@@ -201,7 +201,8 @@ void CheckRun::Work() {
             break;
         }
         const RowRecord record = CheckRow(row, scanner, diagnosis);
-        // On file before anyone hears of it: a front that is killed then loses nothing.
+        // Given to the history before anyone hears of it: it is on file within half a second,
+        // and a front that asks the history sees it at once.
         Record(record);
         m_front->RowChecked(record);
     }

@@ -114,11 +114,13 @@ void AccountCheck::Check(const std::vector<ItemRecord>& items, const std::vector
     for (std::thread& worker : workers) worker.join();
     m_context.signals.OnInterrupt({});
 
-    const auto records = front->Records();
+    // Each result is held once: moved from the front into the rows.
+    auto records = front->TakeRecords();
+    m_result.rows.reserve(rows.empty() ? items.size() : rows.size());
     auto add = [&](int row) {
         const auto it = records.find(row);
         if (it != records.end()) {
-            m_result.rows.push_back(it->second);
+            m_result.rows.push_back(std::move(it->second));
             return;
         }
         RowRecord none;

@@ -449,6 +449,10 @@ TEST(ConsoleTest, BadInputIsOneLineAndStatusThreeAndChangesNothing) {
     test::WriteFile(lossy.path() + "profile/baobei.data",
                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data><zhanggui name=\"shop01\" "
                     "pass=\"p\xF0\x9F\x98\x80\"/></data>\n");
+    ProfileFolder typo(Accounts{{"shop01", "pw"}}, kThree);
+    test::WriteFile(typo.Dir() + "settings.json", R"({"histroy_days": 30})");
+    ProfileFolder badValue(Accounts{{"shop01", "pw"}}, kThree);
+    test::WriteFile(badValue.Dir() + "settings.json", R"({"history_days": "half a year"})");
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -472,6 +476,10 @@ TEST(ConsoleTest, BadInputIsOneLineAndStatusThreeAndChangesNothing) {
         {{"--account", "shop01", "--profile-dir", p, "--csv", folder.Dir()}, "无法写入 CSV 文件"},
         {{"--account", "shop01", "--profile-dir", p, "--alert-command", "no-such-alert-tool -x"},
          "找不到报警命令：no-such-alert-tool -x"},
+        {{"--account", "shop01", "--profile-dir", typo.ProfileDir()},
+         "settings.json 中有未知的设置项 \"histroy_days\""},
+        {{"--account", "shop01", "--profile-dir", badValue.ProfileDir()},
+         "设置项 \"history_days\" 的值无效"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -487,6 +495,7 @@ TEST(ConsoleTest, BadInputIsOneLineAndStatusThreeAndChangesNothing) {
     EXPECT_EQ(test::ReadFile(folder.Profile()), profile);
     EXPECT_FALSE(std::filesystem::exists(folder.History()));
     EXPECT_FALSE(std::filesystem::exists(lossy.path() + "profile/history.sqlite"));
+    EXPECT_FALSE(std::filesystem::exists(typo.History()));
 }
 
 TEST(ConsoleTest, HelpAndVersionAnswerAtOnce) {
