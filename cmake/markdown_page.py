@@ -15,6 +15,9 @@ import re
 import subprocess
 import sys
 
+# Chinese characters and the full-width punctuation around them.
+CJK = "[\u3000-\u303f\u3400-\u9fff\uff00-\uffef]"
+
 STYLE = """
 body { font-family: "WenQuanYi Micro Hei", "Noto Sans CJK SC", sans-serif; line-height: 1.6;
        max-width: 52em; margin: 1em auto; padding: 0 1em; color: #222; }
@@ -52,6 +55,9 @@ def main():
                                           match.group(2), match.group(1))
 
     body = re.sub(r"<h([1-6])>(.*?)</h\1>", add_id, body)
+    # A line break inside a Chinese sentence is no word gap: a browser would show it as a
+    # space, so the lines of the source are joined where Chinese meets Chinese.
+    body = re.sub("(%s)\n(?=(?:<[^>]+>)*(?:%s))" % (CJK, CJK), r"\1", body)
     page = ('<!DOCTYPE html>\n<html lang="zh-CN">\n<head>\n<meta charset="utf-8">\n'
             '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
             "<title>%s</title>\n<style>%s</style>\n</head>\n<body>\n%s</body>\n</html>\n"

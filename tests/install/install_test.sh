@@ -136,15 +136,19 @@ case_documents() {
   zcat "$doc/changelog.gz" | head -1 | grep -qx "sorvane ($VERSION) unstable; urgency=medium" ||
     fail "changelog.gz does not start with $VERSION: $(zcat "$doc/changelog.gz" | head -1)"
   grep -q '^License: GPL-3+$' "$doc/copyright" || fail "copyright names no GPL-3+"
-  # Every link of the guide's table of contents reaches a heading.
-  python3 - "$TMP/usr/share/sorvane/help/guide.zh_CN.html" <<'PY' || fail "the guide has dead links"
+  # Every link of the guide's table of contents reaches a heading, and no Markdown is left
+  # unread (emphasis next to Chinese punctuation is easily left as raw asterisks).
+  python3 - "$TMP/usr/share/sorvane/help/guide.zh_CN.html" <<'PY' || fail "the guide is not a whole page"
 import re, sys, urllib.parse
 page = open(sys.argv[1], encoding="utf-8").read()
 ids = set(re.findall(r'id="([^"]*)"', page))
-dead = [h for h in re.findall(r'href="#([^"]*)"', page) if urllib.parse.unquote(h) not in ids]
-for h in dead:
-    print("dead link: #" + urllib.parse.unquote(h))
-sys.exit(1 if dead or not ids else 0)
+bad = ["dead link: #" + urllib.parse.unquote(h) for h in re.findall(r'href="#([^"]*)"', page)
+       if urllib.parse.unquote(h) not in ids]
+bad += ["raw Markdown: " + m for m in re.findall(r".{0,20}\*\*.{0,20}", page)]
+if not ids:
+    bad.append("no heading")
+print("\n".join(bad))
+sys.exit(1 if bad else 0)
 PY
 }
 
