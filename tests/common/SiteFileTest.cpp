@@ -141,8 +141,14 @@ TEST(SiteFile, LookupTakesTheFirstPlaceThatHasOne) {
     std::filesystem::create_directories(config + "sorvane");
     std::filesystem::create_directories(program);
     std::filesystem::create_directories(share);
-    AppPaths portable{program, program, true};
-    AppPaths installed{dir.path() + "data/", share, false};
+    AppPaths portable;
+    portable.dataDir = portable.resourceDir = portable.configDir = program;
+    portable.portable = true;
+    AppPaths installed;
+    installed.dataDir = dir.path() + "data/";
+    installed.resourceDir = share;
+    installed.configDir = config + "sorvane/";
+    installed.portable = false;
 
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("SORVANE_SITE", "", 1);
