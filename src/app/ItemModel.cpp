@@ -19,11 +19,10 @@ const char* const kHeaders[kItemColumnCount] = {
 
 // Each verdict's text, converted once.
 const QString& ShownVerdict(Verdict v) {
-    static const std::array<QString, 5> texts = [] {
-        std::array<QString, 5> t;
-        for (const Verdict each : {Verdict::None, Verdict::Normal, Verdict::Duplicate,
-                                   Verdict::Shielded, Verdict::Failed})
-            t[static_cast<std::size_t>(each)] = GbkToQString(VerdictText(each));
+    static const std::array<QString, kVerdictCount> texts = [] {
+        std::array<QString, kVerdictCount> t;
+        for (std::size_t i = 0; i < kVerdictCount; ++i)
+            t[i] = GbkToQString(VerdictText(static_cast<Verdict>(i)));
         return t;
     }();
     return texts[static_cast<std::size_t>(v)];
@@ -41,14 +40,20 @@ int VerdictOrder(Verdict v) {
             return 0;
         case Verdict::Failed:
             return 1;
-        case Verdict::Duplicate:
+        case Verdict::TitleChanged:
+        case Verdict::Removed:
             return 2;
-        case Verdict::Normal:
+        case Verdict::Delisted:
+        case Verdict::BeyondDepth:
             return 3;
+        case Verdict::Duplicate:
+            return 4;
+        case Verdict::Normal:
+            return 5;
         case Verdict::None:
             break;
     }
-    return 4;
+    return 6;
 }
 
 QColor VerdictColour(Verdict v) {

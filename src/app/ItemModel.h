@@ -67,7 +67,7 @@ public:
                      const std::vector<int>& rows = {});
 
     // Rows per verdict (index by Verdict), kept as verdicts change.
-    const std::array<int, 5>& VerdictCounts() const { return m_counts; }
+    const std::array<int, kVerdictCount>& VerdictCounts() const { return m_counts; }
     // Every row's verdict against its previous one, for the end of a run.
     RunTally Tally() const;
 
@@ -79,7 +79,7 @@ private:
 
     std::vector<ItemRow> m_rows;
     std::vector<char> m_checked;
-    std::array<int, 5> m_counts{};
+    std::array<int, kVerdictCount> m_counts{};
 };
 
 }  // namespace sorvane

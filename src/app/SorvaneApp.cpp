@@ -17,6 +17,9 @@
 #include "common/AppPaths.h"
 #include "common/CodePageConverter.h"
 #include "common/ProgramDir.h"
+#include "common/Settings.h"
+#include "common/SettingsTexts.h"
+#include "common/SiteLocator.h"
 
 namespace sorvane {
 
@@ -54,6 +57,11 @@ const std::string& ReadOnlyText() {
     return k;
 }
 
+// The window never runs on a site file it refused: it says why and ends.
+std::string SiteRefusedMessage(const SiteFileError& error) {
+    return Utf8ToGbk(error.Text() + "\n请改正站点文件后再启动本程序。");
+}
+
 std::string DataDirMessage(const DataDirError& error) {
     const bool templ = error.kind == DataDirError::Kind::Template;
     return (templ ? TemplateProblemText() : FolderProblemText()) + "\n" + Utf8ToGbk(error.path) +
@@ -74,6 +82,11 @@ int CSorvaneApp::Run() {
     }
 
     AppPaths paths = ResolveAppPaths(GetProgramDir());
+    SiteFileError siteError;
+    if (!SiteLocator::Load("", paths, siteError)) {
+        UiHooks::ShowMessage(nullptr, SiteRefusedMessage(siteError));
+        return kExitSiteRefused;
+    }
     DataDirError problem;
     if (!PrepareDataDir(paths, problem)) {
         // Still start: the lists show what can be read, and every save is refused with the
@@ -81,6 +94,10 @@ int CSorvaneApp::Run() {
         UiHooks::ShowMessage(nullptr, DataDirMessage(problem));
         if (paths.dataDir.empty()) paths.dataDir = kNowhere;
     }
+    Settings settings;
+    if (!settings.Load(paths.SettingsPath()))
+        UiHooks::ShowMessage(nullptr, settings.Error() + TextSettingsDefaultsUsed());
+    UseSettings(settings);
     return RunWindow(paths.dataDir, paths.resourceDir);
 }
 
@@ -100,7 +117,8 @@ int CSorvaneApp::RunWindow(const std::string& dataDir, const std::string& resour
     if (QuitAfterStart()) QTimer::singleShot(0, &window, &QWidget::close);
     window.show();
     // The program lives exactly as long as the main window (the last window closed ends the
-    // loop): closing it has stopped and joined every run, so nothing runs when this returns.
+    // loop): closing it has stopped and joined every run, and the window's history commits
+    // what waits as it goes, so nothing runs or waits when this returns.
     return QApplication::exec();
 }
 

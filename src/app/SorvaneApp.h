@@ -10,6 +10,9 @@ namespace sorvane {
 
 class CSorvaneApp {
 public:
+    // What Run returns when the site file was refused: the window never opened.
+    static constexpr int kExitSiteRefused = 3;
+
     // Needs a QApplication. Returns the event loop's exit status once the main window has
     // closed and every run it started has been joined.
     int Run();

@@ -22,6 +22,6 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Sorvane"));
     QApplication::setApplicationVersion(QString::fromLatin1(sorvane::config::kVersion));
     // Lets the desktop match the window to the installed entry and its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("test.sorvane.Sorvane"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.sorvane.Sorvane"));
     return sorvane::CSorvaneApp().Run();
 }

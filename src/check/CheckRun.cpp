@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "check/CheckTexts.h"
+#include "check/MissDiagnosis.h"
 #include "check/SearchScanner.h"
 #include "record/EvidenceStore.h"
 #include "record/HistoryStore.h"
@@ -49,6 +50,10 @@ CheckRun::~CheckRun() {
 
 bool CheckRun::Start(const WorkerLauncher& launch) {
     if (m_options.history) {
+        std::unordered_map<std::string, int> previous;
+        for (const auto& [id, ranks] : m_options.history->Ranks(m_options.account))
+            previous.emplace(id, ranks.Newest());
+        m_trend = RankTrend(std::move(previous), m_options.demotionThreshold);
         m_historyRun = m_options.history->BeginRun(m_options.account);
         // Told by the first worker: the caller of Start may be the thread the front serves.
         if (m_historyRun == 0) HistoryFailed();
@@ -132,7 +137,7 @@ void CheckRun::CountSearch(bool answered) {
     if (refuse && !m_refused.exchange(true)) Stop();
 }
 
-RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner) {
+RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner, const MissDiagnosis& diagnosis) {
     RowRecord record;
     record.row = row;
     record.item = m_items[static_cast<std::size_t>(row)];
@@ -144,20 +149,37 @@ RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner) {
         // that the repeat contradicts counts as listed: the item was seen on a result page.
         result = scanner.Scan(item.name, item.id);
     }
+    record.searchedPages = result.searchedPages;
     switch (result.outcome) {
         case SearchOutcome::Listed:
             CountSearch(true);
             record.verdict = m_nameCounts[item.name] >= 2 ? Verdict::Duplicate : Verdict::Normal;
             record.page = result.page;
             record.position = result.position;
+            if (result.position > 0)
+                record.rank = (result.page - 1) * SearchScanner::kResultsPerPage + result.position;
             break;
         case SearchOutcome::NotListed:
+        case SearchOutcome::BeyondDepth: {
             CountSearch(true);
-            record.verdict = Verdict::Shielded;
-            if (!m_options.evidenceDir.empty())
+            // Before the search is blamed, the item's own page may tell a cause of the
+            // seller's own making.
+            const ItemPageReading page = diagnosis.Read(item);
+            if (page.stopped) {
+                m_stoppedEarly = true;
+                record.verdict = Verdict::None;
+                break;
+            }
+            record.verdict = MissDiagnosis::VerdictOf(
+                result.outcome == SearchOutcome::NotListed ? Verdict::Shielded
+                                                           : Verdict::BeyondDepth,
+                page.state);
+            record.reason = page.reason;
+            if (record.verdict == Verdict::Shielded && !m_options.evidenceDir.empty())
                 record.evidence =
                     EvidenceStore(m_options.evidenceDir).Keep(item.id, result.lastPage);
             break;
+        }
         case SearchOutcome::Failed:
         case SearchOutcome::NotAnswer:
             CountSearch(false);
@@ -168,6 +190,7 @@ RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner) {
             record.verdict = Verdict::None;
             break;
     }
+    m_trend.Apply(record);
     record.checkedAt = UtcNowIso8601();
     return record;
 }
@@ -175,6 +198,7 @@ RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner) {
 void CheckRun::Work() {
     TellHistoryFailure();
     SearchScanner scanner(m_options.dataDir, m_options.timeouts, &m_checking);
+    const MissDiagnosis diagnosis(m_options.timeouts, &m_checking);
     for (;;) {
         const int index = TakeRow();
         if (index < 0) break;
@@ -193,8 +217,9 @@ void CheckRun::Work() {
             m_front->RowChecked(record);
             break;
         }
-        const RowRecord record = CheckRow(row, scanner);
-        // On file before anyone hears of it: a front that is killed then loses nothing.
+        const RowRecord record = CheckRow(row, scanner, diagnosis);
+        // Given to the history before anyone hears of it: it is on file within half a second,
+        // and a front that asks the history sees it at once.
         Record(record);
         m_front->RowChecked(record);
     }

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "check/CheckFront.h"
+#include "check/RankTrend.h"
 #include "net/FetchTimeouts.h"
 #include "profile/ProfileRecords.h"
 
 namespace sorvane {
 
 class HistoryStore;
+class MissDiagnosis;
 class SearchScanner;
 
 // Workers started by one run.
@@ -39,6 +41,9 @@ struct CheckOptions {
     // Where every verdict is kept as it comes; null: nowhere.
     std::shared_ptr<HistoryStore> history;
     std::string account;  // GBK: the account whose items these are
+    // Places a found item may fall since its previous rank in the history before it counts
+    // as demoted.
+    int demotionThreshold = RankTrend::kDefaultDemotionThreshold;
 };
 
 // Starts one worker on a thread of its own and hands the thread over; a thread that is not
@@ -82,7 +87,7 @@ private:
     void Work();
     // The next row index (into m_rows); -1 when none is left.
     int TakeRow();
-    RowRecord CheckRow(int row, SearchScanner& scanner);
+    RowRecord CheckRow(int row, SearchScanner& scanner, const MissDiagnosis& diagnosis);
     bool Pause();
     void CountSearch(bool answered);
     void WorkerEnded();
@@ -96,6 +101,7 @@ private:
     std::unordered_map<std::string, int> m_nameCounts;
     std::shared_ptr<CheckFront> m_front;
     CheckOptions m_options;
+    RankTrend m_trend;  // set before the workers start, only read by them
 
     std::atomic<bool> m_checking{true};
     std::atomic<bool> m_stoppedEarly{false};

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/RunSummary.h"
 
+#include <utility>
+
 #include "check/CheckTexts.h"
 #include "common/CodePageConverter.h"
 
@@ -26,6 +28,15 @@ std::string RunSummaryText(RunOutcome outcome, const RunTally& tally) {
     text += kDropped + std::to_string(tally.dropped) + kBack + std::to_string(tally.back) +
             kShielded + count(Verdict::Shielded) + kDuplicate + count(Verdict::Duplicate) +
             kFailed + count(Verdict::Failed) + kNormal + count(Verdict::Normal);
+    static const std::pair<Verdict, std::string> kExplained[] = {
+        {Verdict::TitleChanged, Utf8ToGbk("，标题已修改")},
+        {Verdict::Delisted, Utf8ToGbk("，已下架")},
+        {Verdict::Removed, Utf8ToGbk("，已删除")},
+        {Verdict::BeyondDepth, Utf8ToGbk("，前100页未找到")}};
+    static const std::string kDemoted = Utf8ToGbk("，排名下降");
+    for (const auto& [verdict, label] : kExplained)
+        if (tally.Count(verdict) > 0) text += label + count(verdict);
+    if (tally.demoted > 0) text += kDemoted + std::to_string(tally.demoted);
     if (tally.Count(Verdict::None) > 0) text += kUnchecked + count(Verdict::None);
     return text + kEnd;
 }

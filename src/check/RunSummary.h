@@ -13,9 +13,10 @@
 namespace sorvane {
 
 struct RunTally {
-    std::array<int, 5> counts{};  // by Verdict, None (not checked) included
+    std::array<int, kVerdictCount> counts{};  // by Verdict, None (not checked) included
     int dropped = 0;              // listed before, shielded now
     int back = 0;                 // shielded before, listed now
+    int demoted = 0;              // listed further down the search than before
 
     // One row: its verdict in the check before and now.
     void Add(Verdict previous, Verdict now);
@@ -23,7 +24,8 @@ struct RunTally {
 };
 
 // GBK, e.g. 检测完毕！掉出搜索1个，恢复0个。可能被屏蔽1，名称重复0，检测失败1，正常2。
-// Rows left unchecked are counted at the end when there are any.
+// Misses with a cause of their own, demotions and rows left unchecked follow the counts
+// when there are any.
 std::string RunSummaryText(RunOutcome outcome, const RunTally& tally);
 
 }  // namespace sorvane

@@ -10,9 +10,13 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <set>
+#include <system_error>
 #include <utility>
 
 #include "common/CodePageConverter.h"
+#include "common/Settings.h"
+#include "record/HistoryPruner.h"
 #include "record/HistorySchema.h"
 #include "record/RecordTexts.h"
 #include "record/SqliteDb.h"
@@ -43,6 +47,13 @@ std::optional<std::int64_t> OrNull(int value) {
     return value;
 }
 
+// Every store of the process, for FlushAll.
+std::mutex g_storesLock;
+std::set<HistoryStore*>& Stores() {
+    static std::set<HistoryStore*> stores;
+    return stores;
+}
+
 }  // namespace
 
 std::string_view RunOutcomeKey(RunOutcome outcome) {
@@ -51,6 +62,8 @@ std::string_view RunOutcomeKey(RunOutcome outcome) {
             return "finished";
         case RunOutcome::Stopped:
             return "stopped";
+        case RunOutcome::Interrupted:
+            return "interrupted";
         case RunOutcome::Failed:
             break;
     }
@@ -59,9 +72,38 @@ std::string_view RunOutcomeKey(RunOutcome outcome) {
 
 HistoryStore::HistoryStore(std::string profileDir) : m_profileDir(std::move(profileDir)) {
     if (!m_profileDir.empty() && m_profileDir.back() != '/') m_profileDir += '/';
+    std::lock_guard<std::mutex> lock(g_storesLock);
+    Stores().insert(this);
 }
 
 HistoryStore::~HistoryStore() {
+    {
+        std::lock_guard<std::mutex> lock(g_storesLock);
+        Stores().erase(this);
+    }
+    StopThreads();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    FlushLocked();
+    CloseLocked();
+}
+
+void HistoryStore::FlushAll() {
+    std::lock_guard<std::mutex> lock(g_storesLock);
+    for (HistoryStore* store : Stores()) store->Flush();
+}
+
+void HistoryStore::StopThreads() {
+    m_stopPruning = true;
+    if (m_pruner.joinable()) m_pruner.join();
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        m_stopping = true;
+    }
+    m_pendingWake.notify_all();
+    if (m_committer.joinable()) m_committer.join();
+}
+
+void HistoryStore::CloseLocked() {
     m_insertVerdict.reset();  // finalized before its connection closes
     m_db.reset();
 }
@@ -84,13 +126,12 @@ bool HistoryStore::FailDb(const std::string& what) const {
 
 bool HistoryStore::Open() {
     std::lock_guard<std::mutex> lock(m_mutex);
+    FlushLocked();
     m_error.clear();
     m_movedAside.clear();
+    m_commitFailed = false;
     const bool ok = OpenLocked();
-    if (!ok) {
-        m_insertVerdict.reset();
-        m_db.reset();
-    }
+    if (!ok) CloseLocked();
     return ok;
 }
 
@@ -99,24 +140,18 @@ bool HistoryStore::OpenLocked() {
     const std::string path = Path();
     // A corrupt file is moved aside once; a second failure is no longer the file's.
     for (int attempt = 0;; ++attempt) {
-        const Health health = OpenConnection(path);
+        Health health = OpenConnection(path);
+        if (health == Health::Good) health = PrepareSchema(path);
         if (health == Health::Good) break;
         if (health == Health::Failed || attempt > 0) return false;
         m_db.reset();
         if (!MoveAside(path)) return false;
     }
-    std::string reason;
-    switch (PrepareHistorySchema(*m_db, reason)) {
-        case SchemaResult::Ready:
-            break;
-        case SchemaResult::Newer:
-            return Fail(TextHistoryNewer(path));
-        case SchemaResult::Failed:
-            return Fail(TextHistoryOpenFailed(path, reason));
-    }
+    m_db->Exec("PRAGMA foreign_keys = ON");
     SqliteStatement insert = m_db->Prepare(
         "INSERT INTO verdicts(run_id, item_id, title, verdict, page, position, checked_at, "
-        "evidence) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        "evidence, reason, rank, searched_pages) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
     if (!insert) return Fail(TextHistoryOpenFailed(path, m_db->ErrorText()));
     m_insertVerdict = std::make_unique<SqliteStatement>(std::move(insert));
     return true;
@@ -135,20 +170,64 @@ HistoryStore::Health HistoryStore::OpenConnection(const std::string& path) {
     }
     m_db->SetBusyTimeout(kBusyTimeoutMs);
     // Reading the schema is the first touch of the file: garbage fails here.
-    const std::optional<std::string> check = m_db->QueryText("PRAGMA quick_check");
-    if (!check) {
+    if (!m_db->QueryInt("SELECT count(*) FROM sqlite_schema")) {
         const int code = m_db->ErrorCode() & 0xff;
         if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) return Health::Corrupt;
         Fail(TextHistoryOpenFailed(path, m_db->ErrorText()));
         return Health::Failed;
     }
-    if (*check != "ok") return Health::Corrupt;
     // WAL: the window and the console read while the other writes. NORMAL sync keeps every
     // committed verdict across a killed program; only a power cut may take the last few.
     m_db->Exec("PRAGMA journal_mode = WAL");
     m_db->Exec("PRAGMA synchronous = NORMAL");
-    m_db->Exec("PRAGMA foreign_keys = ON");
     return Health::Good;
+}
+
+HistoryStore::Health HistoryStore::PrepareSchema(const std::string& path) {
+    std::string reason;
+    switch (PrepareHistorySchema(*m_db, reason)) {
+        case SchemaResult::Ready:
+            return Health::Good;
+        case SchemaResult::Newer:
+            Fail(TextHistoryNewer(path));
+            return Health::Failed;
+        case SchemaResult::Failed:
+            break;
+    }
+    // Only a failure makes the whole file worth reading: was it the file's?
+    if (Check() == Health::Corrupt) return Health::Corrupt;
+    Fail(TextHistoryOpenFailed(path, reason));
+    return Health::Failed;
+}
+
+HistoryStore::Health HistoryStore::Check() {
+    const std::optional<std::string> check = m_db->QueryText("PRAGMA quick_check");
+    if (!check) {
+        const int code = m_db->ErrorCode() & 0xff;
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) return Health::Corrupt;
+        FailDb("quick_check");
+        return Health::Failed;
+    }
+    return *check == "ok" ? Health::Good : Health::Corrupt;
+}
+
+bool HistoryStore::Verify() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_movedAside.clear();
+    if (!m_db) return Fail(TextHistoryClosed());
+    switch (Check()) {
+        case Health::Good:
+            return true;
+        case Health::Failed:
+            return false;
+        case Health::Corrupt:
+            break;
+    }
+    FlushLocked();
+    CloseLocked();
+    const bool ok = MoveAside(Path()) && OpenLocked();
+    if (!ok) CloseLocked();
+    return ok;
 }
 
 bool HistoryStore::MoveAside(const std::string& path) {
@@ -164,40 +243,141 @@ bool HistoryStore::MoveAside(const std::string& path) {
     return true;
 }
 
-std::int64_t HistoryStore::BeginRun(const std::string& account) {
+std::int64_t HistoryStore::BeginRun(const std::string& account, const std::string& trigger) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_db) return Fail(TextHistoryClosed()), 0;
-    SqliteStatement stmt = m_db->Prepare("INSERT INTO runs(account, started_at) VALUES(?1, ?2)");
+    SqliteStatement stmt =
+        m_db->Prepare("INSERT INTO runs(account, started_at, \"trigger\") VALUES(?1, ?2, ?3)");
     if (!stmt || !stmt.Bind(1, GbkToUtf8(account)) || !stmt.Bind(2, UtcNowIso8601()) ||
+        (trigger.empty() ? !stmt.Bind(3, std::optional<std::int64_t>())
+                         : !stmt.Bind(3, trigger)) ||
         stmt.Step() != SQLITE_DONE)
         return FailDb("BeginRun"), 0;
+    StartPruning();
     return m_db->LastInsertId();
 }
 
-bool HistoryStore::RecordVerdict(std::int64_t runId, const RowRecord& record) {
+void HistoryStore::StartPruning() {
+    // One pruning at a time; a run that starts while one goes on leaves it be.
+    if (m_pruning.exchange(true)) return;
+    if (m_pruner.joinable()) m_pruner.join();
+    const int keepDays = CurrentSettings().HistoryDays();
+    try {
+        m_pruner = std::thread([this, keepDays] {
+            std::string error;
+            // A failure costs nothing but room: the next run tries again.
+            HistoryPruner::Prune(Path(), keepDays, m_stopPruning, error);
+            m_pruning = false;
+        });
+    } catch (const std::system_error&) {
+        m_pruning = false;
+    }
+}
+
+bool HistoryStore::PruneNow(int keepDays) {
+    Flush();
+    std::string error;
+    const std::atomic<bool> never{false};
+    if (HistoryPruner::Prune(Path(), keepDays, never, error)) return true;
     std::lock_guard<std::mutex> lock(m_mutex);
+    return Fail(Utf8ToGbk("Prune: " + error));
+}
+
+bool HistoryStore::RecordVerdict(std::int64_t runId, const RowRecord& record) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_db || !m_insertVerdict) return Fail(TextHistoryClosed());
+        if (record.verdict == Verdict::None) return Fail(TextHistoryNoVerdict());
+        if (m_commitFailed) return false;  // m_error says why
+    }
+    std::lock_guard<std::mutex> lock(m_pendingLock);
+    if (m_pending.empty()) {
+        m_oldestPending = Clock::now();
+        if (!m_committer.joinable()) {
+            try {
+                m_committer = std::thread([this] { CommitLoop(); });
+            } catch (const std::system_error&) {
+                // No thread: the run's end and the reads commit what is kept.
+            }
+        }
+        m_pendingWake.notify_one();
+    }
+    m_pending.emplace_back(runId, record);
+    RowRecord& kept = m_pending.back().second;
+    if (kept.checkedAt.empty()) kept.checkedAt = UtcNowIso8601();
+    return true;
+}
+
+void HistoryStore::CommitLoop() {
+    std::unique_lock<std::mutex> lock(m_pendingLock);
+    while (!m_stopping) {
+        if (m_pending.empty()) {
+            m_pendingWake.wait(lock);
+            continue;
+        }
+        const Clock::time_point due = m_oldestPending + kCommitDelay;
+        if (Clock::now() < due) {
+            m_pendingWake.wait_until(lock, due);
+            continue;
+        }
+        lock.unlock();
+        Flush();
+        lock.lock();
+    }
+}
+
+bool HistoryStore::Flush() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return FlushLocked();
+}
+
+bool HistoryStore::FlushLocked() const {
+    std::vector<Pending> pending;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        pending.swap(m_pending);
+    }
+    if (pending.empty()) return !m_commitFailed;
     if (!m_db || !m_insertVerdict) return Fail(TextHistoryClosed());
-    if (record.verdict == Verdict::None) return Fail(TextHistoryNoVerdict());
+    if (CommitLocked(pending)) return true;
+    m_commitFailed = true;
+    return false;
+}
+
+bool HistoryStore::CommitLocked(const std::vector<Pending>& pending) const {
+    if (!m_db->Exec("BEGIN IMMEDIATE")) return FailDb("RecordVerdict");
     SqliteStatement& stmt = *m_insertVerdict;
-    std::optional<std::int64_t> evidence;
-    const bool bound =
-        stmt.Bind(1, runId) && stmt.Bind(2, record.item.id) &&
-        stmt.Bind(3, GbkToUtf8(record.item.name)) &&
-        stmt.Bind(4, std::string(VerdictKey(record.verdict))) &&
-        stmt.Bind(5, OrNull(record.page)) &&
-        stmt.Bind(6, record.page > 0 ? OrNull(record.position) : std::nullopt) &&
-        stmt.Bind(7, record.checkedAt.empty() ? UtcNowIso8601() : record.checkedAt) &&
-        (record.evidence.empty() ? stmt.Bind(8, evidence) : stmt.Bind(8, record.evidence));
-    // Autocommit: the verdict is on file when this returns.
-    const bool ok = bound && stmt.Step() == SQLITE_DONE;
-    if (!ok) FailDb("RecordVerdict");
-    stmt.Reset();
-    return ok;
+    const std::optional<std::int64_t> none;
+    for (const auto& [runId, record] : pending) {
+        const bool bound =
+            stmt.Bind(1, runId) && stmt.Bind(2, record.item.id) &&
+            stmt.Bind(3, GbkToUtf8(record.item.name)) &&
+            stmt.Bind(4, std::string(VerdictKey(record.verdict))) &&
+            stmt.Bind(5, OrNull(record.page)) &&
+            stmt.Bind(6, record.page > 0 ? OrNull(record.position) : std::nullopt) &&
+            stmt.Bind(7, record.checkedAt) &&
+            (record.evidence.empty() ? stmt.Bind(8, none) : stmt.Bind(8, record.evidence)) &&
+            (record.reason.empty() ? stmt.Bind(9, none)
+                                   : stmt.Bind(9, GbkToUtf8(record.reason))) &&
+            stmt.Bind(10, OrNull(record.rank)) && stmt.Bind(11, OrNull(record.searchedPages));
+        const bool ok = bound && stmt.Step() == SQLITE_DONE;
+        stmt.Reset();
+        if (!ok) {
+            FailDb("RecordVerdict");
+            m_db->Exec("ROLLBACK");
+            return false;
+        }
+    }
+    if (m_db->Exec("COMMIT")) return true;
+    FailDb("RecordVerdict");
+    m_db->Exec("ROLLBACK");
+    return false;
 }
 
 bool HistoryStore::EndRun(std::int64_t runId, RunOutcome outcome) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_db) return Fail(TextHistoryClosed());
+    if (!FlushLocked()) return false;
     SqliteStatement stmt =
         m_db->Prepare("UPDATE runs SET ended_at = ?1, outcome = ?2 WHERE id = ?3");
     if (!stmt || !stmt.Bind(1, UtcNowIso8601()) ||
@@ -210,23 +390,87 @@ bool HistoryStore::EndRun(std::int64_t runId, RunOutcome outcome) {
 
 std::unordered_map<std::string, Verdict> HistoryStore::LatestVerdicts(
     const std::string& account, std::int64_t exceptRun) const {
-    std::lock_guard<std::mutex> lock(m_mutex);
     std::unordered_map<std::string, Verdict> latest;
+    for (auto& [item, entry] : LatestEntries(account, exceptRun))
+        if (entry.verdict != Verdict::None) latest.emplace(item, entry.verdict);
+    return latest;
+}
+
+std::unordered_map<std::string, HistoryEntry> HistoryStore::LatestEntries(
+    const std::string& account, std::int64_t exceptRun) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unordered_map<std::string, HistoryEntry> latest;
     if (!m_db) return Fail(TextHistoryClosed()), latest;
-    // Row ids grow with every insert, whichever program made it: the largest is the newest.
-    SqliteStatement stmt = m_db->Prepare(
-        "SELECT item_id, verdict FROM verdicts WHERE id IN ("
-        " SELECT max(v.id) FROM verdicts v JOIN runs r ON r.id = v.run_id"
-        " WHERE r.account = ?1 AND v.run_id <> ?2 GROUP BY v.item_id)");
+    FlushLocked();  // what this program recorded is part of the answer
+    SqliteStatement stmt = m_db->Prepare(kLatestVerdictsSql);
     if (!stmt || !stmt.Bind(1, GbkToUtf8(account)) || !stmt.Bind(2, exceptRun))
         return FailDb("LatestVerdicts"), latest;
     int rc;
     while ((rc = stmt.Step()) == SQLITE_ROW) {
-        Verdict verdict = Verdict::None;
-        if (VerdictFromKey(stmt.Text(1), verdict)) latest[stmt.Text(0)] = verdict;
+        HistoryEntry entry;
+        entry.runId = stmt.Int(1);
+        entry.checkedAt = stmt.Text(2);
+        VerdictFromKey(stmt.Text(3), entry.verdict);  // a verdict of a later build reads None
+        entry.page = static_cast<int>(stmt.Int(4));   // NULL reads as 0
+        entry.position = static_cast<int>(stmt.Int(5));
+        entry.title = Utf8ToGbk(stmt.Text(6));
+        entry.evidence = stmt.Text(7);
+        entry.reason = Utf8ToGbk(stmt.Text(8));
+        entry.rank = static_cast<int>(stmt.Int(9));
+        entry.searchedPages = static_cast<int>(stmt.Int(10));
+        latest.emplace(stmt.Text(0), std::move(entry));
     }
     if (rc != SQLITE_DONE) FailDb("LatestVerdicts");
     return latest;
+}
+
+std::unordered_map<std::string, ItemRanks> HistoryStore::Ranks(const std::string& account) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unordered_map<std::string, ItemRanks> ranks;
+    if (!m_db) return Fail(TextHistoryClosed()), ranks;
+    // Walks the item's index entries back from its latest verdict; the first ranked one of
+    // another run of this account ends the walk.
+    SqliteStatement stmt = m_db->Prepare(
+        "SELECT l.item_id, l.rank,"
+        " (SELECT v.rank FROM verdicts v WHERE v.item_id = l.item_id AND v.id < l.verdict_id"
+        "   AND v.run_id <> l.run_id AND v.rank IS NOT NULL"
+        "   AND EXISTS (SELECT 1 FROM runs r WHERE r.id = v.run_id AND r.account = l.account)"
+        "  ORDER BY v.id DESC LIMIT 1)"
+        " FROM latest_verdicts l WHERE l.account = ?1");
+    if (!stmt || !stmt.Bind(1, GbkToUtf8(account))) return FailDb("Ranks"), ranks;
+    int rc;
+    while ((rc = stmt.Step()) == SQLITE_ROW)
+        ranks.emplace(stmt.Text(0), ItemRanks{static_cast<int>(stmt.Int(1)),  // NULL reads as 0
+                                              static_cast<int>(stmt.Int(2))});
+    if (rc != SQLITE_DONE) FailDb("Ranks");
+    return ranks;
+}
+
+std::vector<HistoryRun> HistoryStore::Runs(const std::string& account) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<HistoryRun> runs;
+    if (!m_db) return Fail(TextHistoryClosed()), runs;
+    FlushLocked();
+    SqliteStatement stmt = m_db->Prepare(
+        "SELECT r.id, r.started_at, r.ended_at, r.outcome, r.\"trigger\", c.verdict, c.count"
+        " FROM runs r LEFT JOIN run_counts c ON c.run_id = r.id"
+        " WHERE r.account = ?1 ORDER BY r.id, c.verdict");
+    if (!stmt || !stmt.Bind(1, GbkToUtf8(account))) return FailDb("Runs"), runs;
+    int rc;
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
+        if (runs.empty() || runs.back().id != stmt.Int(0)) {
+            HistoryRun run;
+            run.id = stmt.Int(0);
+            run.startedAt = stmt.Text(1);
+            run.endedAt = stmt.Text(2);
+            run.outcome = stmt.Text(3);
+            run.trigger = stmt.Text(4);
+            runs.push_back(std::move(run));
+        }
+        if (!stmt.IsNull(5)) runs.back().counts[stmt.Text(5)] = static_cast<int>(stmt.Int(6));
+    }
+    if (rc != SQLITE_DONE) FailDb("Runs");
+    return runs;
 }
 
 std::vector<HistoryEntry> HistoryStore::ItemHistory(const std::string& account,
@@ -234,8 +478,10 @@ std::vector<HistoryEntry> HistoryStore::ItemHistory(const std::string& account,
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<HistoryEntry> entries;
     if (!m_db) return Fail(TextHistoryClosed()), entries;
+    FlushLocked();
     SqliteStatement stmt = m_db->Prepare(
-        "SELECT v.run_id, v.checked_at, v.verdict, v.page, v.position, v.title, v.evidence"
+        "SELECT v.run_id, v.checked_at, v.verdict, v.page, v.position, v.title, v.evidence,"
+        " v.reason, v.rank, v.searched_pages"
         " FROM verdicts v JOIN runs r ON r.id = v.run_id"
         " WHERE r.account = ?1 AND v.item_id = ?2 ORDER BY v.id DESC");
     if (!stmt || !stmt.Bind(1, GbkToUtf8(account)) || !stmt.Bind(2, itemId))
@@ -250,6 +496,9 @@ std::vector<HistoryEntry> HistoryStore::ItemHistory(const std::string& account,
         entry.position = static_cast<int>(stmt.Int(4));
         entry.title = Utf8ToGbk(stmt.Text(5));
         entry.evidence = stmt.Text(6);
+        entry.reason = Utf8ToGbk(stmt.Text(7));
+        entry.rank = static_cast<int>(stmt.Int(8));
+        entry.searchedPages = static_cast<int>(stmt.Int(9));
         entries.push_back(std::move(entry));
     }
     if (rc != SQLITE_DONE) FailDb("ItemHistory");
