@@ -14,11 +14,13 @@ namespace sorvane {
 
 struct AppPaths {
     std::string dataDir;      // holds profile/ (baobei.data, history, evidence) and the miss record
-    std::string resourceDir;  // holds skin/, file/ and the empty profile template profile/
+    std::string resourceDir;  // holds skin/, file/, help/ and the empty profile template profile/
     bool portable = true;
 
     std::string ProfileDir() const { return dataDir + "profile/"; }
     std::string TemplatePath() const { return resourceDir + "profile/baobei.data"; }
+    // The user's guide, a page for the browser.
+    std::string GuidePath() const { return resourceDir + "help/guide.zh_CN.html"; }
 };
 
 // Why an installed program's data folder is not ready.
