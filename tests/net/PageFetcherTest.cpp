@@ -250,8 +250,7 @@ TEST(PageFetcher, PostFormResults) {
 
     // A host that cannot stand in a URL: the caller gets the words for the connection box; a
     // port is part of a host.
-    for (const char* host : {"", "bad host", "a/b", "h:80a", "h
-X: 1"}) {
+    for (const char* host : {"", "bad host", "a/b", "h:80a", "h\r\nX: 1"}) {
         EXPECT_FALSE(fetcher.PostForm(host, "/member/login.jhtml", "a=1", reply)) << host;
         EXPECT_EQ(fetcher.PostFailure(), "sorry,connection to the server failed") << host;
     }
