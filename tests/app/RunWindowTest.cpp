@@ -226,21 +226,24 @@ private slots:
         f.AddAccount("slowshop", "pw", SlowItems(12));
         QElapsedTimer closing;
         bool closed = false;
+        bool checking = false;
         QTimer::singleShot(0, [&] {
             MainWindow* w = nullptr;
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (auto* main = qobject_cast<MainWindow*>(top)) w = main;
-            QVERIFY(w != nullptr);
+            if (w == nullptr) return;
             Check(*w)->Options().pause = std::chrono::milliseconds(0);
             ClickRow(Accounts(*w), 0);
             Click(Button(*w, "startCheck"));
-            QTRY_VERIFY(Check(*w)->Running());
+            checking = Check(*w)->Running();
             QTest::qWait(300);  // every worker is in a search
             closing.start();
+            // Closed whatever happened above, so the loop below always returns.
             closed = w->close();
         });
         const int status = CSorvaneApp::RunWindow(f.dir(), f.dir());
         QCOMPARE(status, 0);
+        QVERIFY(checking);
         QVERIFY(closed);
         // The searches on their way were cut short, not waited out.
         QVERIFY2(closing.elapsed() < 1500, qPrintable(QString::number(closing.elapsed())));

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -132,7 +133,13 @@ void WhenModal(std::function<void(QDialog*)> answer) {
         if (dialog == nullptr) return;
         timer->stop();
         timer->deleteLater();
+        // The dialog takes its keys only once it is the active window.
+        dialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(dialog)) qWarning("dialog not active");
+        const QPointer<QDialog> guard(dialog);
         answer(dialog);
+        // A check that failed inside `answer` must not leave the test waiting on the box.
+        if (guard && guard->isVisible()) guard->reject();
     });
     timer->start();
 }

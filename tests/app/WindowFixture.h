@@ -80,7 +80,8 @@ DownloadController* Download(QWidget& window);
 QString StatusText(QWidget& window);
 QString CurrentAccount(QWidget& window);
 
-// Runs `answer` on the next modal dialog once its event loop is running.
+// Runs `answer` on the next modal dialog once its event loop is running and it is active;
+// a dialog `answer` leaves open is cancelled.
 void WhenModal(std::function<void(QDialog*)> answer);
 
 // A left click on a button of the window.
