@@ -38,6 +38,10 @@ CheckRun::CheckRun(std::vector<ItemRecord> items, std::vector<int> rows,
 bool CheckRun::Start(const WorkerLauncher& launch) {
     auto self = shared_from_this();
     if (m_options.history) {
+        std::unordered_map<std::string, int> previous;
+        for (const auto& [id, ranks] : m_options.history->Ranks(m_options.account))
+            previous.emplace(id, ranks.Newest());
+        m_trend = RankTrend(std::move(previous), m_options.demotionThreshold);
         m_historyRun = m_options.history->BeginRun(m_options.account);
         // Told by the first worker: the caller of Start may be the thread the front serves.
         if (m_historyRun == 0) HistoryFailed();
@@ -169,6 +173,7 @@ RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner, const MissDiagnosi
             record.verdict = Verdict::None;
             break;
     }
+    m_trend.Apply(record);
     record.checkedAt = UtcNowIso8601();
     return record;
 }

@@ -93,6 +93,8 @@ void AccountCheck::Check(const std::vector<ItemRecord>& items, const std::vector
     options.pause = m_context.pause;
     options.history = m_context.history;
     options.account = m_result.account;
+    if (m_context.options.demotionThreshold > 0)
+        options.demotionThreshold = m_context.options.demotionThreshold;
     const int count = rows.empty() ? static_cast<int>(items.size()) : static_cast<int>(rows.size());
     auto front = std::make_shared<ConsoleCheckFront>(m_context.out, m_result.account, count);
     auto run = CheckRun::Create(items, rows, front, options);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "console/ConsoleOptions.h"
 
+#include <charconv>
 #include <functional>
 #include <map>
 
@@ -12,6 +13,7 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         {"--all-accounts", &o.allAccounts},
         {"--download", &o.download},
         {"--only-failed", &o.onlyFailed},
+        {"--site-test", &o.siteTest},
         {"--json", &o.json},
         {"--quiet", &o.quiet},
         {"--version", &o.version},
@@ -23,6 +25,14 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         {"--csv", [&](const std::string& v) { o.csvPath = v; }},
         {"--profile-dir", [&](const std::string& v) { o.profileDir = v; }},
         {"--alert-command", [&](const std::string& v) { o.alertCommand = v; }},
+        {"--demotion-threshold",
+         [&](const std::string& v) {
+             int n = 0;
+             const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+             // -1 for anything but a whole number of places from 1 on: refused below.
+             o.demotionThreshold = ec == std::errc() && end == v.data() + v.size() && n > 0 ? n : -1;
+         }},
+        {"--site", [&](const std::string& v) { o.sitePath = v; }},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -60,6 +70,10 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         }
         option->second(value);
     }
+    if (o.demotionThreshold < 0) {
+        error = "选项 --demotion-threshold 的参数须为正整数（名次）";
+        return false;
+    }
     if (o.help || o.version) return true;
     if (o.accounts.empty() && !o.allAccounts) {
         error = "请用 --account 名称 或 --all-accounts 指定要检测的用户";
@@ -69,6 +83,12 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         error = "--account 与 --all-accounts 不能同时使用";
         return false;
     }
+    if (o.siteTest && (o.accounts.size() != 1 || o.download || o.onlyFailed ||
+                       !o.csvPath.empty() || !o.alertCommand.empty() || o.json)) {
+        error = "--site-test 只与一个 --account 名称 一起使用";
+        return false;
+    }
+
     return true;
 }
 

@@ -437,6 +437,28 @@ std::unordered_map<std::string, HistoryEntry> HistoryStore::LatestEntries(
     return latest;
 }
 
+std::unordered_map<std::string, ItemRanks> HistoryStore::Ranks(const std::string& account) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unordered_map<std::string, ItemRanks> ranks;
+    if (!m_db) return Fail(TextHistoryClosed()), ranks;
+    // Walks the item's index entries back from its latest verdict; the first ranked one of
+    // another run of this account ends the walk.
+    SqliteStatement stmt = m_db->Prepare(
+        "SELECT l.item_id, l.rank,"
+        " (SELECT v.rank FROM verdicts v WHERE v.item_id = l.item_id AND v.id < l.verdict_id"
+        "   AND v.run_id <> l.run_id AND v.rank IS NOT NULL"
+        "   AND EXISTS (SELECT 1 FROM runs r WHERE r.id = v.run_id AND r.account = l.account)"
+        "  ORDER BY v.id DESC LIMIT 1)"
+        " FROM latest_verdicts l WHERE l.account = ?1");
+    if (!stmt || !stmt.Bind(1, GbkToUtf8(account))) return FailDb("Ranks"), ranks;
+    int rc;
+    while ((rc = stmt.Step()) == SQLITE_ROW)
+        ranks.emplace(stmt.Text(0), ItemRanks{static_cast<int>(stmt.Int(1)),  // NULL reads as 0
+                                              static_cast<int>(stmt.Int(2))});
+    if (rc != SQLITE_DONE) FailDb("Ranks");
+    return ranks;
+}
+
 std::vector<HistoryRun> HistoryStore::Runs(const std::string& account) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<HistoryRun> runs;

@@ -47,6 +47,15 @@ struct HistoryEntry {
     int searchedPages = 0;  // 0 when not recorded
 };
 
+// Where an item stood in the search: the rank of its latest verdict (0: not found then) and
+// the newest rank recorded before that verdict's run (0: none).
+struct ItemRanks {
+    int latest = 0;
+    int earlier = 0;
+    // The rank a new run compares with: the newest one recorded.
+    int Newest() const { return latest > 0 ? latest : earlier; }
+};
+
 // One run and its tally, which is kept when its verdicts are pruned.
 struct HistoryRun {
     std::int64_t id = 0;
@@ -112,6 +121,9 @@ public:
     // The same with everything that was recorded with each verdict.
     std::unordered_map<std::string, HistoryEntry> LatestEntries(const std::string& account,
                                                                 std::int64_t exceptRun = 0) const;
+    // The ranks of each item of this account that has a latest verdict. One index step per
+    // item back from its latest verdict, however long the history.
+    std::unordered_map<std::string, ItemRanks> Ranks(const std::string& account) const;
     // The runs of this account, oldest first.
     std::vector<HistoryRun> Runs(const std::string& account) const;
     // One item's verdicts over time, newest first.
