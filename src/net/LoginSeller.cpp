@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/LoginSeller.h"
 
-#include "common/CodePageConverter.h"
-#include "common/Config.h"
+#include "common/ActiveSite.h"
 #include "common/Gbk.h"
 #include "net/PageFetcher.h"
 
@@ -49,14 +48,15 @@ std::string BuildLoginForm(std::string_view name, std::string_view password) {
 
 LoginOutcome SignInSeller(const std::string& name, const std::string& password,
                           const FetchTimeouts& timeouts, const std::atomic<bool>* running) {
-    static const std::string kAccountManagement = Utf8ToGbk("账号管理");
+    const std::shared_ptr<const Site> site = ActiveSite::Get();
     std::string reply;
     PageFetcher fetcher(timeouts, running);
-    const bool sent = fetcher.PostForm(config::kLoginHost, "/member/login.jhtml",
-                                       BuildLoginForm(name, password), reply);
+    const bool sent =
+        fetcher.PostForm(site->Host(SiteHost::Login), "/member/login.jhtml",
+                         BuildLoginForm(name, password), reply, site->Tls(SiteHost::Login));
     // The text decides a success whatever else went wrong; a failure is told by its cause,
     // so that a seller whose server is down is not sent to check the account.
-    if (gbk::Contains(reply, kAccountManagement)) return LoginOutcome::SignedIn;
+    if (gbk::Contains(reply, site->texts.loginOk)) return LoginOutcome::SignedIn;
     if (fetcher.Stopped()) return LoginOutcome::Stopped;
     const std::uint32_t status = fetcher.StatusCode();
     if (status == 0xFFFFFFFFu) return LoginOutcome::Unreachable;
