@@ -25,7 +25,7 @@ bool DownloadController::Start(const std::string& name, const std::string& passw
         emit ProgressText(
             GbkToQString(TextPageProgress(page) + kRead + std::to_string(soFar) + kItems));
     });
-    connect(front.get(), &WindowDownloadFront::ItemsRead, this,
+    connect(front.get(), &WindowDownloadFront::RowsRead, this,
             [this](std::vector<ItemRecord>& items) { m_model->AppendRows(std::move(items)); });
     connect(front.get(), &WindowDownloadFront::Told, this, &DownloadController::Tell);
     connect(front.get(), &WindowDownloadFront::Ended, this, &DownloadController::End);

@@ -6,7 +6,7 @@
 namespace sorvane {
 
 WindowDownloadFront::WindowDownloadFront()
-    : m_queue(this, [this](std::vector<ItemRecord> items) { emit ItemsRead(items); }) {}
+    : m_queue(this, [this](std::vector<ItemRecord> items) { emit RowsRead(items); }) {}
 
 void WindowDownloadFront::Status(const std::string& text) {
     m_queue.After([this, text] { emit StatusChanged(GbkToQString(text)); });
@@ -17,6 +17,10 @@ void WindowDownloadFront::PageBegun(int page, int itemsSoFar) {
 }
 
 void WindowDownloadFront::ItemRead(const ItemRecord& item) { m_queue.Add(item); }
+
+void WindowDownloadFront::ItemsRead(const std::vector<ItemRecord>& items) {
+    m_queue.After([this, rows = items]() mutable { emit RowsRead(rows); });
+}
 
 void WindowDownloadFront::Message(const std::string& text) {
     m_queue.After([this, text] { emit Told(text); });

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window as the front of one download: the worker's calls become signals on the UI
-// thread. Items come in blocks, once a frame and before anything told after them; no call
-// waits for the UI thread.
+// thread. Items come in blocks (a page, or what single items came within a frame), before
+// anything told after them; no call waits for the UI thread.
 #pragma once
 
 #include <QObject>
@@ -23,13 +23,14 @@ public:
     void Status(const std::string& text) override;
     void PageBegun(int page, int itemsSoFar) override;
     void ItemRead(const ItemRecord& item) override;
+    void ItemsRead(const std::vector<ItemRecord>& items) override;
     void Message(const std::string& text) override;
     void DownloadEnded(const DownloadSummary& summary) override;
 
 signals:
     void StatusChanged(const QString& text);
     void PageStarted(int page, int itemsSoFar);
-    void ItemsRead(std::vector<ItemRecord>& items);
+    void RowsRead(std::vector<ItemRecord>& items);
     void Told(const std::string& gbkText);
     void Ended(const DownloadSummary& summary);
 

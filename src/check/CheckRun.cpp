@@ -8,6 +8,7 @@
 #include "check/CheckTexts.h"
 #include "check/MissDiagnosis.h"
 #include "check/SearchScanner.h"
+#include "common/Settings.h"
 #include "record/EvidenceStore.h"
 #include "record/HistoryStore.h"
 #include "record/RecordTexts.h"
@@ -53,7 +54,9 @@ bool CheckRun::Start(const WorkerLauncher& launch) {
         std::unordered_map<std::string, int> previous;
         for (const auto& [id, ranks] : m_options.history->Ranks(m_options.account))
             previous.emplace(id, ranks.Newest());
-        m_trend = RankTrend(std::move(previous), m_options.demotionThreshold);
+        m_trend = RankTrend(std::move(previous), m_options.demotionThreshold > 0
+                                                     ? m_options.demotionThreshold
+                                                     : CurrentSettings().DemotionThreshold());
         m_historyRun = m_options.history->BeginRun(m_options.account);
         // Told by the first worker: the caller of Start may be the thread the front serves.
         if (m_historyRun == 0) HistoryFailed();
@@ -197,6 +200,14 @@ RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner, const MissDiagnosi
 
 void CheckRun::Work() {
     TellHistoryFailure();
+    // Before the first item: a site that no longer answers as its file says gets no verdict.
+    if (const SiteGate::Passage passage = m_siteGate.Pass(m_options.timeouts, &m_checking);
+        passage != SiteGate::Passage::Open) {
+        if (passage == SiteGate::Passage::Stopped) m_stoppedEarly = true;
+        Stop();
+        WorkerEnded();
+        return;
+    }
     SearchScanner scanner(m_options.dataDir, m_options.timeouts, &m_checking);
     const MissDiagnosis diagnosis(m_options.timeouts, &m_checking);
     for (;;) {
@@ -257,7 +268,9 @@ void CheckRun::WorkerEnded() {
     }
     // The last worker speaks for the run; nothing of it reaches the front after this.
     if (m_refused) m_front->Message(TextSearchRefused());
-    const RunOutcome outcome = m_refused        ? RunOutcome::Failed
+    const std::string gateMessage = m_siteGate.Message();
+    if (!gateMessage.empty()) m_front->Message(gateMessage);
+    const RunOutcome outcome = m_refused || !gateMessage.empty() ? RunOutcome::Failed
                                : m_stoppedEarly ? RunOutcome::Stopped
                                                 : RunOutcome::Finished;
     if (m_historyRun != 0 && !m_historyBroken && !m_options.history->EndRun(m_historyRun, outcome))

@@ -18,6 +18,7 @@
 
 #include "check/CheckFront.h"
 #include "check/RankTrend.h"
+#include "check/SiteGate.h"
 #include "net/FetchTimeouts.h"
 #include "profile/ProfileRecords.h"
 
@@ -42,8 +43,8 @@ struct CheckOptions {
     std::shared_ptr<HistoryStore> history;
     std::string account;  // GBK: the account whose items these are
     // Places a found item may fall since its previous rank in the history before it counts
-    // as demoted.
-    int demotionThreshold = RankTrend::kDefaultDemotionThreshold;
+    // as demoted; 0: the settings' demotion_threshold.
+    int demotionThreshold = 0;
 };
 
 // Starts one worker on a thread of its own and hands the thread over; a thread that is not
@@ -79,6 +80,8 @@ public:
     bool WaitUntilEnded(std::chrono::milliseconds limit);
     // Joins every worker thread. Never from a worker, nor from a thread a worker waits on.
     void Join();
+    // The site showed pages that fit none of the site file's shapes: the run gave no verdict.
+    bool SiteChanged() const { return m_siteGate.Changed(); }
 
 private:
     CheckRun(std::vector<ItemRecord> items, std::vector<int> rows,
@@ -102,6 +105,7 @@ private:
     std::shared_ptr<CheckFront> m_front;
     CheckOptions m_options;
     RankTrend m_trend;  // set before the workers start, only read by them
+    SiteGate m_siteGate;
 
     std::atomic<bool> m_checking{true};
     std::atomic<bool> m_stoppedEarly{false};

@@ -475,7 +475,7 @@ private slots:
         WindowCheckFront check;
         QStringList events;
         int items = 0;
-        connect(&download, &WindowDownloadFront::ItemsRead, this,
+        connect(&download, &WindowDownloadFront::RowsRead, this,
                 [&](std::vector<ItemRecord>& batch) {
                     QCOMPARE(batch.front().id, std::to_string(items));
                     items += static_cast<int>(batch.size());
