@@ -390,9 +390,22 @@ bool HistoryStore::EndRun(std::int64_t runId, RunOutcome outcome) {
 
 std::unordered_map<std::string, Verdict> HistoryStore::LatestVerdicts(
     const std::string& account, std::int64_t exceptRun) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
     std::unordered_map<std::string, Verdict> latest;
-    for (auto& [item, entry] : LatestEntries(account, exceptRun))
-        if (entry.verdict != Verdict::None) latest.emplace(item, entry.verdict);
+    if (!m_db) return Fail(TextHistoryClosed()), latest;
+    FlushLocked();
+    // Only the keys, from their own index: an account of 20,000 items is shown on every click.
+    SqliteStatement stmt =
+        m_db->Prepare(exceptRun == 0 ? kNewestVerdictKeysSql : kLatestVerdictKeysSql);
+    if (!stmt || !stmt.Bind(1, GbkToUtf8(account)) ||
+        (exceptRun != 0 && !stmt.Bind(2, exceptRun)))
+        return FailDb("LatestVerdicts"), latest;
+    int rc;
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
+        Verdict verdict = Verdict::None;
+        if (VerdictFromKey(stmt.TextView(1), verdict)) latest.emplace(stmt.Text(0), verdict);
+    }
+    if (rc != SQLITE_DONE) FailDb("LatestVerdicts");
     return latest;
 }
 
