@@ -139,6 +139,11 @@ void AccountCheck::Check(const std::vector<ItemRecord>& items, const std::vector
     } else if (front->Outcome() == RunOutcome::Failed) {
         m_result.failure = TextSearchRefused();
     }
+    if (run->SiteChanged()) {
+        // The site no longer looks as its file says: what the run told is the failure.
+        m_result.siteChanged = true;
+        m_result.failure = front->LastMessage();
+    }
 }
 
 }  // namespace sorvane::console
