@@ -89,6 +89,7 @@ MainWindow::MainWindow(std::string dataDir, std::string resourceDir, QWidget* pa
                         findChild<QWidget*>(QStringLiteral("recheckFailed")),
                         findChild<QWidget*>(QStringLiteral("export")),
                         m_items->Table(),
+                        findChild<QWidget*>(QStringLiteral("help")),
                         findChild<QWidget*>(QStringLiteral("latestVersion"))};
     setTabOrder(findChild<QWidget*>(QStringLiteral("currentAccount")), chain[0]);
     for (std::size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);

@@ -114,7 +114,7 @@ private slots:
         }
         QVERIFY(w->findChild<QLineEdit*>("currentAccount")->isReadOnly());
         for (const char* name : {"addAccount", "removeAccount", "download", "startCheck",
-                                 "stopCheck", "latestVersion"})
+                                 "stopCheck", "help", "latestVersion"})
             QVERIFY2(Button(*w, name)->isEnabled(), name);
         QVERIFY(Accounts(*w)->isEnabled());
         // Only name and status are shown; ID, link and page-view link stay hidden.
@@ -126,7 +126,7 @@ private slots:
         QVERIFY(!Progress(*w)->isVisible());
         SaveScreenshot(w.get(), "main-start");
 
-        // Tab walks the left panel, then the list, then the link.
+        // Tab walks the left panel, then the list, then the help and the link.
         std::vector<QWidget*> tabOrder;
         QWidget* at = Accounts(*w);
         do {
@@ -143,6 +143,7 @@ private slots:
         std::vector<QWidget*> got(tabOrder.begin(), tabOrder.begin() + 7);
         QVERIFY(got == expected);
         QCOMPARE(tabOrder.back(), static_cast<QWidget*>(Button(*w, "latestVersion")));
+        QCOMPARE(tabOrder.end()[-2], static_cast<QWidget*>(Button(*w, "help")));
         QVERIFY(std::find(tabOrder.begin(), tabOrder.end(), Items(*w)) != tabOrder.end());
     }
 
