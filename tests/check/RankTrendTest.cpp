@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "check/CheckRun.h"
+#include "check/CheckTexts.h"
 #include "check/LastResults.h"
 #include "check/RankTrend.h"
 #include "check/RecordingCheckFront.h"
@@ -43,6 +44,15 @@ TEST(RankTrend, AFallIsADemotionFromTheThresholdOnOrOffTheFirstPage) {
     for (const auto& c : cases)
         EXPECT_EQ(RankTrend::IsDemotion(c.previous, c.now, c.threshold), c.demoted)
             << c.previous << " -> " << c.now << " at " << c.threshold;
+}
+
+TEST(RankTrend, TheMoveAsTheListShowsIt) {
+    const struct {
+        int rank, previous;
+        const char* text;
+    } cases[] = {{3, 6, "↑3"}, {46, 11, "↓35"}, {7, 7, "持平"}, {5, 0, "新"}, {0, 9, ""}, {0, 0, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GbkToUtf8(TextRankChange(c.rank, c.previous)), c.text) << c.rank << "/" << c.previous;
 }
 
 // The seller's five items and other shops' items sharing their titles; `stage` moves them.
