@@ -242,6 +242,10 @@ bool HistoryStore::Verify() {
     }
     FlushLocked();
     CloseLocked();
+    // A pruning under way would go on in the file moved aside.
+    m_stopPruning = true;
+    if (m_pruner.joinable()) m_pruner.join();
+    m_stopPruning = false;
     const bool ok = MoveAside(Path()) && OpenLocked();
     if (!ok) CloseLocked();
     return ok;
