@@ -120,6 +120,12 @@ RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner) {
     record.row = row;
     record.item = m_items[static_cast<std::size_t>(row)];
     const ItemRecord& item = record.item;
+    if (item.id.empty()) {
+        // No number to look for: no search can say anything of it.
+        record.verdict = Verdict::Failed;
+        record.checkedAt = UtcNowIso8601();
+        return record;
+    }
 
     SearchResult result = scanner.Scan(item.name, item.id);
     if (result.outcome == SearchOutcome::NotListed) {

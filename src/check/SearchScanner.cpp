@@ -48,9 +48,11 @@ bool SearchScanner::IsSearchAnswer(std::string_view page) {
 }
 
 bool SearchScanner::FindId(std::string_view page, std::string_view id, int& position) {
+    // An empty ID stands everywhere, so it proves nothing.
+    if (id.empty()) return false;
     std::size_t at = gbk::Find(page, id);
     // A longer number that merely holds the ID is another item.
-    while (at != gbk::npos && !id.empty()) {
+    while (at != gbk::npos) {
         const std::size_t end = at + id.size();
         const bool digitBefore = at > 0 && IsDigit(page[at - 1]);
         const bool digitAfter = end < page.size() && IsDigit(page[end]);

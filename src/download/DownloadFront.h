@@ -23,6 +23,7 @@ struct DownloadSummary {
     int itemsStored = 0;  // of them, stored in the profile
     int pagesFailed = 0;
     int notRead = 0;  // the page's own total minus the items read, when more were promised
+    int withoutId = 0;  // items listed without an item number: neither shown nor stored
     // The stored list was replaced by this download; false: it is as it was before.
     bool replaced = false;
 };

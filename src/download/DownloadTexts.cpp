@@ -72,6 +72,11 @@ std::string TextItemsUnsaved(int count) {
     static const std::string b = Utf8ToGbk("个宝贝未能保存到配置文件！");
     return Around(a, count, b);
 }
+std::string TextItemsWithoutId(int count) {
+    static const std::string a = Utf8ToGbk("有");
+    static const std::string b = Utf8ToGbk("个宝贝没有宝贝编号，无法检测，未保存！");
+    return Around(a, count, b);
+}
 std::string TextItemsStored(int count) {
     static const std::string a = Utf8ToGbk("下载完毕，共保存");
     static const std::string b = Utf8ToGbk("个宝贝。");

@@ -18,6 +18,7 @@ std::string TextClearFailed();
 std::string TextPagesFailed(int pages);
 std::string TextItemsNotRead(int total, int notRead);
 std::string TextItemsUnsaved(int count);
+std::string TextItemsWithoutId(int count);
 std::string TextItemsStored(int count);
 
 }  // namespace sorvane

@@ -47,6 +47,7 @@ struct ListPage {
     bool stopped = false;   // abandoned because of a cancel
     bool hasCount = false;  // shows the page's own count sentence
     int total = 0;
+    int withoutId = 0;  // item anchors without an item number, left out
     std::vector<ItemRecord> items;
 
     // A page that is neither a list (count sentence) nor holds items is no list page: a
@@ -75,7 +76,7 @@ public:
         if (!page.arrived) return page;
         since = Clock::now();
         page.hasCount = OnSalePage::ReadCount(text, page.total);
-        page.items = m_page.Items(text);
+        page.items = m_page.Items(text, &page.withoutId);
         AddTime(&DownloadTimings::match, m_options.timings, since);
         if (m_options.timings) m_options.timings->pages++;
         return page;
@@ -171,6 +172,7 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
             continue;
         }
         failedInARow = 0;
+        summary.withoutId += list.withoutId;
         int fresh = 0;
         for (const ItemRecord& item : list.items) {
             // A page that repeats another (a redirect back to page 1, a site without end)
@@ -196,7 +198,9 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
     summary.itemsStored = writer.Stored();
     const int unsaved = storing ? summary.itemsRead - summary.itemsStored : 0;
     if (!cancelled) WaitUnlessCancelled(options.finishWait, downloading);
-    if (total > summary.itemsRead && !cancelled) summary.notRead = total - summary.itemsRead;
+    // Items left out for want of a number were read, though not kept.
+    if (total > summary.itemsRead + summary.withoutId && !cancelled)
+        summary.notRead = total - summary.itemsRead - summary.withoutId;
 
     // Every loss is told once, whichever end the download takes.
     std::string told;
@@ -206,10 +210,11 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
     };
     if (summary.pagesFailed > 0) tell(TextPagesFailed(summary.pagesFailed));
     if (summary.notRead > 0) tell(TextItemsNotRead(total, summary.notRead));
+    if (summary.withoutId > 0) tell(TextItemsWithoutId(summary.withoutId));
     if (unsaved > 0) tell(TextItemsUnsaved(unsaved));
     if (!told.empty()) front.Message(told);
     if (cancelled) return end(DownloadOutcome::Cancelled);
-    const bool whole = summary.pagesFailed == 0 && summary.notRead == 0;
+    const bool whole = summary.pagesFailed == 0 && summary.notRead == 0 && summary.withoutId == 0;
     return end(whole ? DownloadOutcome::Completed : DownloadOutcome::Incomplete);
 }
 

@@ -117,6 +117,7 @@ TEST_F(CheckRunTest, EveryRowGetsTheVerdictOfItsSearch) {
         {kBroken, Verdict::Failed},       // the search page did not arrive
         {kTeaCup, Verdict::Normal, 1},
         {kCaptcha, Verdict::Failed},  // a verification page is no answer
+        {Item("null", ""), Verdict::Failed},  // no number: found on no page, and no miss either
     };
     std::vector<ItemRecord> items;
     for (const auto& c : cases) items.push_back(c.item);

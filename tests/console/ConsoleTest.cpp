@@ -218,6 +218,30 @@ TEST(ConsoleTest, AnItemShieldedBetweenTwoRunsIsNamedAndAlerted) {
     }
 }
 
+// A title that holds control characters (an old profile's) can neither colour the terminal
+// nor forge a line of its own: every control character the console writes is its own.
+TEST(ConsoleTest, TitlesNeverWriteControlCharacters) {
+    const std::vector<Item> items = {
+        {"8810001", "Alpha&#27;[31mLamp&#10;[2/2] forged&#13;&#9;x"}, {"8810002", "Beta Vase"}};
+    ProfileFolder folder(Accounts{{"shop01", "pw"}}, items);
+    test::SimFixture sim(Catalog({{"8810001", "Alpha Lamp"}, {"8810002", "Beta Vase"}}, {}));
+    ASSERT_TRUE(sim.ok());
+    for (const bool json : {false, true}) {
+        std::vector<std::string> args = {"--account", "shop01", "--profile-dir",
+                                         folder.ProfileDir()};
+        if (json) args.push_back("--json");
+        const ConsoleRun run = RunConsole(folder.Dir(), args);
+        for (const std::string* text : {&run.out, &run.err})
+            for (const char c : *text)
+                EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
+                    << static_cast<int>(c) << " in " << *text;
+        EXPECT_EQ(CountLines(run.err, "[2/2]"), 1) << run.err;
+        if (json) {
+            EXPECT_EQ(Lines(run.out).size(), 2u) << run.out;
+        }
+    }
+}
+
 TEST(ConsoleTest, AFailedRunRunsTheAlertAndAFailingAlertIsStatusTwo) {
     std::vector<Item> items = kThree;
     for (int i = 4; i <= 7; ++i)

@@ -58,6 +58,11 @@ protected:
                   nlohmann::json extra = nlohmann::json::object(), int pageSize = 20) {
         nlohmann::json list = nlohmann::json::array();
         for (const auto& [id, title] : items) list.push_back({{"id", id}, {"title", title}});
+        StartSimWith(list, std::move(extra), pageSize);
+    }
+    // Items as the catalog's own objects.
+    void StartSimWith(const nlohmann::json& list, nlohmann::json extra = nlohmann::json::object(),
+                      int pageSize = 20) {
         extra["list_page_size"] = pageSize;
         extra["sellers"] = nlohmann::json::array(
             {{{"name", "seller01"}, {"password", "secret"}, {"items", list}}});
@@ -188,6 +193,30 @@ TEST_F(DownloadWorkerTest, TitlesAreTheLinkTextsAsThePageMeansThem) {
             EXPECT_EQ(stored[i].id, expected[i][2]) << i;
         }
     }
+}
+
+// Titles come out as the seller wrote them, and an item without a number is told, not kept.
+TEST_F(DownloadWorkerTest, QuotesControlsAndMissingNumbersNeverMakeAFalseItem) {
+    const std::string coat = "复古\"小香风\"粗花呢短外套女秋冬新款";
+    StartSimWith(nlohmann::json::array({
+        {{"id", "101"}, {"title", coat}, {"raw_title_attr", true}},
+        {{"id", "102"}, {"title", "no number 2026"}, {"blank_list_id", true}},
+        {{"id", "103"}, {"title", "tab\there&#27;[2J&#xapos;end"}},
+    }));
+    RecordingDownloadFront front;
+    const DownloadSummary summary = Run(front);
+    const std::vector<std::vector<std::string>> expected = {
+        {G(coat.c_str()), Link("101"), "101"},
+        {"tab here [2J&#xapos;end", Link("103"), "103"},
+    };
+    EXPECT_EQ(front.Rows(), expected);
+    EXPECT_EQ(summary.withoutId, 1);
+    EXPECT_EQ(summary.notRead, 0);
+    EXPECT_EQ(front.Messages(), std::vector<std::string>{G("有1个宝贝没有宝贝编号，无法检测，未保存！")});
+    const std::vector<ItemRecord> stored = StoredItems();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].name, G(coat.c_str()));
+    EXPECT_EQ(stored[1].id, "103");
 }
 
 TEST_F(DownloadWorkerTest, ItemsThatCannotBeReadAreCounted) {
