@@ -6,23 +6,70 @@
 namespace sorvane {
 namespace {
 
+// latest_verdicts holds each item's newest verdict per account (and which verdict came before
+// it from another run), so that showing an account reads one row per item instead of every
+// verdict ever written; run_counts keeps each run's tally, which outlives pruned verdicts.
+// Both are kept by the trigger, inside the transaction that writes the verdict.
 constexpr const char* kCreate = R"sql(
 CREATE TABLE runs(
   id INTEGER PRIMARY KEY,
   account TEXT NOT NULL,
   started_at TEXT NOT NULL,
   ended_at TEXT,
-  outcome TEXT CHECK(outcome IN ('finished', 'stopped', 'failed')));
+  outcome TEXT CHECK(outcome IN ('finished', 'stopped', 'failed', 'interrupted')),
+  "trigger" TEXT);
 CREATE TABLE verdicts(
   id INTEGER PRIMARY KEY,
   run_id INTEGER NOT NULL REFERENCES runs(id),
   item_id TEXT NOT NULL,
   title TEXT NOT NULL,
-  verdict TEXT NOT NULL CHECK(verdict IN ('normal', 'duplicate', 'shielded', 'failed')),
+  verdict TEXT NOT NULL CHECK(verdict IN ('normal', 'duplicate', 'shielded', 'failed',
+    'title_changed', 'delisted', 'removed', 'beyond_depth')),
   page INTEGER,
   position INTEGER,
   checked_at TEXT NOT NULL,
-  evidence TEXT);
+  evidence TEXT,
+  reason TEXT,
+  rank INTEGER,
+  searched_pages INTEGER);
+CREATE TABLE latest_verdicts(
+  account TEXT NOT NULL,
+  item_id TEXT NOT NULL,
+  run_id INTEGER NOT NULL,
+  verdict_id INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  verdict TEXT NOT NULL,
+  page INTEGER,
+  position INTEGER,
+  checked_at TEXT NOT NULL,
+  evidence TEXT,
+  reason TEXT,
+  rank INTEGER,
+  searched_pages INTEGER,
+  prev_verdict_id INTEGER,
+  PRIMARY KEY(account, item_id)) WITHOUT ROWID;
+CREATE TABLE run_counts(
+  run_id INTEGER NOT NULL REFERENCES runs(id),
+  verdict TEXT NOT NULL,
+  count INTEGER NOT NULL,
+  PRIMARY KEY(run_id, verdict)) WITHOUT ROWID;
+CREATE TRIGGER verdicts_keep_latest AFTER INSERT ON verdicts BEGIN
+  INSERT INTO latest_verdicts(account, item_id, run_id, verdict_id, title, verdict, page,
+      position, checked_at, evidence, reason, rank, searched_pages, prev_verdict_id)
+    SELECT r.account, NEW.item_id, NEW.run_id, NEW.id, NEW.title, NEW.verdict, NEW.page,
+      NEW.position, NEW.checked_at, NEW.evidence, NEW.reason, NEW.rank, NEW.searched_pages, NULL
+    FROM runs r WHERE r.id = NEW.run_id
+  ON CONFLICT(account, item_id) DO UPDATE SET
+    prev_verdict_id = CASE WHEN run_id = excluded.run_id THEN prev_verdict_id
+                           ELSE verdict_id END,
+    run_id = excluded.run_id, verdict_id = excluded.verdict_id, title = excluded.title,
+    verdict = excluded.verdict, page = excluded.page, position = excluded.position,
+    checked_at = excluded.checked_at, evidence = excluded.evidence, reason = excluded.reason,
+    rank = excluded.rank, searched_pages = excluded.searched_pages
+  WHERE excluded.verdict_id > verdict_id;
+  INSERT INTO run_counts(run_id, verdict, count) VALUES(NEW.run_id, NEW.verdict, 1)
+  ON CONFLICT(run_id, verdict) DO UPDATE SET count = count + 1;
+END;
 )sql";
 
 // Both lookups go account -> runs -> verdicts, or straight to one item.
@@ -37,7 +84,44 @@ ALTER TABLE runs ADD COLUMN outcome TEXT CHECK(outcome IN ('finished', 'stopped'
 ALTER TABLE verdicts ADD COLUMN evidence TEXT;
 )sql";
 
+// A CHECK cannot be altered: the old tables step aside, the new ones are made as a new file's
+// are, and the verdicts are written again in their order, so the trigger fills the latest
+// verdicts and the counts just as the runs themselves would have.
+constexpr const char* kFrom2Aside = R"sql(
+DROP INDEX IF EXISTS runs_account;
+DROP INDEX IF EXISTS verdicts_run;
+DROP INDEX IF EXISTS verdicts_item;
+ALTER TABLE verdicts RENAME TO verdicts_v2;
+ALTER TABLE runs RENAME TO runs_v2;
+)sql";
+
+constexpr const char* kFrom2Copy = R"sql(
+INSERT INTO runs(id, account, started_at, ended_at, outcome)
+  SELECT id, account, started_at, ended_at, outcome FROM runs_v2 ORDER BY id;
+INSERT INTO verdicts(id, run_id, item_id, title, verdict, page, position, checked_at, evidence)
+  SELECT id, run_id, item_id, title, verdict, page, position, checked_at, evidence
+  FROM verdicts_v2 ORDER BY id;
+DROP TABLE verdicts_v2;
+DROP TABLE runs_v2;
+)sql";
+
+bool Upgrade(SqliteDb& db, std::int64_t version) {
+    if (version == 0) return db.Exec(kCreate);
+    if (version == 1 && !db.Exec(kFrom1)) return false;
+    return db.Exec(kFrom2Aside) && db.Exec(kCreate) && db.Exec(kFrom2Copy);
+}
+
 }  // namespace
+
+const char* const kLatestVerdictsSql =
+    "SELECT l.item_id, coalesce(p.run_id, l.run_id), coalesce(p.checked_at, l.checked_at),"
+    " coalesce(p.verdict, l.verdict), iif(p.id IS NULL, l.page, p.page),"
+    " iif(p.id IS NULL, l.position, p.position), coalesce(p.title, l.title),"
+    " iif(p.id IS NULL, l.evidence, p.evidence), iif(p.id IS NULL, l.reason, p.reason),"
+    " iif(p.id IS NULL, l.rank, p.rank), iif(p.id IS NULL, l.searched_pages, p.searched_pages)"
+    " FROM latest_verdicts l LEFT JOIN verdicts p"
+    "  ON l.run_id = ?2 AND p.id = l.prev_verdict_id"
+    " WHERE l.account = ?1 AND (l.run_id <> ?2 OR p.id IS NOT NULL)";
 
 SchemaResult PrepareHistorySchema(SqliteDb& db, std::string& error) {
     if (!db.Exec("BEGIN IMMEDIATE")) {
@@ -51,10 +135,8 @@ SchemaResult PrepareHistorySchema(SqliteDb& db, std::string& error) {
         db.Exec("ROLLBACK");
         return SchemaResult::Newer;
     }
-    if (ok && *version == 0) ok = db.Exec(kCreate);
-    if (ok && *version == 1) ok = db.Exec(kFrom1);
     if (ok && *version < kHistoryVersion)
-        ok = db.Exec(kIndexes) &&
+        ok = Upgrade(db, *version) && db.Exec(kIndexes) &&
              db.Exec(("PRAGMA user_version = " + std::to_string(kHistoryVersion)).c_str());
     if (!ok || !db.Exec("COMMIT")) {
         // Taken before the rollback, which would put its own in its place.

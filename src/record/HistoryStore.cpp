@@ -51,6 +51,8 @@ std::string_view RunOutcomeKey(RunOutcome outcome) {
             return "finished";
         case RunOutcome::Stopped:
             return "stopped";
+        case RunOutcome::Interrupted:
+            return "interrupted";
         case RunOutcome::Failed:
             break;
     }
@@ -99,24 +101,18 @@ bool HistoryStore::OpenLocked() {
     const std::string path = Path();
     // A corrupt file is moved aside once; a second failure is no longer the file's.
     for (int attempt = 0;; ++attempt) {
-        const Health health = OpenConnection(path);
+        Health health = OpenConnection(path);
+        if (health == Health::Good) health = PrepareSchema(path);
         if (health == Health::Good) break;
         if (health == Health::Failed || attempt > 0) return false;
         m_db.reset();
         if (!MoveAside(path)) return false;
     }
-    std::string reason;
-    switch (PrepareHistorySchema(*m_db, reason)) {
-        case SchemaResult::Ready:
-            break;
-        case SchemaResult::Newer:
-            return Fail(TextHistoryNewer(path));
-        case SchemaResult::Failed:
-            return Fail(TextHistoryOpenFailed(path, reason));
-    }
+    m_db->Exec("PRAGMA foreign_keys = ON");
     SqliteStatement insert = m_db->Prepare(
         "INSERT INTO verdicts(run_id, item_id, title, verdict, page, position, checked_at, "
-        "evidence) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        "evidence, reason, rank, searched_pages) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
     if (!insert) return Fail(TextHistoryOpenFailed(path, m_db->ErrorText()));
     m_insertVerdict = std::make_unique<SqliteStatement>(std::move(insert));
     return true;
@@ -135,20 +131,67 @@ HistoryStore::Health HistoryStore::OpenConnection(const std::string& path) {
     }
     m_db->SetBusyTimeout(kBusyTimeoutMs);
     // Reading the schema is the first touch of the file: garbage fails here.
-    const std::optional<std::string> check = m_db->QueryText("PRAGMA quick_check");
-    if (!check) {
+    if (!m_db->QueryInt("SELECT count(*) FROM sqlite_schema")) {
         const int code = m_db->ErrorCode() & 0xff;
         if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) return Health::Corrupt;
         Fail(TextHistoryOpenFailed(path, m_db->ErrorText()));
         return Health::Failed;
     }
-    if (*check != "ok") return Health::Corrupt;
     // WAL: the window and the console read while the other writes. NORMAL sync keeps every
     // committed verdict across a killed program; only a power cut may take the last few.
     m_db->Exec("PRAGMA journal_mode = WAL");
     m_db->Exec("PRAGMA synchronous = NORMAL");
-    m_db->Exec("PRAGMA foreign_keys = ON");
     return Health::Good;
+}
+
+HistoryStore::Health HistoryStore::PrepareSchema(const std::string& path) {
+    std::string reason;
+    switch (PrepareHistorySchema(*m_db, reason)) {
+        case SchemaResult::Ready:
+            return Health::Good;
+        case SchemaResult::Newer:
+            Fail(TextHistoryNewer(path));
+            return Health::Failed;
+        case SchemaResult::Failed:
+            break;
+    }
+    // Only a failure makes the whole file worth reading: was it the file's?
+    if (Check() == Health::Corrupt) return Health::Corrupt;
+    Fail(TextHistoryOpenFailed(path, reason));
+    return Health::Failed;
+}
+
+HistoryStore::Health HistoryStore::Check() {
+    const std::optional<std::string> check = m_db->QueryText("PRAGMA quick_check");
+    if (!check) {
+        const int code = m_db->ErrorCode() & 0xff;
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) return Health::Corrupt;
+        FailDb("quick_check");
+        return Health::Failed;
+    }
+    return *check == "ok" ? Health::Good : Health::Corrupt;
+}
+
+bool HistoryStore::Verify() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_movedAside.clear();
+    if (!m_db) return Fail(TextHistoryClosed());
+    switch (Check()) {
+        case Health::Good:
+            return true;
+        case Health::Failed:
+            return false;
+        case Health::Corrupt:
+            break;
+    }
+    m_insertVerdict.reset();
+    m_db.reset();
+    const bool ok = MoveAside(Path()) && OpenLocked();
+    if (!ok) {
+        m_insertVerdict.reset();
+        m_db.reset();
+    }
+    return ok;
 }
 
 bool HistoryStore::MoveAside(const std::string& path) {
@@ -164,11 +207,14 @@ bool HistoryStore::MoveAside(const std::string& path) {
     return true;
 }
 
-std::int64_t HistoryStore::BeginRun(const std::string& account) {
+std::int64_t HistoryStore::BeginRun(const std::string& account, const std::string& trigger) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_db) return Fail(TextHistoryClosed()), 0;
-    SqliteStatement stmt = m_db->Prepare("INSERT INTO runs(account, started_at) VALUES(?1, ?2)");
+    SqliteStatement stmt =
+        m_db->Prepare("INSERT INTO runs(account, started_at, \"trigger\") VALUES(?1, ?2, ?3)");
     if (!stmt || !stmt.Bind(1, GbkToUtf8(account)) || !stmt.Bind(2, UtcNowIso8601()) ||
+        (trigger.empty() ? !stmt.Bind(3, std::optional<std::int64_t>())
+                         : !stmt.Bind(3, trigger)) ||
         stmt.Step() != SQLITE_DONE)
         return FailDb("BeginRun"), 0;
     return m_db->LastInsertId();
@@ -179,7 +225,7 @@ bool HistoryStore::RecordVerdict(std::int64_t runId, const RowRecord& record) {
     if (!m_db || !m_insertVerdict) return Fail(TextHistoryClosed());
     if (record.verdict == Verdict::None) return Fail(TextHistoryNoVerdict());
     SqliteStatement& stmt = *m_insertVerdict;
-    std::optional<std::int64_t> evidence;
+    const std::optional<std::int64_t> none;
     const bool bound =
         stmt.Bind(1, runId) && stmt.Bind(2, record.item.id) &&
         stmt.Bind(3, GbkToUtf8(record.item.name)) &&
@@ -187,7 +233,9 @@ bool HistoryStore::RecordVerdict(std::int64_t runId, const RowRecord& record) {
         stmt.Bind(5, OrNull(record.page)) &&
         stmt.Bind(6, record.page > 0 ? OrNull(record.position) : std::nullopt) &&
         stmt.Bind(7, record.checkedAt.empty() ? UtcNowIso8601() : record.checkedAt) &&
-        (record.evidence.empty() ? stmt.Bind(8, evidence) : stmt.Bind(8, record.evidence));
+        (record.evidence.empty() ? stmt.Bind(8, none) : stmt.Bind(8, record.evidence)) &&
+        (record.reason.empty() ? stmt.Bind(9, none) : stmt.Bind(9, record.reason)) &&
+        stmt.Bind(10, OrNull(record.rank)) && stmt.Bind(11, OrNull(record.searchedPages));
     // Autocommit: the verdict is on file when this returns.
     const bool ok = bound && stmt.Step() == SQLITE_DONE;
     if (!ok) FailDb("RecordVerdict");
@@ -210,23 +258,63 @@ bool HistoryStore::EndRun(std::int64_t runId, RunOutcome outcome) {
 
 std::unordered_map<std::string, Verdict> HistoryStore::LatestVerdicts(
     const std::string& account, std::int64_t exceptRun) const {
-    std::lock_guard<std::mutex> lock(m_mutex);
     std::unordered_map<std::string, Verdict> latest;
+    for (auto& [item, entry] : LatestEntries(account, exceptRun))
+        if (entry.verdict != Verdict::None) latest.emplace(item, entry.verdict);
+    return latest;
+}
+
+std::unordered_map<std::string, HistoryEntry> HistoryStore::LatestEntries(
+    const std::string& account, std::int64_t exceptRun) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unordered_map<std::string, HistoryEntry> latest;
     if (!m_db) return Fail(TextHistoryClosed()), latest;
-    // Row ids grow with every insert, whichever program made it: the largest is the newest.
-    SqliteStatement stmt = m_db->Prepare(
-        "SELECT item_id, verdict FROM verdicts WHERE id IN ("
-        " SELECT max(v.id) FROM verdicts v JOIN runs r ON r.id = v.run_id"
-        " WHERE r.account = ?1 AND v.run_id <> ?2 GROUP BY v.item_id)");
+    SqliteStatement stmt = m_db->Prepare(kLatestVerdictsSql);
     if (!stmt || !stmt.Bind(1, GbkToUtf8(account)) || !stmt.Bind(2, exceptRun))
         return FailDb("LatestVerdicts"), latest;
     int rc;
     while ((rc = stmt.Step()) == SQLITE_ROW) {
-        Verdict verdict = Verdict::None;
-        if (VerdictFromKey(stmt.Text(1), verdict)) latest[stmt.Text(0)] = verdict;
+        HistoryEntry entry;
+        entry.runId = stmt.Int(1);
+        entry.checkedAt = stmt.Text(2);
+        VerdictFromKey(stmt.Text(3), entry.verdict);  // a verdict of a later build reads None
+        entry.page = static_cast<int>(stmt.Int(4));   // NULL reads as 0
+        entry.position = static_cast<int>(stmt.Int(5));
+        entry.title = Utf8ToGbk(stmt.Text(6));
+        entry.evidence = stmt.Text(7);
+        entry.reason = stmt.Text(8);
+        entry.rank = static_cast<int>(stmt.Int(9));
+        entry.searchedPages = static_cast<int>(stmt.Int(10));
+        latest.emplace(stmt.Text(0), std::move(entry));
     }
     if (rc != SQLITE_DONE) FailDb("LatestVerdicts");
     return latest;
+}
+
+std::vector<HistoryRun> HistoryStore::Runs(const std::string& account) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<HistoryRun> runs;
+    if (!m_db) return Fail(TextHistoryClosed()), runs;
+    SqliteStatement stmt = m_db->Prepare(
+        "SELECT r.id, r.started_at, r.ended_at, r.outcome, r.\"trigger\", c.verdict, c.count"
+        " FROM runs r LEFT JOIN run_counts c ON c.run_id = r.id"
+        " WHERE r.account = ?1 ORDER BY r.id, c.verdict");
+    if (!stmt || !stmt.Bind(1, GbkToUtf8(account))) return FailDb("Runs"), runs;
+    int rc;
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
+        if (runs.empty() || runs.back().id != stmt.Int(0)) {
+            HistoryRun run;
+            run.id = stmt.Int(0);
+            run.startedAt = stmt.Text(1);
+            run.endedAt = stmt.Text(2);
+            run.outcome = stmt.Text(3);
+            run.trigger = stmt.Text(4);
+            runs.push_back(std::move(run));
+        }
+        if (!stmt.IsNull(5)) runs.back().counts[stmt.Text(5)] = static_cast<int>(stmt.Int(6));
+    }
+    if (rc != SQLITE_DONE) FailDb("Runs");
+    return runs;
 }
 
 std::vector<HistoryEntry> HistoryStore::ItemHistory(const std::string& account,
@@ -235,7 +323,8 @@ std::vector<HistoryEntry> HistoryStore::ItemHistory(const std::string& account,
     std::vector<HistoryEntry> entries;
     if (!m_db) return Fail(TextHistoryClosed()), entries;
     SqliteStatement stmt = m_db->Prepare(
-        "SELECT v.run_id, v.checked_at, v.verdict, v.page, v.position, v.title, v.evidence"
+        "SELECT v.run_id, v.checked_at, v.verdict, v.page, v.position, v.title, v.evidence,"
+        " v.reason, v.rank, v.searched_pages"
         " FROM verdicts v JOIN runs r ON r.id = v.run_id"
         " WHERE r.account = ?1 AND v.item_id = ?2 ORDER BY v.id DESC");
     if (!stmt || !stmt.Bind(1, GbkToUtf8(account)) || !stmt.Bind(2, itemId))
@@ -250,6 +339,9 @@ std::vector<HistoryEntry> HistoryStore::ItemHistory(const std::string& account,
         entry.position = static_cast<int>(stmt.Int(4));
         entry.title = Utf8ToGbk(stmt.Text(5));
         entry.evidence = stmt.Text(6);
+        entry.reason = stmt.Text(7);
+        entry.rank = static_cast<int>(stmt.Int(8));
+        entry.searchedPages = static_cast<int>(stmt.Int(9));
         entries.push_back(std::move(entry));
     }
     if (rc != SQLITE_DONE) FailDb("ItemHistory");

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +33,18 @@ struct HistoryEntry {
     int page = 0, position = 0;  // 0 when not found
     std::string title;           // GBK
     std::string evidence;
+    std::string reason;
+    int rank = 0;           // 0 when not recorded
+    int searchedPages = 0;  // 0 when not recorded
+};
+
+// One run and its tally, which is kept when its verdicts are pruned.
+struct HistoryRun {
+    std::int64_t id = 0;
+    std::string startedAt, endedAt;  // endedAt empty while the run lasts (or was killed)
+    std::string outcome;             // its key ("finished", ...), empty while the run lasts
+    std::string trigger;             // what started it, as its front said; may be empty
+    std::map<std::string, int> counts;  // verdict key -> how many
 };
 
 class HistoryStore {
@@ -45,10 +58,16 @@ public:
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
 
-    // Opens the file, creating or upgrading it. A file that is no database or fails its
-    // quick check is renamed history.sqlite.corrupt-<UTC stamp> and a new one begun.
+    // Opens the file, creating or upgrading it. A file that is no database, or that fails its
+    // quick check after it failed to open, is renamed history.sqlite.corrupt-<UTC stamp> and a
+    // new one begun. The whole file is only checked then, or when Verify is asked: a check
+    // reads every page, far too slow for each start once a year of runs is kept.
     // False: history is off; Error() says why (GBK text for the user).
     bool Open();
+    // The quick check the user asked for: a damaged file is moved aside and a new one begun
+    // (MovedAside() says where). False when the check could not run or the file could not be
+    // replaced.
+    bool Verify();
     // The last failure's text (GBK). Not to be read while other threads write.
     const std::string& Error() const;
     // The same, copied under the store's lock: for a run whose workers share the store.
@@ -57,7 +76,9 @@ public:
     const std::string& MovedAside() const { return m_movedAside; }
     std::string Path() const { return m_profileDir + kFileName; }
 
-    std::int64_t BeginRun(const std::string& account);                // GBK account; 0 on failure
+    // GBK account; `trigger` says what started the run (kept as given, may be empty).
+    // 0 on failure.
+    std::int64_t BeginRun(const std::string& account, const std::string& trigger = {});
     bool RecordVerdict(std::int64_t runId, const RowRecord& record);  // committed at once
     bool EndRun(std::int64_t runId, RunOutcome outcome);
 
@@ -65,6 +86,11 @@ public:
     // `exceptRun`.
     std::unordered_map<std::string, Verdict> LatestVerdicts(const std::string& account,
                                                             std::int64_t exceptRun = 0) const;
+    // The same with everything that was recorded with each verdict.
+    std::unordered_map<std::string, HistoryEntry> LatestEntries(const std::string& account,
+                                                                std::int64_t exceptRun = 0) const;
+    // The runs of this account, oldest first.
+    std::vector<HistoryRun> Runs(const std::string& account) const;
     // One item's verdicts over time, newest first.
     std::vector<HistoryEntry> ItemHistory(const std::string& account,
                                           const std::string& itemId) const;
@@ -74,6 +100,8 @@ private:
 
     bool OpenLocked();
     Health OpenConnection(const std::string& path);
+    Health PrepareSchema(const std::string& path);
+    Health Check();  // the whole file's quick check
     bool MoveAside(const std::string& path);
     bool Fail(const std::string& text) const;
     bool FailDb(const std::string& what) const;
@@ -86,7 +114,7 @@ private:
     std::unique_ptr<SqliteStatement> m_insertVerdict;
 };
 
-// The key kept for a run's outcome: "finished", "stopped" or "failed".
+// The key kept for a run's outcome: "finished", "stopped", "failed" or "interrupted".
 std::string_view RunOutcomeKey(RunOutcome outcome);
 
 }  // namespace sorvane

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/CodePageConverter.h"
+#include "record/HistorySchema.h"
 #include "record/HistoryStore.h"
 #include "support/MarketSimProcess.h"
 
@@ -86,12 +87,17 @@ TEST_F(HistoryStoreTest, ANewFileHoldsEveryVerdictAsItsLayoutSays) {
     {
         HistoryStore store(m_dir.path());
         ASSERT_TRUE(store.Open()) << store.Error();
-        const std::int64_t run = store.BeginRun(account);
+        const std::int64_t run = store.BeginRun(account, "timer");
         ASSERT_GT(run, 0);
-        EXPECT_TRUE(store.RecordVerdict(run, Row("520184730001", title, Verdict::Normal, 2, 5)));
+        RowRecord ranked = Row("520184730001", title, Verdict::Normal, 2, 5);
+        ranked.rank = 45;
+        ranked.searchedPages = 2;
+        EXPECT_TRUE(store.RecordVerdict(run, ranked));
         EXPECT_TRUE(store.RecordVerdict(
             run, Row("520184730008", G("隐藏"), Verdict::Shielded, 0, 0, "/ev/8.html")));
-        EXPECT_TRUE(store.RecordVerdict(run, Row("520184730009", G("失败"), Verdict::Failed)));
+        RowRecord failed = Row("520184730009", G("失败"), Verdict::Failed);
+        failed.reason = "timeout";
+        EXPECT_TRUE(store.RecordVerdict(run, failed));
         EXPECT_TRUE(
             store.RecordVerdict(run, Row("520184730010", G("重名"), Verdict::Duplicate, 1)));
         EXPECT_FALSE(store.RecordVerdict(run, Row("520184730011", G("空"), Verdict::None)));
@@ -103,22 +109,36 @@ TEST_F(HistoryStoreTest, ANewFileHoldsEveryVerdictAsItsLayoutSays) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     RawDb db(Path());
-    EXPECT_EQ(db.One("PRAGMA user_version"), "2");
+    EXPECT_EQ(db.One("PRAGMA user_version"), "3");
     EXPECT_EQ(db.One("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(db.One("SELECT group_concat(name) FROM pragma_table_info('runs')"),
-              "id,account,started_at,ended_at,outcome");
+              "id,account,started_at,ended_at,outcome,trigger");
     EXPECT_EQ(db.One("SELECT group_concat(name) FROM pragma_table_info('verdicts')"),
-              "id,run_id,item_id,title,verdict,page,position,checked_at,evidence");
-    // Texts are UTF-8 in the file; unknown page and place are NULL.
-    EXPECT_EQ(db.One("SELECT account, outcome FROM runs"), "小雨服饰|stopped");
-    EXPECT_EQ(db.Rows("SELECT item_id, title, verdict, page, position, evidence FROM verdicts "
-                      "ORDER BY id"),
-              (std::vector<std::string>{
-                  "520184730001|春季新款 连衣裙, \"限量\"|normal|2|5|NULL",
-                  "520184730008|隐藏|shielded|NULL|NULL|/ev/8.html",
-                  "520184730009|失败|failed|NULL|NULL|NULL",
-                  "520184730010|重名|duplicate|1|NULL|NULL",
-              }));
+              "id,run_id,item_id,title,verdict,page,position,checked_at,evidence,reason,rank,"
+              "searched_pages");
+    // Texts are UTF-8 in the file; unknown page, place, rank and reason are NULL.
+    EXPECT_EQ(db.One("SELECT account, outcome, \"trigger\" FROM runs"),
+              "小雨服饰|stopped|timer");
+    const std::vector<std::string> rows = {
+        "520184730001|春季新款 连衣裙, \"限量\"|normal|2|5|NULL|NULL|45|2",
+        "520184730008|隐藏|shielded|NULL|NULL|/ev/8.html|NULL|NULL|NULL",
+        "520184730009|失败|failed|NULL|NULL|NULL|timeout|NULL|NULL",
+        "520184730010|重名|duplicate|1|NULL|NULL|NULL|NULL|NULL",
+    };
+    const char* columns = "item_id, title, verdict, page, position, evidence, reason, rank, "
+                          "searched_pages";
+    EXPECT_EQ(db.Rows(std::string("SELECT ") + columns + " FROM verdicts ORDER BY id"), rows);
+    // The latest verdicts carry the same, and every run its tally.
+    EXPECT_EQ(db.Rows(std::string("SELECT ") + columns + " FROM latest_verdicts ORDER BY item_id"),
+              rows);
+    EXPECT_EQ(db.Rows("SELECT verdict, count FROM run_counts ORDER BY verdict"),
+              (std::vector<std::string>{"duplicate|1", "failed|1", "normal|1", "shielded|1"}));
+    // Later verdicts and outcomes are already allowed; unknown ones are not.
+    EXPECT_TRUE(db.Exec("INSERT INTO verdicts(run_id, item_id, title, verdict, checked_at) "
+                        "VALUES(1, 'x', 't', 'beyond_depth', 'now')"));
+    EXPECT_FALSE(db.Exec("INSERT INTO verdicts(run_id, item_id, title, verdict, checked_at) "
+                         "VALUES(1, 'x', 't', 'maybe', 'now')"));
+    EXPECT_TRUE(db.Exec("UPDATE runs SET outcome = 'interrupted'"));
     // The lookups use an index, not a scan of every verdict.
     const std::string plan =
         db.One("EXPLAIN QUERY PLAN SELECT * FROM verdicts WHERE item_id = '1'");
@@ -131,7 +151,9 @@ TEST_F(HistoryStoreTest, LookupsGiveTheNewestVerdictPerItemOfOneAccount) {
     HistoryStore store(m_dir.path());
     ASSERT_TRUE(store.Open()) << store.Error();
     const auto first = store.BeginRun(a);
-    store.RecordVerdict(first, Row("1001", G("甲"), Verdict::Normal, 1, 3));
+    RowRecord ranked = Row("1001", G("甲"), Verdict::Normal, 1, 3);
+    ranked.rank = 3;
+    store.RecordVerdict(first, ranked);
     store.RecordVerdict(first, Row("1002", G("乙"), Verdict::Shielded));
     store.EndRun(first, RunOutcome::Finished);
     const auto other = store.BeginRun(b);
@@ -148,18 +170,46 @@ TEST_F(HistoryStoreTest, LookupsGiveTheNewestVerdictPerItemOfOneAccount) {
                                                         {"1002", Verdict::Shielded}}));
     EXPECT_EQ(store.LatestVerdicts(b).at("1001"), Verdict::Failed);
     EXPECT_TRUE(store.LatestVerdicts("nobody").empty());
+    // A run that checks an item twice is still compared with the run before it.
+    store.RecordVerdict(second, Row("1001", G("甲"), Verdict::Failed));
+    const auto before = store.LatestEntries(a, second);
+    EXPECT_EQ(before.at("1001").runId, first);
+    EXPECT_EQ(before.at("1001").rank, 3);
+    EXPECT_EQ(before.at("1001").position, 3);
+    EXPECT_EQ(store.LatestEntries(a).at("1001").verdict, Verdict::Failed);
+    store.RecordVerdict(second, Row("1001", G("甲"), Verdict::Shielded));
+
+    const auto runs = store.Runs(a);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].id, first);
+    EXPECT_EQ(runs[0].outcome, "finished");
+    EXPECT_EQ(runs[0].counts, (std::map<std::string, int>{{"normal", 1}, {"shielded", 1}}));
+    EXPECT_EQ(runs[1].outcome, "");
+    EXPECT_EQ(runs[1].counts, (std::map<std::string, int>{{"failed", 1}, {"shielded", 2}}));
 
     const auto history = store.ItemHistory(a, "1001");
-    ASSERT_EQ(history.size(), 2u);
+    ASSERT_EQ(history.size(), 4u);
     EXPECT_EQ(history[0].runId, second);
     EXPECT_EQ(history[0].verdict, Verdict::Shielded);
     EXPECT_EQ(history[0].page, 0);
-    EXPECT_EQ(history[1].runId, first);
-    EXPECT_EQ(history[1].verdict, Verdict::Normal);
-    EXPECT_EQ(history[1].page, 1);
-    EXPECT_EQ(history[1].position, 3);
-    EXPECT_EQ(history[1].title, G("甲"));
-    EXPECT_EQ(history[1].checkedAt, "2026-03-01T08:00:00Z");
+    EXPECT_EQ(history[3].runId, first);
+    EXPECT_EQ(history[3].verdict, Verdict::Normal);
+    EXPECT_EQ(history[3].page, 1);
+    EXPECT_EQ(history[3].position, 3);
+    EXPECT_EQ(history[3].rank, 3);
+    EXPECT_EQ(history[3].title, G("甲"));
+    EXPECT_EQ(history[3].checkedAt, "2026-03-01T08:00:00Z");
+}
+
+// Showing an account reads one row per item, never every verdict it ever had.
+TEST_F(HistoryStoreTest, TheLatestVerdictsAreFoundWithoutReadingEveryVerdict) {
+    HistoryStore store(m_dir.path());
+    ASSERT_TRUE(store.Open()) << store.Error();
+    RawDb db(Path());
+    const auto plan = db.Rows(std::string("EXPLAIN QUERY PLAN ") + kLatestVerdictsSql);
+    ASSERT_FALSE(plan.empty());
+    for (const std::string& step : plan)
+        EXPECT_NE(step.find("SEARCH"), std::string::npos) << step;  // no SCAN of a table
 }
 
 // A version-1 file: the same tables without runs.outcome and verdicts.evidence.
@@ -205,7 +255,7 @@ TEST_F(HistoryStoreTest, EarlierFilesAreUpgradedAndKeepTheirVerdicts) {
             }
         }
         RawDb db(path);
-        EXPECT_EQ(db.One("PRAGMA user_version"), "2");
+        EXPECT_EQ(db.One("PRAGMA user_version"), "3");
         EXPECT_EQ(db.One("SELECT count(*) FROM pragma_table_info('runs') WHERE name = 'outcome'"),
                   "1");
         EXPECT_EQ(db.One("SELECT count(*) FROM pragma_index_list('verdicts')"), "2");
@@ -214,6 +264,68 @@ TEST_F(HistoryStoreTest, EarlierFilesAreUpgradedAndKeepTheirVerdicts) {
         HistoryStore again(dir.path());
         EXPECT_TRUE(again.Open()) << again.Error();
     }
+}
+
+// A file as version 2 wrote it: two runs of one account, one of another.
+void WriteVersion2(const std::string& path) {
+    RawDb db(path);
+    ASSERT_TRUE(db.Exec(R"sql(
+CREATE TABLE runs(id INTEGER PRIMARY KEY, account TEXT NOT NULL, started_at TEXT NOT NULL,
+  ended_at TEXT, outcome TEXT CHECK(outcome IN ('finished', 'stopped', 'failed')));
+CREATE TABLE verdicts(id INTEGER PRIMARY KEY, run_id INTEGER NOT NULL REFERENCES runs(id),
+  item_id TEXT NOT NULL, title TEXT NOT NULL,
+  verdict TEXT NOT NULL CHECK(verdict IN ('normal', 'duplicate', 'shielded', 'failed')),
+  page INTEGER, position INTEGER, checked_at TEXT NOT NULL, evidence TEXT);
+CREATE INDEX runs_account ON runs(account);
+CREATE INDEX verdicts_run ON verdicts(run_id);
+CREATE INDEX verdicts_item ON verdicts(item_id);
+INSERT INTO runs VALUES(1, '小雨服饰', '2026-01-01T00:00:00Z', '2026-01-01T00:01:00Z', 'finished');
+INSERT INTO runs VALUES(2, 'demo_seller', '2026-01-01T00:02:00Z', NULL, NULL);
+INSERT INTO runs VALUES(3, '小雨服饰', '2026-01-02T00:00:00Z', '2026-01-02T00:01:00Z', 'stopped');
+INSERT INTO verdicts VALUES(1, 1, '1001', '甲', 'normal', 1, 2, '2026-01-01T00:00:10Z', NULL);
+INSERT INTO verdicts VALUES(2, 1, '1002', '乙', 'shielded', NULL, NULL, '2026-01-01T00:00:20Z',
+  '/ev/1002.html');
+INSERT INTO verdicts VALUES(3, 2, '1001', 'other', 'failed', NULL, NULL, '2026-01-01T00:02:10Z',
+  NULL);
+INSERT INTO verdicts VALUES(4, 3, '1001', '甲', 'shielded', NULL, NULL, '2026-01-02T00:00:10Z',
+  NULL);
+PRAGMA user_version = 2;
+)sql"));
+}
+
+TEST_F(HistoryStoreTest, AVersion2FileGainsItsLatestVerdictsAndCounts) {
+    WriteVersion2(Path());
+    const std::string a = G("小雨服饰");
+    {
+        HistoryStore store(m_dir.path());
+        ASSERT_TRUE(store.Open()) << store.Error();
+        const auto latest = store.LatestEntries(a);
+        ASSERT_EQ(latest.size(), 2u);
+        EXPECT_EQ(latest.at("1001").verdict, Verdict::Shielded);
+        EXPECT_EQ(latest.at("1001").runId, 3);
+        EXPECT_EQ(latest.at("1002").evidence, "/ev/1002.html");
+        // What came before the newest run is known as well.
+        const auto before = store.LatestEntries(a, 3);
+        EXPECT_EQ(before.at("1001").verdict, Verdict::Normal);
+        EXPECT_EQ(before.at("1001").position, 2);
+        EXPECT_EQ(store.LatestVerdicts("demo_seller"),
+                  (std::unordered_map<std::string, Verdict>{{"1001", Verdict::Failed}}));
+        const auto runs = store.Runs(a);
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0].counts, (std::map<std::string, int>{{"normal", 1}, {"shielded", 1}}));
+        EXPECT_EQ(runs[1].outcome, "stopped");
+        // New verdicts carry on from there.
+        const auto run = store.BeginRun(a);
+        EXPECT_GT(run, 3);
+        EXPECT_TRUE(store.RecordVerdict(run, Row("1002", G("乙"), Verdict::Normal, 1, 1)));
+        EXPECT_EQ(store.LatestVerdicts(a).at("1002"), Verdict::Normal);
+        EXPECT_EQ(store.ItemHistory(a, "1002").size(), 2u);
+    }
+    RawDb db(Path());
+    EXPECT_EQ(db.One("PRAGMA user_version"), "3");
+    EXPECT_EQ(db.One("SELECT count(*) FROM verdicts"), "5");
+    EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_schema WHERE name LIKE '%v2%'"), "0");
+    EXPECT_EQ(db.One("PRAGMA foreign_key_check"), "");
 }
 
 TEST_F(HistoryStoreTest, AFileFromALaterVersionIsLeftAlone) {
@@ -245,15 +357,20 @@ void WriteDamaged(const std::string& path) {
     ASSERT_TRUE(test::WriteFile(path, bytes));
 }
 
+// A file that is no database is found at once; damage deeper in is only read by the whole
+// file's check, which runs when the user asks for it (reading every page on each start
+// would make a year of history slow to open).
 TEST_F(HistoryStoreTest, ABrokenFileIsMovedAsideAndANewOneBegun) {
     struct Case {
         const char* name;
         void (*make)(const std::string& path);
+        bool foundOnOpen;
     };
     const std::vector<Case> cases = {
         {"not a database",
-         [](const std::string& p) { test::WriteFile(p, std::string(5000, 'x') + "garbage"); }},
-        {"fails its check", WriteDamaged},
+         [](const std::string& p) { test::WriteFile(p, std::string(5000, 'x') + "garbage"); },
+         true},
+        {"fails its check", WriteDamaged, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,12 +380,22 @@ TEST_F(HistoryStoreTest, ABrokenFileIsMovedAsideAndANewOneBegun) {
         const std::string before = test::ReadFile(path);
         HistoryStore store(dir.path());
         ASSERT_TRUE(store.Open()) << store.Error();
+        EXPECT_EQ(store.MovedAside().empty(), !c.foundOnOpen);
+        if (!c.foundOnOpen) {
+            EXPECT_TRUE(store.Verify()) << store.Error();
+        }
         const std::string aside = store.MovedAside();
         ASSERT_FALSE(aside.empty());
         EXPECT_EQ(aside.rfind(path + ".corrupt-", 0), 0u) << aside;
-        EXPECT_EQ(test::ReadFile(aside), before);  // kept as it was
+        if (c.foundOnOpen) {
+            EXPECT_EQ(test::ReadFile(aside), before);  // kept as it was
+        }
         const auto run = store.BeginRun("a");
         EXPECT_TRUE(store.RecordVerdict(run, Row("1", "t", Verdict::Normal, 1)));
+        EXPECT_EQ(store.LatestVerdicts("a").size(), 1u);
+        // A sound file passes the check and stays.
+        EXPECT_TRUE(store.Verify());
+        EXPECT_TRUE(store.MovedAside().empty());
         EXPECT_EQ(store.LatestVerdicts("a").size(), 1u);
     }
 }
