@@ -24,7 +24,8 @@ struct DownloadSummary {
     int pagesFailed = 0;
     int notRead = 0;  // the page's own total minus the items read, when more were promised
     int withoutId = 0;  // items listed without an item number: neither shown nor stored
-    // The stored list was replaced by this download; false: it is as it was before.
+    // The stored list is now the list read, whole; false: it holds what was stored before
+    // (a list read in part keeps every stored item it did not reach).
     bool replaced = false;
 };
 

@@ -10,8 +10,9 @@
 #include "net/HttpUrl.h"
 #include "net/LoginSeller.h"
 #include "net/PageFetcher.h"
-#include "profile/ProfileItemWriter.h"
+#include "profile/DownloadJournal.h"
 #include "profile/ProfileMessages.h"
+#include "profile/ProfileStore.h"
 
 namespace sorvane {
 namespace {
@@ -25,12 +26,6 @@ void AddTime(std::chrono::nanoseconds DownloadTimings::*slot, DownloadTimings* t
 
 std::string ListPageUrl() {
     return std::string("http://") + config::kSellerHost + "/auction/goods/goods_on_sale.htm";
-}
-
-void AddStoreFigures(DownloadTimings* timings, const ProfileItemWriter& writer) {
-    if (timings == nullptr) return;
-    timings->store += writer.TimeSpent();
-    timings->bytesWritten += writer.BytesWritten();
 }
 
 // Waits, but not past a cancel.
@@ -129,23 +124,28 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
     }
     const int total = first.total;
 
-    // The first page has come in whole: from here on the new list replaces the old one. The
-    // items go to the file in batches (ProfileItemWriter), each within a second of being read.
-    ProfileItemWriter writer(options.dataDir, name);
-    const StoreResult cleared = writer.Begin();
-    if (cleared == StoreResult::SaveFailed) {
-        // The old items are still on file: adding to them would mix two downloads.
-        AddStoreFigures(timings, writer);
+    // The first page has come in whole: from here on the items read are stored. Whether they
+    // may be is asked first, so the user hears why up front. An account removed meanwhile, or
+    // a profile that cannot be read: the items are shown and not stored, and that is no news.
+    ProfileStore store(options.dataDir);
+    since = Clock::now();
+    const StoreResult savable = store.CheckSavable();
+    if (savable == StoreResult::Unsavable) front.Message(ProfileUnsavableText());
+    const bool storing = savable == StoreResult::Ok;
+    // Each page's items reach a journal beside the profile as soon as they are read, so that
+    // a kill loses none of them however big the profile is; the profile takes them all at
+    // the end, in one save.
+    DownloadJournal journal(store.ProfilePath(), name);
+    if (storing && !journal.Begin()) {
+        // A folder that cannot take a small file will not take the profile either.
+        journal.Remove();
+        AddTime(&DownloadTimings::store, timings, since);
         front.Status(TextClearFailed());
         front.Message(TextClearFailed());
         return end(DownloadOutcome::Failed);
     }
-    if (cleared == StoreResult::Unsavable) front.Message(ProfileUnsavableText());
-    summary.replaced = cleared == StoreResult::Ok;
-    // An account removed meanwhile (not found) or a profile that cannot be read: the items
-    // are shown and not stored, and that is no news to the user. Once the clear has worked,
-    // every item that does not reach the file is a loss.
-    const bool storing = cleared == StoreResult::Ok;
+    AddTime(&DownloadTimings::store, timings, since);
+    std::vector<ItemRecord> read;
 
     std::unordered_set<std::string> seen;
     int failedInARow = 0;
@@ -181,9 +181,13 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
             ++fresh;
             front.ItemRead(item);
             ++summary.itemsRead;
-            writer.Add(item);
+            journal.Add(item);
+            read.push_back(item);
             if (timings) timings->items++;
         }
+        since = Clock::now();
+        journal.Write();
+        AddTime(&DownloadTimings::store, timings, since);
         if (fresh == 0) break;
         if (page == 1 && total > 0) {
             const int perPage = static_cast<int>(list.items.size());
@@ -192,15 +196,29 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
         }
     }
 
-    // On file before the wait and before anyone hears of the end.
-    writer.Finish();
-    AddStoreFigures(timings, writer);
-    summary.itemsStored = writer.Stored();
-    const int unsaved = storing ? summary.itemsRead - summary.itemsStored : 0;
-    if (!cancelled) WaitUnlessCancelled(options.finishWait, downloading);
-    // Items left out for want of a number were read, though not kept.
     if (total > summary.itemsRead + summary.withoutId && !cancelled)
         summary.notRead = total - summary.itemsRead - summary.withoutId;
+    // Only a list read to its end says which items are no longer on sale.
+    const bool whole = !cancelled && summary.pagesFailed == 0 && summary.notRead == 0;
+
+    // On file before the wait and before anyone hears of the end.
+    int unsaved = 0;
+    if (storing) {
+        since = Clock::now();
+        journal.End(whole);
+        ProfileStore::ItemsWritten written;
+        const StoreResult merged = store.MergeItems(name, read, whole, &written);
+        // A save that failed may work at the next start, from the journal.
+        if (merged != StoreResult::SaveFailed) journal.Remove();
+        AddTime(&DownloadTimings::store, timings, since);
+        if (timings) timings->bytesWritten += written.bytes;
+        if (merged == StoreResult::Ok) {
+            summary.itemsStored = written.items - written.kept;
+            summary.replaced = whole;
+        }
+        if (merged != StoreResult::NotFound) unsaved = summary.itemsRead - summary.itemsStored;
+    }
+    if (!cancelled) WaitUnlessCancelled(options.finishWait, downloading);
 
     // Every loss is told once, whichever end the download takes.
     std::string told;
@@ -214,8 +232,8 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
     if (unsaved > 0) tell(TextItemsUnsaved(unsaved));
     if (!told.empty()) front.Message(told);
     if (cancelled) return end(DownloadOutcome::Cancelled);
-    const bool whole = summary.pagesFailed == 0 && summary.notRead == 0 && summary.withoutId == 0;
-    return end(whole ? DownloadOutcome::Completed : DownloadOutcome::Incomplete);
+    return end(whole && summary.withoutId == 0 ? DownloadOutcome::Completed
+                                               : DownloadOutcome::Incomplete);
 }
 
 }  // namespace sorvane

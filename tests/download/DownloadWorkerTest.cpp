@@ -251,7 +251,7 @@ TEST_F(DownloadWorkerTest, CancelTakesEffectAtTheNextCheckPoint) {
     const struct {
         const char* what;
         std::string cancelAt;  // progress text on which Cancel is pressed
-        std::size_t rows;      // rows shown and items stored
+        std::size_t rows;      // rows shown and items read stored
         bool profileUntouched;
     } cases[] = {
         {"while logging in", G("准备登陆用户：") + "seller01", 0, true},
@@ -276,7 +276,10 @@ TEST_F(DownloadWorkerTest, CancelTakesEffectAtTheNextCheckPoint) {
             EXPECT_EQ(test::ReadFile(store_.ProfilePath()), original) << c.what;
             EXPECT_FALSE(summary.replaced);
         } else {
-            EXPECT_EQ(StoredItems().size(), c.rows) << c.what;
+            // The items read, and the old one that the download never reached.
+            const std::vector<ItemRecord> stored = StoredItems();
+            ASSERT_EQ(stored.size(), c.rows + 1) << c.what;
+            EXPECT_EQ(stored.back().id, "1") << c.what;
         }
     }
 }
@@ -323,7 +326,7 @@ TEST_F(DownloadWorkerTest, FaultsNeverEmptyTheStoredListWithoutAWord) {
         const char* what;
         nlohmann::json faults;
         DownloadOutcome outcome;
-        std::size_t stored;  // items stored after the download; 1 is the old item kept
+        std::size_t stored;  // items stored after the download, the old item kept among them
         std::vector<std::string> messages;
     };
     const std::string unreadable = G("无法读取宝贝列表，下载已停止，原有宝贝列表保持不变！");
@@ -349,28 +352,33 @@ TEST_F(DownloadWorkerTest, FaultsNeverEmptyTheStoredListWithoutAWord) {
                 {"status", 302},
                 {"location", "/auction/goods/goods_on_sale.htm?page=1"}}),
          DownloadOutcome::Incomplete,
-         20,
+         21,
          {G("共有45条记录，有25个宝贝未能读取！")}},
         {"page 2 fails",
          fault({{"query", "page=2"}, {"status", 500}}),
          DownloadOutcome::Incomplete,
-         25,
+         26,
+         {G("有1页宝贝列表下载失败，宝贝列表可能不完整！\n共有45条记录，有20个宝贝未能读取！")}},
+        {"page 2 asks for a verification",
+         fault({{"query", "page=2"}, {"captcha", true}}),
+         DownloadOutcome::Incomplete,
+         26,
          {G("有1页宝贝列表下载失败，宝贝列表可能不完整！\n共有45条记录，有20个宝贝未能读取！")}},
         {"page 2 over the size cap",
          fault({{"query", "page=2"}, {"body_megabytes", 65}}),
          DownloadOutcome::Incomplete,
-         25,
+         26,
          {G("有1页宝贝列表下载失败，宝贝列表可能不完整！\n共有45条记录，有20个宝贝未能读取！")}},
         {"page 2 never ends",
          fault({{"query", "page=2"}, {"stall_seconds", 60}}),
          DownloadOutcome::Incomplete,
-         25,
+         26,
          {G("有1页宝贝列表下载失败，宝贝列表可能不完整！\n共有45条记录，有20个宝贝未能读取！")}},
         // A byte now and then keeps the idle timer quiet: only the deadline ends it.
         {"page 2 drips",
          fault({{"query", "page=2"}, {"drip_seconds", 0.2}}),
          DownloadOutcome::Incomplete,
-         25,
+         26,
          {G("有1页宝贝列表下载失败，宝贝列表可能不完整！\n共有45条记录，有20个宝贝未能读取！")}},
     };
     options_.timeouts.overallMs = 1500;
@@ -388,9 +396,10 @@ TEST_F(DownloadWorkerTest, FaultsNeverEmptyTheStoredListWithoutAWord) {
             EXPECT_EQ(test::ReadFile(store_.ProfilePath()), original) << c.what;
             EXPECT_FALSE(summary.replaced) << c.what;
         }
-        // No item twice, whatever the site repeats.
+        // No item twice, whatever the site repeats; a list read in part keeps the old item.
         std::set<std::string> ids;
         for (const ItemRecord& item : StoredItems()) EXPECT_TRUE(ids.insert(item.id).second);
+        EXPECT_EQ(ids.count("1"), 1u) << c.what;
     }
 }
 
@@ -513,7 +522,10 @@ TEST_F(DownloadWorkerTest, AppendsThatCannotBeSavedAreToldOnce) {
     EXPECT_EQ(messages, std::vector<std::string>{"message " + told});
     const std::vector<std::string> tail(calls.end() - 3, calls.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"status " + told, "message " + told, "ended"}));
-    EXPECT_TRUE(StoredItems().empty());
+    // The old list stands whole.
+    const std::vector<ItemRecord> stored = StoredItems();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].id, "1");
 }
 
 // A front that tells the parent of every item read, one id a line, as it is read.
@@ -589,10 +601,15 @@ TEST_F(DownloadWorkerTest, KilledDownloadKeepsWhatWasReadASecondBefore) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "the download ended before the kill";
         ASSERT_LT(read.size(), items.size());
 
-        // A whole file, holding the items read in order: at least those read a second before.
+        // A whole file; once the next start has merged what the download left, it holds the
+        // items read in order, at least those read a second before, and then the old item.
         MarkupDoc doc;
         ASSERT_TRUE(doc.Load(store_.ProfilePath())) << doc.GetResult();
-        const std::vector<ItemRecord> stored = StoredItems();
+        store_.RemoveStaleTemps();
+        std::vector<ItemRecord> stored = StoredItems();
+        ASSERT_FALSE(stored.empty());
+        EXPECT_EQ(stored.back().id, "1");
+        stored.pop_back();
         ASSERT_LE(stored.size(), read.size());
         for (std::size_t i = 0; i < stored.size(); ++i) ASSERT_EQ(stored[i].id, read[i].first);
         std::size_t due = 0;
