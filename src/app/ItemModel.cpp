@@ -24,14 +24,20 @@ int VerdictOrder(Verdict v) {
             return 0;
         case Verdict::Failed:
             return 1;
-        case Verdict::Duplicate:
+        case Verdict::TitleChanged:
+        case Verdict::Removed:
             return 2;
-        case Verdict::Normal:
+        case Verdict::Delisted:
+        case Verdict::BeyondDepth:
             return 3;
+        case Verdict::Duplicate:
+            return 4;
+        case Verdict::Normal:
+            return 5;
         case Verdict::None:
             break;
     }
-    return 4;
+    return 6;
 }
 
 ItemRow RowOf(const ItemRecord& item) {
@@ -244,8 +250,8 @@ bool ItemModel::HasDuplicateName(const std::string& name) const {
     return it != m_nameCounts.end() && it->second >= 2;
 }
 
-std::array<int, 5> ItemModel::VerdictCounts() const {
-    std::array<int, 5> counts{};
+std::array<int, kVerdictCount> ItemModel::VerdictCounts() const {
+    std::array<int, kVerdictCount> counts{};
     for (const ItemRow& r : m_rows) ++counts[static_cast<std::size_t>(r.verdict)];
     return counts;
 }

@@ -57,7 +57,7 @@ public:
     // How many rows carry exactly `name`.
     bool HasDuplicateName(const std::string& name) const;
     // Rows per verdict (index by Verdict).
-    std::array<int, 5> VerdictCounts() const;
+    std::array<int, kVerdictCount> VerdictCounts() const;
 
 private:
     void RowChanged(int row);

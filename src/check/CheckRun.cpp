@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "check/CheckTexts.h"
+#include "check/MissDiagnosis.h"
 #include "check/SearchScanner.h"
 #include "record/EvidenceStore.h"
 #include "record/HistoryStore.h"
@@ -115,7 +116,7 @@ void CheckRun::CountSearch(bool answered) {
     if (refuse && !m_refused.exchange(true)) Stop();
 }
 
-RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner) {
+RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner, const MissDiagnosis& diagnosis) {
     RowRecord record;
     record.row = row;
     record.item = m_items[static_cast<std::size_t>(row)];
@@ -133,20 +134,37 @@ RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner) {
         // that the repeat contradicts counts as listed: the item was seen on a result page.
         result = scanner.Scan(item.name, item.id);
     }
+    record.searchedPages = result.searchedPages;
     switch (result.outcome) {
         case SearchOutcome::Listed:
             CountSearch(true);
             record.verdict = m_nameCounts[item.name] >= 2 ? Verdict::Duplicate : Verdict::Normal;
             record.page = result.page;
             record.position = result.position;
+            if (result.position > 0)
+                record.rank = (result.page - 1) * SearchScanner::kResultsPerPage + result.position;
             break;
         case SearchOutcome::NotListed:
+        case SearchOutcome::BeyondDepth: {
             CountSearch(true);
-            record.verdict = Verdict::Shielded;
-            if (!m_options.evidenceDir.empty())
+            // Before the search is blamed, the item's own page may tell a cause of the
+            // seller's own making.
+            const ItemPageReading page = diagnosis.Read(item);
+            if (page.stopped) {
+                m_stoppedEarly = true;
+                record.verdict = Verdict::None;
+                break;
+            }
+            record.verdict = MissDiagnosis::VerdictOf(
+                result.outcome == SearchOutcome::NotListed ? Verdict::Shielded
+                                                           : Verdict::BeyondDepth,
+                page.state);
+            record.reason = page.reason;
+            if (record.verdict == Verdict::Shielded && !m_options.evidenceDir.empty())
                 record.evidence =
                     EvidenceStore(m_options.evidenceDir).Keep(item.id, result.lastPage);
             break;
+        }
         case SearchOutcome::Failed:
         case SearchOutcome::NotAnswer:
             CountSearch(false);
@@ -164,6 +182,7 @@ RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner) {
 void CheckRun::Work() {
     TellHistoryFailure();
     SearchScanner scanner(m_options.dataDir, m_options.timeouts, &m_checking);
+    const MissDiagnosis diagnosis(m_options.timeouts, &m_checking);
     for (;;) {
         const int index = TakeRow();
         if (index < 0) break;
@@ -182,7 +201,7 @@ void CheckRun::Work() {
             m_front->RowChecked(record);
             break;
         }
-        const RowRecord record = CheckRow(row, scanner);
+        const RowRecord record = CheckRow(row, scanner, diagnosis);
         // On file before anyone hears of it: a front that is killed then loses nothing.
         Record(record);
         m_front->RowChecked(record);

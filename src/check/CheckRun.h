@@ -22,6 +22,7 @@
 namespace sorvane {
 
 class HistoryStore;
+class MissDiagnosis;
 class SearchScanner;
 
 // Workers started by one run.
@@ -72,7 +73,7 @@ private:
     void Work();
     // The next row index (into m_rows); -1 when none is left.
     int TakeRow();
-    RowRecord CheckRow(int row, SearchScanner& scanner);
+    RowRecord CheckRow(int row, SearchScanner& scanner, const MissDiagnosis& diagnosis);
     bool Pause();
     void CountSearch(bool answered);
     void WorkerEnded();

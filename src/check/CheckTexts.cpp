@@ -33,4 +33,14 @@ const std::string& TextSearchRefused() {
     return k;
 }
 
+std::string TextItemPageFailed(std::uint32_t status) {
+    static const std::string kNoReply = Utf8ToGbk("宝贝页面无法打开，原因不明");
+    if (status == 0xFFFFFFFFu || status == 0) return kNoReply;
+    return Utf8ToGbk("宝贝页面无法打开（HTTP " + std::to_string(status) + "），原因不明");
+}
+const std::string& TextItemPageUnreadable() {
+    static const std::string k = Utf8ToGbk("宝贝页面无法识别，原因不明");
+    return k;
+}
+
 }  // namespace sorvane

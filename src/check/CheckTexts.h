@@ -2,6 +2,7 @@
 // The check's texts (GBK), shared by every front.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace sorvane {
@@ -13,5 +14,8 @@ const std::string& TextCheckFinished();
 const std::string& TextEmptyList();
 // The site answered several searches in a row with something that is no search answer.
 const std::string& TextSearchRefused();
+// Why a missed item's own page told nothing of it (the cause stays unknown).
+std::string TextItemPageFailed(std::uint32_t status);  // not fetched; status -1: no reply
+const std::string& TextItemPageUnreadable();            // fetched, but no page of that item
 
 }  // namespace sorvane

@@ -42,6 +42,8 @@ std::string SearchScanner::PageUrl(const std::string& name, int offset) {
     return url;
 }
 
+std::string SearchScanner::ItemPageUrl(const std::string& id) { return ResultLinkPrefix() + id; }
+
 bool SearchScanner::IsSearchAnswer(std::string_view page) {
     static const std::string kNoResults = Utf8ToGbk("没有找到相关的宝贝");
     return gbk::Contains(page, ResultLinkPrefix()) || gbk::Contains(page, kNoResults);
@@ -99,9 +101,16 @@ SearchResult SearchScanner::Scan(const std::string& name, const std::string& id)
             result.outcome = SearchOutcome::NotAnswer;
             return result;
         }
+        result.searchedPages = pageNumber;
         if (FindId(page, id, result.position)) {
             result.outcome = SearchOutcome::Listed;
             result.page = pageNumber;
+            return result;
+        }
+        // A site that shows its last page here may hold more results than it shows: the
+        // end of what can be read is no proof of a miss.
+        if (pageNumber >= kMaxPages) {
+            result.outcome = SearchOutcome::BeyondDepth;
             return result;
         }
         if (!gbk::Contains(page, kNextPage)) {
@@ -109,10 +118,6 @@ SearchResult SearchScanner::Scan(const std::string& name, const std::string& id)
             WriteMissRecord(page);
             result.outcome = SearchOutcome::NotListed;
             result.lastPage = std::move(page);
-            return result;
-        }
-        if (pageNumber >= kMaxPages) {
-            result.outcome = SearchOutcome::Failed;
             return result;
         }
     }

@@ -14,6 +14,7 @@ namespace sorvane {
 enum class SearchOutcome {
     Listed,     // the ID stands on a result page
     NotListed,  // the search answered to its last page (no next-page marker) without the ID
+    BeyondDepth,  // the page cap came before the ID: the item may stand further on
     Failed,     // a page did not arrive, or the search never ended: no evidence either way
     NotAnswer,  // a page came that is no search answer (a verification page, a login wall,
                 // an error page served with 200, an empty reply, a redirect off the search host)
@@ -24,12 +25,14 @@ struct SearchResult {
     SearchOutcome outcome = SearchOutcome::Failed;
     int page = 0;          // where the ID was found, from 1
     int position = 0;      // its place among that page's result links, from 1; 0 when outside one
+    int searchedPages = 0;  // result pages read as search answers
     std::string lastPage;  // the page text of a miss
 };
 
 class SearchScanner {
 public:
-    // A search still offering a next page after this many is broken, not evidence.
+    // Sites show no more result pages than this, and a search still offering a next page
+    // after this many is broken: the scan stops there.
     static constexpr int kMaxPages = 100;
     static constexpr int kResultsPerPage = 40;
     static constexpr const char* kMissRecordName = "noresult.txt";
@@ -47,6 +50,8 @@ public:
 
     // The search URL of one result page (offset 0 is the first page, which has no `s` key).
     static std::string PageUrl(const std::string& name, int offset);
+    // The item's own page at the address a result link gives it.
+    static std::string ItemPageUrl(const std::string& id);
 
     // A page from the search host is an answer when it says that nothing was found or
     // holds at least one result link; anything else proves nothing about the item.

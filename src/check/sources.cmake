@@ -3,5 +3,6 @@
 target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CheckRun.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CheckTexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MissDiagnosis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SearchScanner.cpp
 )

@@ -26,7 +26,7 @@ struct AccountResult {
     std::unordered_map<std::string, Verdict> previous;  // item ID -> previous verdict
     std::vector<VerdictChange> dropped;                 // listed before, shielded now
     std::vector<VerdictChange> returned;                // shielded before, listed now
-    std::array<int, 5> counts{};                        // by Verdict, None included
+    std::array<int, kVerdictCount> counts{};                        // by Verdict, None included
     std::string failure;                                // GBK; empty: the run itself did not fail
     bool interrupted = false;
     std::string note;  // UTF-8: why nothing was checked, when nothing was

@@ -2,6 +2,7 @@
 #include "console/RunSummary.h"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "common/CodePageConverter.h"
 #include "console/ConsoleOutput.h"
@@ -60,6 +61,13 @@ std::vector<std::string> SummaryLines(const AccountResult& r) {
                          "，宝贝名称重复 " + std::to_string(r.Count(Verdict::Duplicate)) +
                          "，可能被屏蔽 " + std::to_string(r.Count(Verdict::Shielded)) +
                          "，检测失败 " + std::to_string(r.Count(Verdict::Failed));
+    // Misses with a cause of their own are told only when there are some.
+    const std::pair<Verdict, const char*> explained[] = {{Verdict::TitleChanged, "，标题已修改 "},
+                                                         {Verdict::Delisted, "，已下架 "},
+                                                         {Verdict::Removed, "，已删除 "},
+                                                         {Verdict::BeyondDepth, "，前100页未找到 "}};
+    for (const auto& [verdict, label] : explained)
+        if (r.Count(verdict) > 0) counts += label + std::to_string(r.Count(verdict));
     if (r.Count(Verdict::None) > 0) counts += "，未检测 " + std::to_string(r.Count(Verdict::None));
     lines.push_back(counts + "。");
     for (const VerdictChange& c : r.dropped)

@@ -234,7 +234,7 @@ bool HistoryStore::RecordVerdict(std::int64_t runId, const RowRecord& record) {
         stmt.Bind(6, record.page > 0 ? OrNull(record.position) : std::nullopt) &&
         stmt.Bind(7, record.checkedAt.empty() ? UtcNowIso8601() : record.checkedAt) &&
         (record.evidence.empty() ? stmt.Bind(8, none) : stmt.Bind(8, record.evidence)) &&
-        (record.reason.empty() ? stmt.Bind(9, none) : stmt.Bind(9, record.reason)) &&
+        (record.reason.empty() ? stmt.Bind(9, none) : stmt.Bind(9, GbkToUtf8(record.reason))) &&
         stmt.Bind(10, OrNull(record.rank)) && stmt.Bind(11, OrNull(record.searchedPages));
     // Autocommit: the verdict is on file when this returns.
     const bool ok = bound && stmt.Step() == SQLITE_DONE;
@@ -282,7 +282,7 @@ std::unordered_map<std::string, HistoryEntry> HistoryStore::LatestEntries(
         entry.position = static_cast<int>(stmt.Int(5));
         entry.title = Utf8ToGbk(stmt.Text(6));
         entry.evidence = stmt.Text(7);
-        entry.reason = stmt.Text(8);
+        entry.reason = Utf8ToGbk(stmt.Text(8));
         entry.rank = static_cast<int>(stmt.Int(9));
         entry.searchedPages = static_cast<int>(stmt.Int(10));
         latest.emplace(stmt.Text(0), std::move(entry));
@@ -339,7 +339,7 @@ std::vector<HistoryEntry> HistoryStore::ItemHistory(const std::string& account,
         entry.position = static_cast<int>(stmt.Int(4));
         entry.title = Utf8ToGbk(stmt.Text(5));
         entry.evidence = stmt.Text(6);
-        entry.reason = stmt.Text(7);
+        entry.reason = Utf8ToGbk(stmt.Text(7));
         entry.rank = static_cast<int>(stmt.Int(8));
         entry.searchedPages = static_cast<int>(stmt.Int(9));
         entries.push_back(std::move(entry));

@@ -33,7 +33,7 @@ struct HistoryEntry {
     int page = 0, position = 0;  // 0 when not found
     std::string title;           // GBK
     std::string evidence;
-    std::string reason;
+    std::string reason;     // GBK
     int rank = 0;           // 0 when not recorded
     int searchedPages = 0;  // 0 when not recorded
 };

@@ -18,7 +18,9 @@ struct RowRecord {
     int position = 0;       // its place among that page's results, from 1; 0 when not known
     std::string checkedAt;  // ISO 8601 UTC, e.g. 2026-12-13T05:10:00Z
     std::string evidence;   // the file that keeps the result page of a miss; empty otherwise
-    std::string reason;     // why the search did not answer or the verdict was given; may be empty
+    // GBK: why the search did not answer or the verdict was given (a miss whose cause the
+    // item's page did not tell); may be empty. The history keeps it in UTF-8.
+    std::string reason;
     int rank = 0;           // its place among every result the search listed, from 1; 0 when not known
     int searchedPages = 0;  // result pages the search read for it; 0 when not recorded
 };

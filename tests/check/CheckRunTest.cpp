@@ -335,7 +335,9 @@ TEST_F(CheckRunTest, TheRepeatSearchDecidesAMiss) {
         ASSERT_TRUE(run->Start());
         run->WaitUntilEnded();
         EXPECT_EQ(front->VerdictOf(0), c.verdict) << c.what;
-        EXPECT_EQ(search.Served(), c.pages.size()) << c.what;
+        // A miss that stands is looked up on the item's page too (here a 500: cause unknown).
+        EXPECT_EQ(search.Served(), c.pages.size() + (c.verdict == Verdict::Shielded ? 1 : 0))
+            << c.what;
     }
 }
 

@@ -16,7 +16,7 @@ using sorvane::test::SimFixture;
 namespace {
 
 // 85 results for 连衣裙 (three pages of 40), 45 for 坏款 whose second page fails, a search
-// for 无尽 that never ends, a shielded item, and names that a raw query would garble.
+// for 无尽 that never ends, 4,050 for 深处, a shielded item, and names that a raw query would garble.
 std::string Catalog() {
     std::string filler;
     auto add = [&filler](const std::string& id, const std::string& title) {
@@ -28,6 +28,8 @@ std::string Catalog() {
     for (int i = 1; i <= 45; ++i)
         add(std::to_string(940000000000 + i), "坏款 " + std::to_string(i));
     add("930000000001", "无尽宝贝");
+    // More results than the site shows: the last 50 stand behind its 100th page.
+    for (int i = 1; i <= 4050; ++i) add(std::to_string(950000000000 + i), "深处");
     add("910000000001", "a b 裙");
     add("910000000002", "x&y 裙");
     add("910000000003", "c#d 裙");
@@ -71,6 +73,8 @@ const char* Name(SearchOutcome outcome) {
             return "Listed";
         case SearchOutcome::NotListed:
             return "NotListed";
+        case SearchOutcome::BeyondDepth:
+            return "BeyondDepth";
         case SearchOutcome::Failed:
             return "Failed";
         case SearchOutcome::NotAnswer:
@@ -92,22 +96,26 @@ TEST(SearchScanner, OutcomesAndRequestCounts) {
         SearchOutcome outcome;
         std::size_t requests;
         bool missRecord;
+        int searched = 0;  // pages read as answers
         int page = 0;
         int position = 0;
     };
+    const auto cap = static_cast<std::size_t>(SearchScanner::kMaxPages);
     const Case cases[] = {
         // Page 1 holds both the ID and the next-page link: no further request.
-        {"连衣裙", "900000000001", SearchOutcome::Listed, 1, false, 1, 1},
-        {"连衣裙", "900000000083", SearchOutcome::Listed, 3, false, 3, 3},
-        {"连衣裙", "900000000999", SearchOutcome::NotListed, 3, true},
-        {"独一无二", "920000000001", SearchOutcome::NotListed, 1, true},
+        {"连衣裙", "900000000001", SearchOutcome::Listed, 1, false, 1, 1, 1},
+        {"连衣裙", "900000000083", SearchOutcome::Listed, 3, false, 3, 3, 3},
+        {"连衣裙", "900000000999", SearchOutcome::NotListed, 3, true, 3},
+        {"独一无二", "920000000001", SearchOutcome::NotListed, 1, true, 1},
         // Its ID stands on the page only inside 541234567890.
-        {"子串", "41234567890", SearchOutcome::NotListed, 1, true},
-        {"子串", "541234567890", SearchOutcome::Listed, 1, false, 1, 1},
+        {"子串", "41234567890", SearchOutcome::NotListed, 1, true, 1},
+        {"子串", "541234567890", SearchOutcome::Listed, 1, false, 1, 1, 1},
         // The second page fails: no evidence, whatever page 1 said.
-        {"坏款", "940000000099", SearchOutcome::Failed, 2, false},
-        {"无尽宝贝", "939999999999", SearchOutcome::Failed,
-         static_cast<std::size_t>(SearchScanner::kMaxPages), false},
+        {"坏款", "940000000099", SearchOutcome::Failed, 2, false, 1},
+        // The scan stops at the page cap, whether the site still offers a next page or not.
+        {"无尽宝贝", "939999999999", SearchOutcome::BeyondDepth, cap, false, 100},
+        {"深处", "950000004000", SearchOutcome::Listed, cap, false, 100, 100, 40},
+        {"深处", "950000004001", SearchOutcome::BeyondDepth, cap, false, 100},
         // Pages that are no search answer prove nothing, even without the ID on them.
         {"验证", "960000000001", SearchOutcome::NotAnswer, 1, false},
         {"繁忙", "960000000002", SearchOutcome::NotAnswer, 1, false},
@@ -124,6 +132,7 @@ TEST(SearchScanner, OutcomesAndRequestCounts) {
         EXPECT_STREQ(Name(result.outcome), Name(c.outcome)) << c.name << " " << c.id;
         EXPECT_EQ(result.page, c.page) << c.name << " " << c.id;
         EXPECT_EQ(result.position, c.position) << c.name << " " << c.id;
+        EXPECT_EQ(result.searchedPages, c.searched) << c.name << " " << c.id;
         EXPECT_EQ(scanner.IsItemMissing(Utf8ToGbk(c.name), c.id),
                   c.outcome == SearchOutcome::NotListed);
         const auto log = sim.Log();

@@ -2,6 +2,7 @@
 sorvane_add_test(NAME check_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CheckRunTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoShopTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MissDiagnosisTest.cpp
   LIBS sorvane_core PkgConfig::HTTPLIB)
 sorvane_add_test(NAME check_scan_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SearchScannerTest.cpp

@@ -368,3 +368,89 @@ TEST(SearchPageTest, DecodesTheQueryAndMatchesWholeCharactersOfUnshieldedTitles)
         EXPECT_EQ(r.body.find(NextPage()), std::string::npos) << c.what;
     }
 }
+
+TEST(ItemStatusTest, ItemsOffTheShelfOrDeletedLeaveTheListAndTheSearchButKeepTheirPages) {
+    const std::string catalog = R"({
+      "sellers": [{"name": "张三小店", "password": "pw", "items": [
+        {"id": 3000001, "title": "状态 在售"},
+        {"id": 3000002, "title": "状态 下架", "status": "delisted"},
+        {"id": 3000003, "title": "状态 删除", "status": "removed"},
+        {"id": 3000004, "title": "状态 旧名", "new_title": "状态 新名"},
+        {"id": 3000005, "title": "状态 在售二", "status": "on_sale"}
+      ]}]})";
+    const std::string delisted = Utf8ToGbk("此宝贝已下架");
+    const std::string gone = Utf8ToGbk("您查看的宝贝不存在");
+    for (const char* removedPage : {"", "404", "200"}) {
+        TempDir dir;
+        std::string json = catalog;
+        if (*removedPage != '\0')
+            json.insert(1, std::string("\"removed_page\": \"") + removedPage + "\", ");
+        MarketSimProcess sim(CatalogArgs(dir, json));
+        ASSERT_TRUE(sim.ok()) << removedPage;
+        const std::string jar = dir.path() + "jar.txt";
+        ASSERT_EQ(Login(sim, LoginForm(Utf8ToGbk("张三小店"), "pw"), jar).status, 200);
+
+        // The list holds what is on sale, under the title it gave when downloaded.
+        const SimResponse list = ListPage(sim, jar);
+        EXPECT_NE(list.body.find(Utf8ToGbk("共有3条记录")), std::string::npos);
+        const std::vector<std::string> anchors = AnchorLines(list.body);
+        ASSERT_EQ(anchors.size(), 3u);
+        EXPECT_NE(anchors[0].find("=3000001\""), std::string::npos);
+        EXPECT_NE(anchors[1].find(Utf8ToGbk("状态 旧名")), std::string::npos);
+        EXPECT_NE(anchors[2].find("=3000005\""), std::string::npos);
+
+        // The search knows only what is on sale, by its title of now.
+        const SimResponse search = Search(sim, "q=" + Escape(Utf8ToGbk("状态")));
+        EXPECT_EQ(Occurrences(search.body, "item.htm?id="), 3u);
+        for (const char* id : {"3000002", "3000003"})
+            EXPECT_EQ(search.body.find(id), std::string::npos) << id;
+        EXPECT_NE(search.body.find(Utf8ToGbk("状态 新名")), std::string::npos);
+        EXPECT_NE(Search(sim, "q=" + Escape(Utf8ToGbk("旧名"))).body.find(
+                      Utf8ToGbk("没有找到相关的宝贝")),
+                  std::string::npos);
+
+        const auto page = [&](const char* id) {
+            return Fetch(sim, {.host = "item.market.test",
+                               .pathAndQuery = std::string("/item.htm?id=") + id});
+        };
+        const SimResponse onSale = page("3000001");
+        EXPECT_EQ(onSale.status, 200);
+        EXPECT_EQ(onSale.body.find(delisted), std::string::npos);
+        const SimResponse off = page("3000002");
+        EXPECT_EQ(off.status, 200);
+        EXPECT_NE(off.body.find(delisted), std::string::npos);
+        EXPECT_NE(off.body.find(Utf8ToGbk("状态 下架")), std::string::npos);
+        const SimResponse removed = page("3000003");
+        if (std::string(removedPage) == "200") {
+            EXPECT_EQ(removed.status, 200);
+            EXPECT_NE(removed.body.find(gone), std::string::npos);
+            EXPECT_EQ(removed.body.find("3000003"), std::string::npos);
+        } else {
+            EXPECT_EQ(removed.status, 404) << removedPage;
+        }
+        const SimResponse renamed = page("3000004");
+        EXPECT_NE(renamed.body.find(Utf8ToGbk("状态 新名")), std::string::npos);
+        EXPECT_EQ(renamed.body.find(Utf8ToGbk("状态 旧名")), std::string::npos);
+    }
+}
+
+TEST(SearchPageTest, ShowsNoMoreThanAHundredPages) {
+    // 4,050 results: pages 1 to 100 hold 4,000 of them, the last 50 are out of reach.
+    std::string filler;
+    for (int i = 1; i <= 4050; ++i)
+        filler += (i > 1 ? "," : "") + std::string(R"({"id": ")") +
+                  std::to_string(800000000000 + i) + R"(", "title": "深处"})";
+    TempDir dir;
+    MarketSimProcess sim(CatalogArgs(dir, R"({"filler": [)" + filler + "]}"));
+    ASSERT_TRUE(sim.ok());
+    const std::string q = "q=" + Escape(Utf8ToGbk("深处"));
+    const SimResponse ninetyNine = Search(sim, q + "&s=3920");
+    const SimResponse hundred = Search(sim, q + "&s=3960");
+    const SimResponse beyond = Search(sim, q + "&s=4000");
+    EXPECT_NE(ninetyNine.body.find(NextPage()), std::string::npos);
+    EXPECT_EQ(Occurrences(hundred.body, "item.htm?id="), 40u);
+    EXPECT_NE(hundred.body.find("id=800000004000\""), std::string::npos);
+    EXPECT_EQ(hundred.body.find(NextPage()), std::string::npos);
+    EXPECT_EQ(Occurrences(beyond.body, "item.htm?id="), 0u);
+    EXPECT_NE(beyond.body.find(Utf8ToGbk("没有找到相关的宝贝")), std::string::npos);
+}

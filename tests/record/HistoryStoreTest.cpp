@@ -96,8 +96,9 @@ TEST_F(HistoryStoreTest, ANewFileHoldsEveryVerdictAsItsLayoutSays) {
         EXPECT_TRUE(store.RecordVerdict(
             run, Row("520184730008", G("隐藏"), Verdict::Shielded, 0, 0, "/ev/8.html")));
         RowRecord failed = Row("520184730009", G("失败"), Verdict::Failed);
-        failed.reason = "timeout";
+        failed.reason = G("连接超时");
         EXPECT_TRUE(store.RecordVerdict(run, failed));
+        EXPECT_EQ(store.ItemHistory(account, "520184730009").at(0).reason, G("连接超时"));
         EXPECT_TRUE(
             store.RecordVerdict(run, Row("520184730010", G("重名"), Verdict::Duplicate, 1)));
         EXPECT_FALSE(store.RecordVerdict(run, Row("520184730011", G("空"), Verdict::None)));
@@ -122,7 +123,7 @@ TEST_F(HistoryStoreTest, ANewFileHoldsEveryVerdictAsItsLayoutSays) {
     const std::vector<std::string> rows = {
         "520184730001|春季新款 连衣裙, \"限量\"|normal|2|5|NULL|NULL|45|2",
         "520184730008|隐藏|shielded|NULL|NULL|/ev/8.html|NULL|NULL|NULL",
-        "520184730009|失败|failed|NULL|NULL|NULL|timeout|NULL|NULL",
+        "520184730009|失败|failed|NULL|NULL|NULL|连接超时|NULL|NULL",
         "520184730010|重名|duplicate|1|NULL|NULL|NULL|NULL|NULL",
     };
     const char* columns = "item_id, title, verdict, page, position, evidence, reason, rank, "

@@ -124,15 +124,27 @@ bool ReadItem(const json& j, const std::string& where, int seller, Item& item, s
         return false;
     }
     FieldReader r(j, where, error);
-    bool hasTitle = false;
+    bool hasTitle = false, hasNewTitle = false;
+    std::string status;
     item.seller = seller;
     if (!r.Id("id", item.id) || !r.Gbk("title", item.title, &hasTitle) ||
+        !r.Gbk("new_title", item.newTitle, &hasNewTitle) || !r.Text("status", status) ||
         !r.Flag("shielded", item.shielded) || !r.Flag("raw_title_attr", item.rawTitleAttr) ||
         !r.Flag("blank_list_id", item.blankListId) ||
         !r.Integer("rank", item.rank, -1000000000LL, 1000000000LL)) {
         return false;
     }
     if (!hasTitle) return r.Fail("title", "is missing");
+    if (hasNewTitle && item.newTitle.empty()) return r.Fail("new_title", "must not be empty");
+    if (status.empty() || status == "on_sale") {
+        item.status = ItemStatus::OnSale;
+    } else if (status == "delisted") {
+        item.status = ItemStatus::Delisted;
+    } else if (status == "removed") {
+        item.status = ItemStatus::Removed;
+    } else {
+        return r.Fail("status", "must be one of on_sale, delisted, removed");
+    }
     return true;
 }
 
@@ -250,6 +262,15 @@ bool Catalog::FromJson(const json& input, Catalog& out, std::string& error) {
         !r.Flag("endless_list_pages", c.endlessListPages_)) {
         return false;
     }
+    if (const auto p = j.find("removed_page"); p != j.end()) {
+        if (*p == "404" || *p == 404) {
+            c.removedPage404_ = true;
+        } else if (*p == "200" || *p == 200) {
+            c.removedPage404_ = false;
+        } else {
+            return r.Fail("removed_page", "must be \"404\" or \"200\"");
+        }
+    }
     if (const auto e = j.find("escape_link_text"); e != j.end()) {
         if (e->is_boolean()) {
             c.linkTextEscape_ = e->get<bool>() ? LinkTextEscape::Named : LinkTextEscape::Raw;
@@ -300,6 +321,7 @@ bool Catalog::FromJson(const json& input, Catalog& out, std::string& error) {
                                   static_cast<int>(s), item, error)) {
                         return false;
                     }
+                    if (item.status == ItemStatus::OnSale) seller.onSale.push_back(c.items_.size());
                     c.items_.push_back(std::move(item));
                 }
             } else if (!error.empty()) {
@@ -357,11 +379,14 @@ void Catalog::BuildSearchOrder() {
     std::size_t sellerItems = 0;
     for (const Seller& s : sellers_) sellerItems += s.itemCount;
     searchOrder_.clear();
+    const auto searchable = [this](std::size_t i) {
+        return !items_[i].shielded && items_[i].status == ItemStatus::OnSale;
+    };
     for (std::size_t i = sellerItems; i < items_.size(); ++i) {
-        if (!items_[i].shielded) searchOrder_.push_back(i);
+        if (searchable(i)) searchOrder_.push_back(i);
     }
     for (std::size_t i = 0; i < sellerItems; ++i) {
-        if (!items_[i].shielded) searchOrder_.push_back(i);
+        if (searchable(i)) searchOrder_.push_back(i);
     }
     std::stable_sort(searchOrder_.begin(), searchOrder_.end(),
                      [&](std::size_t a, std::size_t b) { return items_[a].rank < items_[b].rank; });
@@ -415,7 +440,7 @@ std::vector<std::size_t> Catalog::Search(std::string_view query) const {
     for (const std::size_t i : searchOrder_) {
         // A plain byte search rejects most titles cheaply; only a hit needs the
         // character-aligned check.
-        const std::string& title = items_[i].title;
+        const std::string& title = items_[i].CurrentTitle();
         if (title.find(query) != std::string::npos && gbk::Contains(title, query)) {
             hits.push_back(i);
         }

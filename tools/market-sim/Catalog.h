@@ -14,14 +14,22 @@
 
 namespace sorvane::sim {
 
+// Whether an item is still offered: only items on sale stand on list pages and in the search.
+enum class ItemStatus { OnSale, Delisted, Removed };
+
 struct Item {
     std::string id;
-    std::string title;          // GBK
+    std::string title;          // GBK: what the seller's list pages give
+    std::string newTitle;       // GBK: the title it carries now, when the seller changed it
+    ItemStatus status = ItemStatus::OnSale;
     bool shielded = false;      // on sale, but the search never lists it
     bool rawTitleAttr = false;  // list page: title attribute not HTML-escaped
     bool blankListId = false;   // list page: the anchor's item_num_id= has no number
     long long rank = 0;         // search order: lower first, ties keep file order
     int seller = -1;            // index into sellers(), -1 for filler
+
+    // The title its own page and the search show.
+    const std::string& CurrentTitle() const { return newTitle.empty() ? title : newTitle; }
 };
 
 struct Seller {
@@ -29,6 +37,7 @@ struct Seller {
     std::string password;  // GBK
     std::size_t firstItem = 0;
     std::size_t itemCount = 0;
+    std::vector<std::size_t> onSale;  // indices into items() of those on sale, in file order
 };
 
 enum class LineEnds { Keep, Lf, CrLf, StrayCr };
@@ -72,6 +81,9 @@ struct Hosts {
 
 class Catalog {
 public:
+    // The search shows no more than this many result pages, however many results there are.
+    static constexpr std::size_t kSearchPageCap = 100;
+
     // The built-in demo marketplace.
     static bool Demo(Catalog& out, std::string& error);
     static bool FromFile(const std::string& path, Catalog& out, std::string& error);
@@ -84,6 +96,8 @@ public:
     LinkTextEscape linkTextEscape() const { return linkTextEscape_; }
     // Pages past a seller's last list page repeat the last one.
     bool endlessListPages() const { return endlessListPages_; }
+    // A removed item's page: a 404, or (false) a 200 page saying that the item does not exist.
+    bool removedPage404() const { return removedPage404_; }
 
     const std::vector<Seller>& sellers() const { return sellers_; }
     const std::vector<Item>& items() const { return items_; }
@@ -98,7 +112,7 @@ public:
     bool Shield(const std::vector<std::string>& ids, std::string& error);
     // The item with this ID (any seller or filler), or nullptr.
     const Item* FindItem(std::string_view id) const;
-    // Unshielded items whose title holds `query` (GBK, character-aligned), in search order.
+    // Unshielded items on sale whose current title holds `query` (GBK, character-aligned), in search order.
     std::vector<std::size_t> Search(std::string_view query) const;
     // The first fault for this request, or nullptr. `query` is the raw query string;
     // a fault's query text matches it raw or %XX-decoded.
@@ -114,6 +128,7 @@ private:
     bool loginRedirect_ = false;
     LinkTextEscape linkTextEscape_ = LinkTextEscape::Raw;
     bool endlessListPages_ = false;
+    bool removedPage404_ = true;
     std::vector<Seller> sellers_;
     std::vector<Item> items_;
     std::vector<std::size_t> searchOrder_;

@@ -24,6 +24,8 @@ struct Texts {
     std::string totalSuffix = Utf8ToGbk("条记录");
     std::string itemTitle = Utf8ToGbk("宝贝详情");
     std::string itemId = Utf8ToGbk("宝贝编号：");
+    std::string itemDelisted = Utf8ToGbk("此宝贝已下架");
+    std::string itemRemoved = Utf8ToGbk("您查看的宝贝不存在");
     std::string searchTitle = Utf8ToGbk("搜索结果");
     std::string noResults = Utf8ToGbk("没有找到相关的宝贝");
     std::string nextPage = Utf8ToGbk("下一页");
@@ -201,29 +203,31 @@ Reply SitePages::OnSaleList(const SimRequest& req) const {
         return r;
     }
     const Seller& seller = catalog_.sellers()[static_cast<std::size_t>(sellerIndex)];
+    // Items taken off the shelf or deleted are neither listed nor counted.
+    const std::size_t count = seller.onSale.size();
     const std::size_t size = static_cast<std::size_t>(catalog_.listPageSize());
     long long page = QueryNumber(req.query, "page", 1);
     if (page < 1) page = 1;
-    if (catalog_.endlessListPages() && seller.itemCount > 0) {
+    if (catalog_.endlessListPages() && count > 0) {
         // A site that always offers one more page: past the end, the last page again.
-        const auto lastPage = static_cast<long long>((seller.itemCount + size - 1) / size);
+        const auto lastPage = static_cast<long long>((count + size - 1) / size);
         page = std::min(page, lastPage);
     }
     // Pages past the end list nothing; guard the multiplication against absurd numbers.
     const std::size_t first =
-        static_cast<unsigned long long>(page - 1) >= seller.itemCount
-            ? seller.itemCount
-            : std::min(seller.itemCount, static_cast<std::size_t>(page - 1) * size);
-    const std::size_t last = std::min(seller.itemCount, first + size);
+        static_cast<unsigned long long>(page - 1) >= count
+            ? count
+            : std::min(count, static_cast<std::size_t>(page - 1) * size);
+    const std::size_t last = std::min(count, first + size);
 
     const std::string& itemHost = catalog_.hosts().item;
     std::string body = Head(T().onSaleTitle);
-    body += "<div class=\"summary\">" + T().totalPrefix + std::to_string(seller.itemCount) +
+    body += "<div class=\"summary\">" + T().totalPrefix + std::to_string(count) +
             T().totalSuffix + "</div>\r\n";
     body.reserve(body.size() + (last - first) * 256);
     const LinkTextEscape escape = catalog_.linkTextEscape();
     for (std::size_t i = first; i < last; ++i) {
-        const Item& item = catalog_.items()[seller.firstItem + i];
+        const Item& item = catalog_.items()[seller.onSale[i]];
         std::string attr, text;
         switch (escape) {
             case LinkTextEscape::Raw:
@@ -257,8 +261,15 @@ Reply SitePages::ItemPage(const std::string& id) const {
     const Item* item = catalog_.FindItem(id);
     if (item == nullptr) return NotFound();
     Reply r;
-    r.body = Head(HtmlEscape(item->title)) + "<h1>" + HtmlEscape(item->title) + "</h1>\r\n<p>" +
-             T().itemId + item->id + "</p>\r\n" + kTail;
+    if (item->status == ItemStatus::Removed) {
+        if (catalog_.removedPage404()) return NotFound();
+        r.body = Head(T().itemTitle) + "<p>" + T().itemRemoved + "</p>\r\n" + kTail;
+        return r;
+    }
+    const std::string title = HtmlEscape(item->CurrentTitle());
+    r.body = Head(title) + "<h1>" + title + "</h1>\r\n";
+    if (item->status == ItemStatus::Delisted) r.body += "<p>" + T().itemDelisted + "</p>\r\n";
+    r.body += "<p>" + T().itemId + item->id + "</p>\r\n" + kTail;
     return r;
 }
 
@@ -289,8 +300,10 @@ Reply SitePages::SearchPage(const SimRequest& req, bool endlessNextPage) const {
 
     const std::vector<std::size_t> hits = catalog_.Search(q);
     const std::size_t size = static_cast<std::size_t>(catalog_.searchPageSize());
-    const std::size_t from = std::min(hits.size(), static_cast<std::size_t>(offset));
-    const std::size_t to = std::min(hits.size(), from + size);
+    // Results past the last page that the site shows are out of reach, as on a real site.
+    const std::size_t shown = std::min(hits.size(), Catalog::kSearchPageCap * size);
+    const std::size_t from = std::min(shown, static_cast<std::size_t>(offset));
+    const std::size_t to = std::min(shown, from + size);
 
     std::string body = Head(T().searchTitle);
     body.reserve(body.size() + (to - from) * 200);
@@ -299,9 +312,9 @@ Reply SitePages::SearchPage(const SimRequest& req, bool endlessNextPage) const {
     for (std::size_t i = from; i < to; ++i) {
         const Item& item = catalog_.items()[hits[i]];
         body += "<div class=\"item\"><a href=\"http://" + itemHost + "/item.htm?id=" + item.id +
-                "\" target=\"_blank\">" + HtmlEscape(item.title) + "</a></div>\r\n";
+                "\" target=\"_blank\">" + HtmlEscape(item.CurrentTitle()) + "</a></div>\r\n";
     }
-    if (endlessNextPage || to < hits.size()) {
+    if (endlessNextPage || to < shown) {
         body += "<a class=\"next\" href=\"/search?q=" + PercentEncode(q) +
                 "&amp;s=" + std::to_string(static_cast<unsigned long long>(offset) + size) + "\">" +
                 T().nextPage + "</a>\r\n";
