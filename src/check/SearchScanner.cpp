@@ -9,6 +9,7 @@
 #include "common/Gbk.h"
 #include "net/HttpUrl.h"
 #include "net/PageFetcher.h"
+#include "net/VerificationPage.h"
 #include "net/WireUrl.h"
 
 namespace sorvane {
@@ -89,16 +90,26 @@ SearchResult SearchScanner::Scan(const std::string& name, const std::string& id)
         if (!arrived) {
             if (fetcher.Stopped()) {
                 result.outcome = SearchOutcome::Stopped;
-            } else {
+            } else if (!OnSearchHost(fetcher.LastUrl())) {
                 // A redirect to another host that then failed is still a refusal, not a
                 // network fault of ours.
-                result.outcome = OnSearchHost(fetcher.LastUrl()) ? SearchOutcome::Failed
-                                                                 : SearchOutcome::NotAnswer;
+                result.outcome = SearchOutcome::NotAnswer;
+                result.failure = SearchFailure::Redirected;
+            } else {
+                result.outcome = SearchOutcome::Failed;
+                result.status = fetcher.StatusCode();
+                result.failure = fetcher.TooLarge()              ? SearchFailure::TooLarge
+                                 : result.status == 0xFFFFFFFFu  ? SearchFailure::NoConnection
+                                 : result.status / 100 == 2      ? SearchFailure::BrokeOff
+                                                                 : SearchFailure::ServerError;
             }
             return result;
         }
         if (!OnSearchHost(fetcher.LastUrl()) || !IsSearchAnswer(page)) {
             result.outcome = SearchOutcome::NotAnswer;
+            result.failure = !OnSearchHost(fetcher.LastUrl()) ? SearchFailure::Redirected
+                             : IsVerificationPage(page)       ? SearchFailure::Verification
+                                                              : SearchFailure::NotSearchPage;
             return result;
         }
         result.searchedPages = pageNumber;

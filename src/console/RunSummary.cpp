@@ -106,6 +106,7 @@ std::string VerdictJsonLine(const std::string& gbkAccount, const RowRecord& reco
         {"position", found && record.position > 0 ? Json(record.position) : Json(nullptr)},
         {"checked_at", record.checkedAt},
         {"evidence", record.evidence.empty() ? Json(nullptr) : Json(record.evidence)},
+        {"reason", record.reason.empty() ? Json(nullptr) : Json(GbkToUtf8(record.reason))},
     };
     return Dump(line);
 }

@@ -33,6 +33,34 @@ std::string TextLoginServerError(const std::string& name) {
     static const std::string b = Utf8ToGbk("失败，服务器出错，请稍后再试！");
     return a + name + b;
 }
+std::string TextLoginVerification(const std::string& name) {
+    static const std::string a = Utf8ToGbk("登陆用户");
+    static const std::string b =
+        Utf8ToGbk("失败，网站要求安全验证，请先在浏览器中登录一次，稍后再试！");
+    return a + name + b;
+}
+std::string TextLoginTooLarge(const std::string& name) {
+    static const std::string a = Utf8ToGbk("登陆用户");
+    static const std::string b = Utf8ToGbk("失败，服务器返回的页面过大，请稍后再试！");
+    return a + name + b;
+}
+std::string TextLoginFailed(LoginOutcome outcome, const std::string& name) {
+    switch (outcome) {
+        case LoginOutcome::Refused:
+            return TextLoginRefused(name);
+        case LoginOutcome::Verification:
+            return TextLoginVerification(name);
+        case LoginOutcome::ServerError:
+            return TextLoginServerError(name);
+        case LoginOutcome::TooLarge:
+            return TextLoginTooLarge(name);
+        case LoginOutcome::SignedIn:
+        case LoginOutcome::Unreachable:
+        case LoginOutcome::Stopped:
+            break;
+    }
+    return TextLoginUnreachable(name);
+}
 std::string TextLoginSucceeded(const std::string& name) {
     static const std::string a = Utf8ToGbk("登陆用户");
     static const std::string b = Utf8ToGbk("成功！");

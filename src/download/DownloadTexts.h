@@ -4,12 +4,18 @@
 
 #include <string>
 
+#include "net/LoginSeller.h"
+
 namespace sorvane {
 
 std::string TextPreparingLogin(const std::string& name);
 std::string TextLoginRefused(const std::string& name);
 std::string TextLoginUnreachable(const std::string& name);
 std::string TextLoginServerError(const std::string& name);
+std::string TextLoginVerification(const std::string& name);
+std::string TextLoginTooLarge(const std::string& name);
+// The text of a failed login, by its cause.
+std::string TextLoginFailed(LoginOutcome outcome, const std::string& name);
 std::string TextLoginSucceeded(const std::string& name);
 std::string TextPageProgress(int page);
 std::string TextPageFailed(int page);

@@ -102,9 +102,7 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
     AddTime(&DownloadTimings::login, timings, since);
     if (login == LoginOutcome::Stopped) return end(DownloadOutcome::Cancelled);
     if (login != LoginOutcome::SignedIn) {
-        const std::string text = login == LoginOutcome::Refused       ? TextLoginRefused(name)
-                                 : login == LoginOutcome::ServerError ? TextLoginServerError(name)
-                                                                      : TextLoginUnreachable(name);
+        const std::string text = TextLoginFailed(login, name);
         // Told in a box that stays until it is read, as well as in the progress window.
         front.Status(text);
         front.Message(text);

@@ -5,6 +5,7 @@
 #include "common/Config.h"
 #include "common/Gbk.h"
 #include "net/PageFetcher.h"
+#include "net/VerificationPage.h"
 
 namespace sorvane {
 namespace {
@@ -47,21 +48,30 @@ std::string BuildLoginForm(std::string_view name, std::string_view password) {
     return form;
 }
 
+LoginOutcome ReadLoginAnswer(std::string_view reply) {
+    static const std::string kAccountManagement = Utf8ToGbk("账号管理");
+    if (gbk::Contains(reply, kAccountManagement)) return LoginOutcome::SignedIn;
+    // A seller asked to prove being human must not go and change a good password.
+    if (IsVerificationPage(reply)) return LoginOutcome::Verification;
+    return LoginOutcome::Refused;
+}
+
 LoginOutcome SignInSeller(const std::string& name, const std::string& password,
                           const FetchTimeouts& timeouts, const std::atomic<bool>* running) {
-    static const std::string kAccountManagement = Utf8ToGbk("账号管理");
     std::string reply;
     PageFetcher fetcher(timeouts, running);
     const bool sent = fetcher.PostForm(config::kLoginHost, "/member/login.jhtml",
                                        BuildLoginForm(name, password), reply);
     // The text decides a success whatever else went wrong; a failure is told by its cause,
     // so that a seller whose server is down is not sent to check the account.
-    if (gbk::Contains(reply, kAccountManagement)) return LoginOutcome::SignedIn;
+    const LoginOutcome answer = ReadLoginAnswer(reply);
+    if (answer == LoginOutcome::SignedIn) return answer;
     if (fetcher.Stopped()) return LoginOutcome::Stopped;
+    if (fetcher.TooLarge()) return LoginOutcome::TooLarge;
     const std::uint32_t status = fetcher.StatusCode();
     if (status == 0xFFFFFFFFu) return LoginOutcome::Unreachable;
     if (status < 200 || status > 300) return LoginOutcome::ServerError;
-    return sent ? LoginOutcome::Refused : LoginOutcome::Unreachable;
+    return sent ? answer : LoginOutcome::Unreachable;
 }
 
 }  // namespace sorvane

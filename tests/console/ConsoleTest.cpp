@@ -253,8 +253,17 @@ TEST(ConsoleTest, AFailedRunRunsTheAlertAndAFailingAlertIsStatusTwo) {
     const std::string alert = folder.Dir() + "alert.json";
     const ConsoleRun told =
         RunConsole(folder.Dir(), {"--account", "shop01", "--profile-dir", folder.ProfileDir(),
-                                  "--alert-command", "cat > '" + alert + "'"});
+                                  "--alert-command", "cat > '" + alert + "'", "--json"});
     EXPECT_EQ(told.status, 2) << told.err;
+    // Every failed row says why.
+    ASSERT_FALSE(Lines(told.out).empty());
+    for (const std::string& line : Lines(told.out)) {
+        const json v = json::parse(line, nullptr, false);
+        ASSERT_TRUE(v.is_object()) << line;
+        EXPECT_EQ(v.at("reason"), "搜索网站出错（HTTP 503）") << line;
+    }
+    EXPECT_EQ(HistoryValue(folder.History(), "SELECT DISTINCT reason FROM verdicts"),
+              "搜索网站出错（HTTP 503）");
     const json sent = json::parse(test::ReadFile(alert), nullptr, false);
     ASSERT_TRUE(sent.is_object()) << told.err;
     EXPECT_TRUE(sent.at("dropped").empty());
@@ -285,6 +294,7 @@ TEST(ConsoleTest, OnlyFailedRechecksTheRowsWhoseLastSearchFailed) {
             folder.Dir(), {"--account", "shop01", "--profile-dir", folder.ProfileDir(), "--json"});
         EXPECT_EQ(first.status, 2) << first.err;
         EXPECT_NE(first.out.find(R"("item_id":"8810003","page":null,"position":null,)"
+                                 R"("reason":"搜索网站出错（HTTP 500）",)"
                                  R"("title":"Gamma Cup","verdict":"failed")"),
                   std::string::npos)
             << first.out;

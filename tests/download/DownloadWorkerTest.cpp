@@ -136,6 +136,15 @@ TEST_F(DownloadWorkerTest, LoginFailuresAreToldByTheirCause) {
            {"stall_after_bytes", 0}}},
          "secret",
          G("失败，无法连接到服务器，请检查网络后重试！")},
+        // A good password behind a slider: the seller must not go and change it.
+        {"verification page",
+         {{{"host", "login.market.test"}, {"path", "/member/login.jhtml"}, {"captcha", true}}},
+         "secret",
+         G("失败，网站要求安全验证，请先在浏览器中登录一次，稍后再试！")},
+        {"answer past the size cap",
+         {{{"host", "login.market.test"}, {"path", "/member/login.jhtml"}, {"body_megabytes", 65}}},
+         "secret",
+         G("失败，服务器返回的页面过大，请稍后再试！")},
     };
     options_.timeouts.receiveIdleMs = 1000;
     for (const Case& c : cases) {
