@@ -14,6 +14,9 @@
 #include "common/AppPaths.h"
 #include "common/CodePageConverter.h"
 #include "common/ProgramDir.h"
+#include "common/Settings.h"
+#include "common/SettingsTexts.h"
+#include "record/HistoryStore.h"
 
 namespace sorvane {
 
@@ -79,6 +82,11 @@ bool CSorvaneApp::InitInstance() {
         if (paths.dataDir.empty()) paths.dataDir = kNowhere;
     }
 
+    Settings settings;
+    if (!settings.Load(paths.SettingsPath()))
+        UiHooks::ShowMessage(nullptr, settings.Error() + TextSettingsDefaultsUsed());
+    UseSettings(settings);
+
     CSorvaneDlg dlg(paths.dataDir, paths.resourceDir);
     if (quitAfterStart) QTimer::singleShot(0, &dlg, &QDialog::accept);
     dlg.exec();
@@ -86,6 +94,8 @@ bool CSorvaneApp::InitInstance() {
     // The program lives exactly as long as the main window. A download or check worker may
     // still hold the window: end the process here, before the window or any static object
     // is destroyed under it. Every save is atomic, so no file is left torn.
+    // The history's last verdicts wait in memory for their commit: write them first.
+    HistoryStore::FlushAll();
     std::fflush(nullptr);
     std::_Exit(0);
 }

@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Sorvane"));
     QApplication::setApplicationVersion(QString::fromLatin1(sorvane::config::kVersion));
     // Lets the desktop match the window to the installed entry and its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("test.sorvane.Sorvane"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.sorvane.Sorvane"));
     // Ends the process when the main window closes.
     sorvane::CSorvaneApp theApp;
     theApp.InitInstance();

@@ -38,6 +38,10 @@ CheckRun::CheckRun(std::vector<ItemRecord> items, std::vector<int> rows,
 bool CheckRun::Start(const WorkerLauncher& launch) {
     auto self = shared_from_this();
     if (m_options.history) {
+        std::unordered_map<std::string, int> previous;
+        for (const auto& [id, ranks] : m_options.history->Ranks(m_options.account))
+            previous.emplace(id, ranks.Newest());
+        m_trend = RankTrend(std::move(previous), m_options.demotionThreshold);
         m_historyRun = m_options.history->BeginRun(m_options.account);
         // Told by the first worker: the caller of Start may be the thread the front serves.
         if (m_historyRun == 0) HistoryFailed();
@@ -178,6 +182,7 @@ RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner, const MissDiagnosi
             record.verdict = Verdict::None;
             break;
     }
+    m_trend.Apply(record);
     record.checkedAt = UtcNowIso8601();
     return record;
 }
@@ -205,7 +210,8 @@ void CheckRun::Work() {
             break;
         }
         const RowRecord record = CheckRow(row, scanner, diagnosis);
-        // On file before anyone hears of it: a front that is killed then loses nothing.
+        // Given to the history before anyone hears of it: it is on file within half a second,
+        // and a front that asks the history sees it at once.
         Record(record);
         m_front->RowChecked(record);
     }

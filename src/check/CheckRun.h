@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "check/CheckFront.h"
+#include "check/RankTrend.h"
 #include "net/FetchTimeouts.h"
 #include "profile/ProfileRecords.h"
 
@@ -39,6 +40,9 @@ struct CheckOptions {
     // Where every verdict is kept as it comes; null: nowhere.
     std::shared_ptr<HistoryStore> history;
     std::string account;  // GBK: the account whose items these are
+    // Places a found item may fall since its previous rank in the history before it counts
+    // as demoted.
+    int demotionThreshold = RankTrend::kDefaultDemotionThreshold;
 };
 
 // Runs one worker on a thread of its own; false when no thread could be created.
@@ -88,6 +92,7 @@ private:
     std::unordered_map<std::string, int> m_nameCounts;
     std::shared_ptr<CheckFront> m_front;
     CheckOptions m_options;
+    RankTrend m_trend;  // set before the workers start, only read by them
 
     std::atomic<bool> m_checking{true};
     std::atomic<bool> m_stoppedEarly{false};

@@ -45,14 +45,15 @@ std::string PasswdHome() {
     return found->pw_dir;
 }
 
-// $XDG_DATA_HOME, or ~/.local/share; only an absolute path counts, as the XDG rules say.
-std::string DataHome() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
+// $XDG_DATA_HOME (or $XDG_CONFIG_HOME), else ~/.local/share (~/.config); only an absolute
+// path counts, as the XDG rules say.
+std::string XdgHome(const char* variable, const char* underHome) {
+    const char* xdg = std::getenv(variable);
     if (xdg != nullptr && xdg[0] == '/') return WithSlash(xdg);
     const char* home = std::getenv("HOME");
     std::string homeDir = home != nullptr && home[0] == '/' ? std::string(home) : PasswdHome();
     if (homeDir.empty() || homeDir[0] != '/') return {};
-    return WithSlash(homeDir) + ".local/share/";
+    return WithSlash(homeDir) + underHome;
 }
 
 bool Fail(DataDirError& error, DataDirError::Kind kind, std::string path, std::string reason) {
@@ -121,12 +122,15 @@ AppPaths ResolveAppPaths(const std::string& programDir) {
     if (IsWritableFolder(programDir + "profile")) {
         paths.dataDir = programDir;
         paths.resourceDir = programDir;
+        paths.configDir = programDir;
         paths.portable = true;
         return paths;
     }
     paths.portable = false;
-    const std::string home = DataHome();
+    const std::string home = XdgHome("XDG_DATA_HOME", ".local/share/");
     paths.dataDir = home.empty() ? std::string() : home + "sorvane/";
+    const std::string config = XdgHome("XDG_CONFIG_HOME", ".config/");
+    paths.configDir = config.empty() ? std::string() : config + "sorvane/";
     // Said without the "bin/.." detour: this path appears in messages. The program
     // directory comes from /proc/self/exe, free of links, so the lexical form is the real one.
     paths.resourceDir =

@@ -15,8 +15,11 @@ namespace sorvane {
 struct AppPaths {
     std::string dataDir;      // holds profile/ (baobei.data, history, evidence) and the miss record
     std::string resourceDir;  // holds skin/, file/ and the empty profile template profile/
+    std::string configDir;    // holds settings.json: dataDir when portable, else
+                              // $XDG_CONFIG_HOME/sorvane/ (default ~/.config/sorvane/)
     bool portable = true;
 
+    std::string SettingsPath() const { return configDir + "settings.json"; }
     std::string ProfileDir() const { return dataDir + "profile/"; }
     std::string TemplatePath() const { return resourceDir + "profile/baobei.data"; }
 };

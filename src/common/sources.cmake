@@ -6,4 +6,7 @@ target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CodePageConverter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GbkTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgramDir.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingKeys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsTexts.cpp
 )

@@ -93,6 +93,8 @@ void AccountCheck::Check(const std::vector<ItemRecord>& items, const std::vector
     options.pause = m_context.pause;
     options.history = m_context.history;
     options.account = m_result.account;
+    if (m_context.options.demotionThreshold > 0)
+        options.demotionThreshold = m_context.options.demotionThreshold;
     const int count = rows.empty() ? static_cast<int>(items.size()) : static_cast<int>(rows.size());
     auto front = std::make_shared<ConsoleCheckFront>(m_context.out, m_result.account, count);
     auto run = CheckRun::Create(items, rows, front, options);
@@ -112,11 +114,13 @@ void AccountCheck::Check(const std::vector<ItemRecord>& items, const std::vector
     for (std::thread& worker : workers) worker.join();
     m_context.signals.OnInterrupt({});
 
-    const auto records = front->Records();
+    // Each result is held once: moved from the front into the rows.
+    auto records = front->TakeRecords();
+    m_result.rows.reserve(rows.empty() ? items.size() : rows.size());
     auto add = [&](int row) {
         const auto it = records.find(row);
         if (it != records.end()) {
-            m_result.rows.push_back(it->second);
+            m_result.rows.push_back(std::move(it->second));
             return;
         }
         RowRecord none;

@@ -25,8 +25,9 @@ public:
     void Message(const std::string& text) override;
     void RunEnded(RunOutcome outcome) override;
 
-    // Once the run has ended: the verdict of every row that got one, and how it ended.
-    std::map<int, RowRecord> Records();
+    // Once the run has ended: the verdict of every row that got one, handed over (the front
+    // keeps no copy), and how it ended.
+    std::map<int, RowRecord> TakeRecords();
     std::optional<RunOutcome> Outcome();
     // The run's messages (GBK), for the alert's failure text.
     std::string LastMessage();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "console/ConsoleOptions.h"
 
+#include <charconv>
 #include <functional>
 #include <map>
 
@@ -33,6 +34,13 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         {"--csv", [&](const std::string& v) { o.csvPath = v; }},
         {"--profile-dir", [&](const std::string& v) { o.profileDir = v; }},
         {"--alert-command", [&](const std::string& v) { o.alertCommand = v; }},
+        {"--demotion-threshold",
+         [&](const std::string& v) {
+             int n = 0;
+             const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+             // -1 for anything but a whole number of places from 1 on: refused below.
+             o.demotionThreshold = ec == std::errc() && end == v.data() + v.size() && n > 0 ? n : -1;
+         }},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -69,6 +77,10 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
             return false;
         }
         option->second(value);
+    }
+    if (o.demotionThreshold < 0) {
+        error = "选项 --demotion-threshold 的参数须为正整数（名次）";
+        return false;
     }
     if (o.help || o.version) return true;
     if (o.accounts.empty() && !o.allAccounts) {

@@ -16,6 +16,7 @@ struct ConsoleOptions {
     bool json = false;
     std::string profileDir;  // empty: where the window keeps it
     std::string alertCommand;
+    int demotionThreshold = 0;  // 0: not given (the settings' value holds)
     bool quiet = false;
     bool version = false;
     bool help = false;

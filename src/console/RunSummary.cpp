@@ -33,14 +33,30 @@ Json Changes(const std::vector<VerdictChange>& changes) {
     return list;
 }
 
+Json Demotions(const std::vector<VerdictChange>& demoted) {
+    Json list = Json::array();
+    for (const VerdictChange& c : demoted)
+        list.push_back({{"item_id", c.id},
+                        {"title", GbkToUtf8(c.title)},
+                        {"rank", c.rankNow},
+                        {"previous_rank", c.rankBefore}});
+    return list;
+}
+
+Json PositiveOrNull(int n) { return n > 0 ? Json(n) : Json(nullptr); }
+
 }  // namespace
 
 void CompareWithPrevious(AccountResult& result) {
     result.counts = {};
     result.dropped.clear();
     result.returned.clear();
+    result.demoted.clear();
     for (const RowRecord& row : result.rows) {
         ++result.counts[static_cast<std::size_t>(row.verdict)];
+        if (row.demoted)
+            result.demoted.push_back(
+                {row.item.id, row.item.name, row.verdict, row.verdict, row.rank, row.previousRank});
         const auto it = result.previous.find(row.item.id);
         if (it == result.previous.end()) continue;
         const VerdictChange change{row.item.id, row.item.name, row.verdict, it->second};
@@ -68,29 +84,37 @@ std::vector<std::string> SummaryLines(const AccountResult& r) {
                                                          {Verdict::BeyondDepth, "，前100页未找到 "}};
     for (const auto& [verdict, label] : explained)
         if (r.Count(verdict) > 0) counts += label + std::to_string(r.Count(verdict));
+    if (!r.demoted.empty()) counts += "，排名下降 " + std::to_string(r.demoted.size());
     if (r.Count(Verdict::None) > 0) counts += "，未检测 " + std::to_string(r.Count(Verdict::None));
     lines.push_back(counts + "。");
     for (const VerdictChange& c : r.dropped)
         lines.push_back("  掉出搜索：" + c.id + " " + Printable(GbkToUtf8(c.title)));
     for (const VerdictChange& c : r.returned)
         lines.push_back("  重新出现：" + c.id + " " + Printable(GbkToUtf8(c.title)));
+    for (const VerdictChange& c : r.demoted)
+        lines.push_back("  排名下降：" + c.id + " " + Printable(GbkToUtf8(c.title)) + "（第" +
+                        std::to_string(c.rankBefore) + "名 → 第" + std::to_string(c.rankNow) +
+                        "名）");
     if (!r.failure.empty()) lines.push_back("  失败：" + GbkToUtf8(r.failure));
     if (r.interrupted) lines.push_back("  检测已中断。");
     return lines;
 }
 
 int AccountExitStatus(const AccountResult& r) {
-    if (r.Count(Verdict::Shielded) > 0) return kExitShielded;
+    if (r.DroppedOut()) return kExitShielded;
     if (r.SomethingFailed()) return kExitFailed;
     return kExitAllFound;
 }
 
-bool AlertDue(const AccountResult& r) { return !r.dropped.empty() || !r.failure.empty(); }
+bool AlertDue(const AccountResult& r) {
+    return !r.dropped.empty() || !r.demoted.empty() || !r.failure.empty();
+}
 
 std::string AlertJson(const AccountResult& r) {
     Json alert = {{"account", GbkToUtf8(r.account)},
                   {"dropped", Changes(r.dropped)},
                   {"returned", Changes(r.returned)},
+                  {"demoted", Demotions(r.demoted)},
                   {"failure", r.failure.empty() ? Json(nullptr) : Json(GbkToUtf8(r.failure))}};
     return Dump(alert) + "\n";
 }
@@ -104,9 +128,13 @@ std::string VerdictJsonLine(const std::string& gbkAccount, const RowRecord& reco
         {"verdict", KeyOrNull(record.verdict)},
         {"page", found ? Json(record.page) : Json(nullptr)},
         {"position", found && record.position > 0 ? Json(record.position) : Json(nullptr)},
+        {"rank", PositiveOrNull(record.rank)},
+        {"searched_pages", PositiveOrNull(record.searchedPages)},
+        {"rank_change", record.HasRankChange() ? Json(record.RankChange()) : Json(nullptr)},
+        {"demoted", record.demoted},
+        {"reason", record.reason.empty() ? Json(nullptr) : Json(GbkToUtf8(record.reason))},
         {"checked_at", record.checkedAt},
         {"evidence", record.evidence.empty() ? Json(nullptr) : Json(record.evidence)},
-        {"reason", record.reason.empty() ? Json(nullptr) : Json(GbkToUtf8(record.reason))},
     };
     return Dump(line);
 }

@@ -16,12 +16,12 @@ void CompareWithPrevious(AccountResult& result);
 // The summary lines (UTF-8): counts per verdict, then one line per changed item.
 std::vector<std::string> SummaryLines(const AccountResult& result);
 
-// 1 something shielded; else 2 something failed; else 0.
+// 1 something shielded or demoted; else 2 something failed; else 0.
 int AccountExitStatus(const AccountResult& result);
 
 // Whether the alert command is due: an item dropped out, or the run itself failed.
 bool AlertDue(const AccountResult& result);
-// The object the alert command reads: account, dropped, returned, failure.
+// The object the alert command reads: account, dropped, returned, demoted, failure.
 std::string AlertJson(const AccountResult& result);
 
 // One verdict as a line of --json output.

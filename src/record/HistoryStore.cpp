@@ -10,9 +10,13 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <set>
+#include <system_error>
 #include <utility>
 
 #include "common/CodePageConverter.h"
+#include "common/Settings.h"
+#include "record/HistoryPruner.h"
 #include "record/HistorySchema.h"
 #include "record/RecordTexts.h"
 #include "record/SqliteDb.h"
@@ -43,6 +47,13 @@ std::optional<std::int64_t> OrNull(int value) {
     return value;
 }
 
+// Every store of the process, for FlushAll.
+std::mutex g_storesLock;
+std::set<HistoryStore*>& Stores() {
+    static std::set<HistoryStore*> stores;
+    return stores;
+}
+
 }  // namespace
 
 std::string_view RunOutcomeKey(RunOutcome outcome) {
@@ -61,9 +72,38 @@ std::string_view RunOutcomeKey(RunOutcome outcome) {
 
 HistoryStore::HistoryStore(std::string profileDir) : m_profileDir(std::move(profileDir)) {
     if (!m_profileDir.empty() && m_profileDir.back() != '/') m_profileDir += '/';
+    std::lock_guard<std::mutex> lock(g_storesLock);
+    Stores().insert(this);
 }
 
 HistoryStore::~HistoryStore() {
+    {
+        std::lock_guard<std::mutex> lock(g_storesLock);
+        Stores().erase(this);
+    }
+    StopThreads();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    FlushLocked();
+    CloseLocked();
+}
+
+void HistoryStore::FlushAll() {
+    std::lock_guard<std::mutex> lock(g_storesLock);
+    for (HistoryStore* store : Stores()) store->Flush();
+}
+
+void HistoryStore::StopThreads() {
+    m_stopPruning = true;
+    if (m_pruner.joinable()) m_pruner.join();
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        m_stopping = true;
+    }
+    m_pendingWake.notify_all();
+    if (m_committer.joinable()) m_committer.join();
+}
+
+void HistoryStore::CloseLocked() {
     m_insertVerdict.reset();  // finalized before its connection closes
     m_db.reset();
 }
@@ -86,13 +126,12 @@ bool HistoryStore::FailDb(const std::string& what) const {
 
 bool HistoryStore::Open() {
     std::lock_guard<std::mutex> lock(m_mutex);
+    FlushLocked();
     m_error.clear();
     m_movedAside.clear();
+    m_commitFailed = false;
     const bool ok = OpenLocked();
-    if (!ok) {
-        m_insertVerdict.reset();
-        m_db.reset();
-    }
+    if (!ok) CloseLocked();
     return ok;
 }
 
@@ -184,13 +223,10 @@ bool HistoryStore::Verify() {
         case Health::Corrupt:
             break;
     }
-    m_insertVerdict.reset();
-    m_db.reset();
+    FlushLocked();
+    CloseLocked();
     const bool ok = MoveAside(Path()) && OpenLocked();
-    if (!ok) {
-        m_insertVerdict.reset();
-        m_db.reset();
-    }
+    if (!ok) CloseLocked();
     return ok;
 }
 
@@ -217,35 +253,131 @@ std::int64_t HistoryStore::BeginRun(const std::string& account, const std::strin
                          : !stmt.Bind(3, trigger)) ||
         stmt.Step() != SQLITE_DONE)
         return FailDb("BeginRun"), 0;
+    StartPruning();
     return m_db->LastInsertId();
 }
 
-bool HistoryStore::RecordVerdict(std::int64_t runId, const RowRecord& record) {
+void HistoryStore::StartPruning() {
+    // One pruning at a time; a run that starts while one goes on leaves it be.
+    if (m_pruning.exchange(true)) return;
+    if (m_pruner.joinable()) m_pruner.join();
+    const int keepDays = CurrentSettings().HistoryDays();
+    try {
+        m_pruner = std::thread([this, keepDays] {
+            std::string error;
+            // A failure costs nothing but room: the next run tries again.
+            HistoryPruner::Prune(Path(), keepDays, m_stopPruning, error);
+            m_pruning = false;
+        });
+    } catch (const std::system_error&) {
+        m_pruning = false;
+    }
+}
+
+bool HistoryStore::PruneNow(int keepDays) {
+    Flush();
+    std::string error;
+    const std::atomic<bool> never{false};
+    if (HistoryPruner::Prune(Path(), keepDays, never, error)) return true;
     std::lock_guard<std::mutex> lock(m_mutex);
+    return Fail(Utf8ToGbk("Prune: " + error));
+}
+
+bool HistoryStore::RecordVerdict(std::int64_t runId, const RowRecord& record) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_db || !m_insertVerdict) return Fail(TextHistoryClosed());
+        if (record.verdict == Verdict::None) return Fail(TextHistoryNoVerdict());
+        if (m_commitFailed) return false;  // m_error says why
+    }
+    std::lock_guard<std::mutex> lock(m_pendingLock);
+    if (m_pending.empty()) {
+        m_oldestPending = Clock::now();
+        if (!m_committer.joinable()) {
+            try {
+                m_committer = std::thread([this] { CommitLoop(); });
+            } catch (const std::system_error&) {
+                // No thread: the run's end and the reads commit what is kept.
+            }
+        }
+        m_pendingWake.notify_one();
+    }
+    m_pending.emplace_back(runId, record);
+    RowRecord& kept = m_pending.back().second;
+    if (kept.checkedAt.empty()) kept.checkedAt = UtcNowIso8601();
+    return true;
+}
+
+void HistoryStore::CommitLoop() {
+    std::unique_lock<std::mutex> lock(m_pendingLock);
+    while (!m_stopping) {
+        if (m_pending.empty()) {
+            m_pendingWake.wait(lock);
+            continue;
+        }
+        const Clock::time_point due = m_oldestPending + kCommitDelay;
+        if (Clock::now() < due) {
+            m_pendingWake.wait_until(lock, due);
+            continue;
+        }
+        lock.unlock();
+        Flush();
+        lock.lock();
+    }
+}
+
+bool HistoryStore::Flush() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return FlushLocked();
+}
+
+bool HistoryStore::FlushLocked() const {
+    std::vector<Pending> pending;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        pending.swap(m_pending);
+    }
+    if (pending.empty()) return !m_commitFailed;
     if (!m_db || !m_insertVerdict) return Fail(TextHistoryClosed());
-    if (record.verdict == Verdict::None) return Fail(TextHistoryNoVerdict());
+    if (CommitLocked(pending)) return true;
+    m_commitFailed = true;
+    return false;
+}
+
+bool HistoryStore::CommitLocked(const std::vector<Pending>& pending) const {
+    if (!m_db->Exec("BEGIN IMMEDIATE")) return FailDb("RecordVerdict");
     SqliteStatement& stmt = *m_insertVerdict;
     const std::optional<std::int64_t> none;
-    const bool bound =
-        stmt.Bind(1, runId) && stmt.Bind(2, record.item.id) &&
-        stmt.Bind(3, GbkToUtf8(record.item.name)) &&
-        stmt.Bind(4, std::string(VerdictKey(record.verdict))) &&
-        stmt.Bind(5, OrNull(record.page)) &&
-        stmt.Bind(6, record.page > 0 ? OrNull(record.position) : std::nullopt) &&
-        stmt.Bind(7, record.checkedAt.empty() ? UtcNowIso8601() : record.checkedAt) &&
-        (record.evidence.empty() ? stmt.Bind(8, none) : stmt.Bind(8, record.evidence)) &&
-        (record.reason.empty() ? stmt.Bind(9, none) : stmt.Bind(9, GbkToUtf8(record.reason))) &&
-        stmt.Bind(10, OrNull(record.rank)) && stmt.Bind(11, OrNull(record.searchedPages));
-    // Autocommit: the verdict is on file when this returns.
-    const bool ok = bound && stmt.Step() == SQLITE_DONE;
-    if (!ok) FailDb("RecordVerdict");
-    stmt.Reset();
-    return ok;
+    for (const auto& [runId, record] : pending) {
+        const bool bound =
+            stmt.Bind(1, runId) && stmt.Bind(2, record.item.id) &&
+            stmt.Bind(3, GbkToUtf8(record.item.name)) &&
+            stmt.Bind(4, std::string(VerdictKey(record.verdict))) &&
+            stmt.Bind(5, OrNull(record.page)) &&
+            stmt.Bind(6, record.page > 0 ? OrNull(record.position) : std::nullopt) &&
+            stmt.Bind(7, record.checkedAt) &&
+            (record.evidence.empty() ? stmt.Bind(8, none) : stmt.Bind(8, record.evidence)) &&
+            (record.reason.empty() ? stmt.Bind(9, none)
+                                   : stmt.Bind(9, GbkToUtf8(record.reason))) &&
+            stmt.Bind(10, OrNull(record.rank)) && stmt.Bind(11, OrNull(record.searchedPages));
+        const bool ok = bound && stmt.Step() == SQLITE_DONE;
+        stmt.Reset();
+        if (!ok) {
+            FailDb("RecordVerdict");
+            m_db->Exec("ROLLBACK");
+            return false;
+        }
+    }
+    if (m_db->Exec("COMMIT")) return true;
+    FailDb("RecordVerdict");
+    m_db->Exec("ROLLBACK");
+    return false;
 }
 
 bool HistoryStore::EndRun(std::int64_t runId, RunOutcome outcome) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_db) return Fail(TextHistoryClosed());
+    if (!FlushLocked()) return false;
     SqliteStatement stmt =
         m_db->Prepare("UPDATE runs SET ended_at = ?1, outcome = ?2 WHERE id = ?3");
     if (!stmt || !stmt.Bind(1, UtcNowIso8601()) ||
@@ -269,6 +401,7 @@ std::unordered_map<std::string, HistoryEntry> HistoryStore::LatestEntries(
     std::lock_guard<std::mutex> lock(m_mutex);
     std::unordered_map<std::string, HistoryEntry> latest;
     if (!m_db) return Fail(TextHistoryClosed()), latest;
+    FlushLocked();  // what this program recorded is part of the answer
     SqliteStatement stmt = m_db->Prepare(kLatestVerdictsSql);
     if (!stmt || !stmt.Bind(1, GbkToUtf8(account)) || !stmt.Bind(2, exceptRun))
         return FailDb("LatestVerdicts"), latest;
@@ -291,10 +424,33 @@ std::unordered_map<std::string, HistoryEntry> HistoryStore::LatestEntries(
     return latest;
 }
 
+std::unordered_map<std::string, ItemRanks> HistoryStore::Ranks(const std::string& account) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unordered_map<std::string, ItemRanks> ranks;
+    if (!m_db) return Fail(TextHistoryClosed()), ranks;
+    // Walks the item's index entries back from its latest verdict; the first ranked one of
+    // another run of this account ends the walk.
+    SqliteStatement stmt = m_db->Prepare(
+        "SELECT l.item_id, l.rank,"
+        " (SELECT v.rank FROM verdicts v WHERE v.item_id = l.item_id AND v.id < l.verdict_id"
+        "   AND v.run_id <> l.run_id AND v.rank IS NOT NULL"
+        "   AND EXISTS (SELECT 1 FROM runs r WHERE r.id = v.run_id AND r.account = l.account)"
+        "  ORDER BY v.id DESC LIMIT 1)"
+        " FROM latest_verdicts l WHERE l.account = ?1");
+    if (!stmt || !stmt.Bind(1, GbkToUtf8(account))) return FailDb("Ranks"), ranks;
+    int rc;
+    while ((rc = stmt.Step()) == SQLITE_ROW)
+        ranks.emplace(stmt.Text(0), ItemRanks{static_cast<int>(stmt.Int(1)),  // NULL reads as 0
+                                              static_cast<int>(stmt.Int(2))});
+    if (rc != SQLITE_DONE) FailDb("Ranks");
+    return ranks;
+}
+
 std::vector<HistoryRun> HistoryStore::Runs(const std::string& account) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<HistoryRun> runs;
     if (!m_db) return Fail(TextHistoryClosed()), runs;
+    FlushLocked();
     SqliteStatement stmt = m_db->Prepare(
         "SELECT r.id, r.started_at, r.ended_at, r.outcome, r.\"trigger\", c.verdict, c.count"
         " FROM runs r LEFT JOIN run_counts c ON c.run_id = r.id"
@@ -322,6 +478,7 @@ std::vector<HistoryEntry> HistoryStore::ItemHistory(const std::string& account,
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<HistoryEntry> entries;
     if (!m_db) return Fail(TextHistoryClosed()), entries;
+    FlushLocked();
     SqliteStatement stmt = m_db->Prepare(
         "SELECT v.run_id, v.checked_at, v.verdict, v.page, v.position, v.title, v.evidence,"
         " v.reason, v.rank, v.searched_pages"

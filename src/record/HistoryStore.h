@@ -3,17 +3,26 @@
 // so that a run can say what changed since the last one. Keyed by account name: removing
 // an account leaves its history, and adding the account again brings it back.
 //
-// One connection per store, guarded by a mutex: the three workers of a run write through
-// it one at a time. Several programs (the window, the console) may write the same file at
-// once: WAL lets them, and a busy timeout makes one wait for the other. A history that
-// cannot be opened or written is reported and never stops a check.
+// One connection per store, guarded by a mutex. The verdicts of a run are kept in memory and
+// written in one transaction at most kCommitDelay after the oldest of them came (a thread of
+// the store's own sees to it), at the run's end, and before any read: so a killed program
+// loses at most the last half second of verdicts, and a run does not pay for a commit per
+// verdict. Several programs (the window, the console) may write the same file at once: WAL
+// lets them, and a busy timeout makes one wait for the other. Each run's start prunes the
+// verdicts older than history_days in the background (HistoryPruner). A history that cannot
+// be opened or written is reported and never stops a check.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +47,15 @@ struct HistoryEntry {
     int searchedPages = 0;  // 0 when not recorded
 };
 
+// Where an item stood in the search: the rank of its latest verdict (0: not found then) and
+// the newest rank recorded before that verdict's run (0: none).
+struct ItemRanks {
+    int latest = 0;
+    int earlier = 0;
+    // The rank a new run compares with: the newest one recorded.
+    int Newest() const { return latest > 0 ? latest : earlier; }
+};
+
 // One run and its tally, which is kept when its verdicts are pruned.
 struct HistoryRun {
     std::int64_t id = 0;
@@ -52,6 +70,9 @@ public:
     static constexpr const char* kFileName = "history.sqlite";
     // How long a write waits for another program's write before it fails.
     static constexpr int kBusyTimeoutMs = 10000;
+    // The longest a recorded verdict waits for its commit; with the commit's own time, the
+    // most a kill can take is half a second of verdicts.
+    static constexpr std::chrono::milliseconds kCommitDelay{250};
 
     explicit HistoryStore(std::string profileDir);  // the folder of baobei.data, trailing '/'
     ~HistoryStore();
@@ -79,8 +100,19 @@ public:
     // GBK account; `trigger` says what started the run (kept as given, may be empty).
     // 0 on failure.
     std::int64_t BeginRun(const std::string& account, const std::string& trigger = {});
-    bool RecordVerdict(std::int64_t runId, const RowRecord& record);  // committed at once
+    // Kept for the next commit. False when the store is closed, the record has no verdict, or
+    // an earlier commit failed (Error() says why).
+    bool RecordVerdict(std::int64_t runId, const RowRecord& record);
+    // Commits what is kept, then the run's end.
     bool EndRun(std::int64_t runId, RunOutcome outcome);
+    // Commits every verdict kept so far; false when that failed.
+    bool Flush();
+    // Flushes every store of this process: for a program about to end without running its
+    // destructors.
+    static void FlushAll();
+    // Deletes what the history no longer keeps (see HistoryPruner) on this thread, with
+    // `keepDays` in place of the setting. For tests and tools; runs prune in the background.
+    bool PruneNow(int keepDays);
 
     // The newest recorded verdict of each item of this account, from runs other than
     // `exceptRun`.
@@ -89,6 +121,9 @@ public:
     // The same with everything that was recorded with each verdict.
     std::unordered_map<std::string, HistoryEntry> LatestEntries(const std::string& account,
                                                                 std::int64_t exceptRun = 0) const;
+    // The ranks of each item of this account that has a latest verdict. One index step per
+    // item back from its latest verdict, however long the history.
+    std::unordered_map<std::string, ItemRanks> Ranks(const std::string& account) const;
     // The runs of this account, oldest first.
     std::vector<HistoryRun> Runs(const std::string& account) const;
     // One item's verdicts over time, newest first.
@@ -98,7 +133,18 @@ public:
 private:
     enum class Health { Good, Corrupt, Failed };
 
+    using Clock = std::chrono::steady_clock;
+    using Pending = std::pair<std::int64_t, RowRecord>;
+
     bool OpenLocked();
+    void CloseLocked();
+    // Writes `pending` in one transaction; the store's mutex is held.
+    bool CommitLocked(const std::vector<Pending>& pending) const;
+    // Takes what is kept and commits it; the store's mutex is held.
+    bool FlushLocked() const;
+    void CommitLoop();
+    void StartPruning();
+    void StopThreads();
     Health OpenConnection(const std::string& path);
     Health PrepareSchema(const std::string& path);
     Health Check();  // the whole file's quick check
@@ -112,6 +158,19 @@ private:
     mutable std::string m_error;  // guarded by m_mutex
     std::unique_ptr<SqliteDb> m_db;
     std::unique_ptr<SqliteStatement> m_insertVerdict;
+    mutable std::atomic<bool> m_commitFailed{false};
+
+    // Verdicts not yet committed, and the thread that commits them in time.
+    mutable std::mutex m_pendingLock;
+    std::condition_variable m_pendingWake;
+    mutable std::vector<Pending> m_pending;  // guarded by m_pendingLock
+    Clock::time_point m_oldestPending;       // guarded; valid while m_pending is not empty
+    bool m_stopping = false;                 // guarded
+    std::thread m_committer;
+
+    std::atomic<bool> m_stopPruning{false};
+    std::atomic<bool> m_pruning{false};
+    std::thread m_pruner;
 };
 
 // The key kept for a run's outcome: "finished", "stopped", "failed" or "interrupted".

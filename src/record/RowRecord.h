@@ -23,6 +23,14 @@ struct RowRecord {
     std::string reason;
     int rank = 0;           // its place among every result the search listed, from 1; 0 when not known
     int searchedPages = 0;  // result pages the search read for it; 0 when not recorded
+    // The newest rank recorded for it before this check, 0 when none or when it is not found
+    // now; and whether it fell far enough to count as a demotion.
+    int previousRank = 0;
+    bool demoted = false;
+
+    // Places it rose since its previous rank (negative: fell); meaningful only with both ranks.
+    bool HasRankChange() const { return rank > 0 && previousRank > 0; }
+    int RankChange() const { return previousRank - rank; }
 };
 
 // The time now as ISO 8601 UTC, seconds precision.

@@ -2,6 +2,7 @@
 # Sources of this module in sorvane_core.
 target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/EvidenceStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryPruner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistorySchema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordTexts.cpp

@@ -3,4 +3,5 @@ sorvane_add_test(NAME common_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GbkTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CodePageConverterTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgramDirTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsTest.cpp
   LIBS sorvane_core)

@@ -199,6 +199,7 @@ TEST(ConsoleTest, AnItemShieldedBetweenTwoRunsIsNamedAndAlerted) {
             << second.out;
         const json sent = json::parse(test::ReadFile(alert), nullptr, false);
         EXPECT_EQ(sent, json::parse(R"({"account": "shop01", "failure": null, "returned": [],
+            "demoted": [],
             "dropped": [{"item_id": "8810002", "title": "Beta Vase 蓝色",
                          "verdict": "shielded", "previous": "normal"}]})"));
         EXPECT_NE(test::ReadFile(folder.Dir() + "second.csv")
@@ -240,6 +241,130 @@ TEST(ConsoleTest, TitlesNeverWriteControlCharacters) {
             EXPECT_EQ(Lines(run.out).size(), 2u) << run.out;
         }
     }
+}
+
+// Six items of shop01 and other shops' items sharing two of their titles. Stage 1: all on
+// sale and first in their searches; stage 2: 乙款 behind 45 others, 丙款 off the shelf, 丁款
+// deleted, 戊款 retitled, 己款 shielded; stage 3: 甲款 behind 45 others, 乙款 first again,
+// 己款 back.
+std::string CausesCatalog(int stage) {
+    json filler = json::array();
+    for (int i = 0; i < 45; ++i) {
+        filler.push_back({{"id", std::to_string(990000001000 + i)}, {"title", "甲款 别家"}});
+        filler.push_back({{"id", std::to_string(990000002000 + i)}, {"title", "乙款 别家"}});
+    }
+    const auto item = [](const char* id, const char* title) {
+        return json{{"id", id}, {"title", title}, {"rank", -1}};
+    };
+    json items = json::array({item("8820001", "甲款"), item("8820002", "乙款"),
+                              item("8820003", "丙款"), item("8820004", "丁款"),
+                              item("8820005", "戊款"), item("8820006", "己款")});
+    if (stage >= 2) {
+        items[2]["status"] = "delisted";
+        items[3]["status"] = "removed";
+        items[4]["new_title"] = "庚款";
+    }
+    if (stage == 2) {
+        items[1]["rank"] = 1;
+        items[5]["shielded"] = true;
+    }
+    if (stage == 3) items[0]["rank"] = 1;
+    return json{{"sellers", json::array({{{"name", "shop01"}, {"password", "pw"}, {"items", items}}})},
+                {"filler", filler}}
+        .dump();
+}
+
+TEST(ConsoleTest, EachMissTellsItsCauseAndOnlyShieldedAndDemotedItemsRaiseTheAlarm) {
+    ProfileFolder folder(Accounts{{"shop01", "pw"}}, {{"8820001", "甲款"},
+                                                      {"8820002", "乙款"},
+                                                      {"8820003", "丙款"},
+                                                      {"8820004", "丁款"},
+                                                      {"8820005", "戊款"},
+                                                      {"8820006", "己款"}});
+    const std::string alert = folder.Dir() + "alert.json";
+    const std::vector<std::string> args = {
+        "--account", "shop01", "--json", "--profile-dir", folder.ProfileDir(),
+        "--alert-command", "cat > '" + alert + "'"};
+    const auto objects = [](const ConsoleRun& run) {
+        std::map<std::string, json> byId;
+        for (const std::string& line : Lines(run.out)) {
+            json v = json::parse(line, nullptr, false);
+            byId[v.value("item_id", "")] = v;
+        }
+        return byId;
+    };
+    test::SimFixture sim(CausesCatalog(1));
+    ASSERT_TRUE(sim.ok());
+    const ConsoleRun first = RunConsole(folder.Dir(), args);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(objects(first).at("8820002").at("rank_change"), nullptr);  // no rank before
+
+    const auto moveTo = [&](int stage) {
+        const std::string path = sim.dir().path() + "catalog.json";
+        ASSERT_TRUE(test::WriteFile(path + ".new", CausesCatalog(stage)));
+        ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+    };
+    moveTo(2);
+    const ConsoleRun second = RunConsole(folder.Dir(), args);
+    EXPECT_EQ(second.status, 1) << second.err;
+    auto got = objects(second);
+    ASSERT_EQ(got.size(), 6u) << second.out;
+    const json reasonless = nullptr;
+    const struct {
+        const char* id;
+        const char* verdict;
+        json page, position, rank, searchedPages, rankChange;
+        bool demoted;
+    } want[] = {
+        {"8820001", "normal", 1, 1, 1, 1, 0, false},
+        {"8820002", "normal", 2, 6, 46, 2, -45, true},
+        {"8820003", "delisted", nullptr, nullptr, nullptr, 1, nullptr, false},
+        {"8820004", "removed", nullptr, nullptr, nullptr, 1, nullptr, false},
+        {"8820005", "title_changed", nullptr, nullptr, nullptr, 1, nullptr, false},
+        {"8820006", "shielded", nullptr, nullptr, nullptr, 1, nullptr, false},
+    };
+    for (const auto& w : want) {
+        const json& v = got.at(w.id);
+        SCOPED_TRACE(v.dump());
+        EXPECT_EQ(v.at("verdict"), w.verdict);
+        EXPECT_EQ(v.at("page"), w.page);
+        EXPECT_EQ(v.at("position"), w.position);
+        EXPECT_EQ(v.at("rank"), w.rank);
+        EXPECT_EQ(v.at("searched_pages"), w.searchedPages);
+        EXPECT_EQ(v.at("rank_change"), w.rankChange);
+        EXPECT_EQ(v.at("demoted"), w.demoted);
+        EXPECT_EQ(v.at("reason"), reasonless);
+        EXPECT_EQ(v.at("checked_at").get<std::string>().back(), 'Z');
+        EXPECT_EQ(v.at("evidence").is_string(), std::string(w.verdict) == "shielded");
+    }
+    // The summary counts every cause; only the shielded and the demoted item are named.
+    EXPECT_NE(second.err.find("shop01：检测了 6 个宝贝，状态正常 2，宝贝名称重复 0，可能被屏蔽 1，"
+                              "检测失败 0，标题已修改 1，已下架 1，已删除 1，排名下降 1。"),
+              std::string::npos)
+        << second.err;
+    EXPECT_NE(second.err.find("  掉出搜索：8820006 己款\n"), std::string::npos);
+    EXPECT_NE(second.err.find("  排名下降：8820002 乙款（第1名 → 第46名）\n"), std::string::npos);
+    EXPECT_EQ(CountLines(second.err, "  "), 2) << second.err;
+    const json sent = json::parse(test::ReadFile(alert), nullptr, false);
+    EXPECT_EQ(sent.at("dropped").size(), 1u);
+    EXPECT_EQ(sent.at("dropped")[0].at("item_id"), "8820006");
+    EXPECT_EQ(sent.at("demoted"), json::parse(R"([{"item_id": "8820002", "title": "乙款",
+                                                   "rank": 46, "previous_rank": 1}])"));
+
+    // A demotion alone is an alarm too; the seller's own threshold does not spare a fall off
+    // the first page.
+    std::filesystem::remove(alert);
+    moveTo(3);
+    std::vector<std::string> lenient = args;
+    lenient.insert(lenient.end(), {"--demotion-threshold", "100"});
+    const ConsoleRun third = RunConsole(folder.Dir(), lenient);
+    EXPECT_EQ(third.status, 1) << third.err;
+    got = objects(third);
+    EXPECT_EQ(got.at("8820001").at("demoted"), true);
+    EXPECT_EQ(got.at("8820002").at("rank_change"), 45);
+    EXPECT_EQ(got.at("8820006").at("rank_change"), 0);  // compared with its rank before the miss
+    EXPECT_EQ(got.at("8820003").at("verdict"), "delisted");
+    EXPECT_TRUE(std::filesystem::exists(alert));
 }
 
 TEST(ConsoleTest, AFailedRunRunsTheAlertAndAFailingAlertIsStatusTwo) {
@@ -293,8 +418,9 @@ TEST(ConsoleTest, OnlyFailedRechecksTheRowsWhoseLastSearchFailed) {
         const ConsoleRun first = RunConsole(
             folder.Dir(), {"--account", "shop01", "--profile-dir", folder.ProfileDir(), "--json"});
         EXPECT_EQ(first.status, 2) << first.err;
-        EXPECT_NE(first.out.find(R"("item_id":"8810003","page":null,"position":null,)"
-                                 R"("reason":"搜索网站出错（HTTP 500）",)"
+        EXPECT_NE(first.out.find(R"("item_id":"8810003","page":null,"position":null,"rank":null,)"
+                                 R"("rank_change":null,"reason":"搜索网站出错（HTTP 500）",)"
+                                 R"("searched_pages":null,)"
                                  R"("title":"Gamma Cup","verdict":"failed")"),
                   std::string::npos)
             << first.out;
@@ -357,6 +483,10 @@ TEST(ConsoleTest, BadInputIsOneLineAndStatusThreeAndChangesNothing) {
     test::WriteFile(lossy.path() + "profile/baobei.data",
                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data><zhanggui name=\"shop01\" "
                     "pass=\"p\xF0\x9F\x98\x80\"/></data>\n");
+    ProfileFolder typo(Accounts{{"shop01", "pw"}}, kThree);
+    test::WriteFile(typo.Dir() + "settings.json", R"({"histroy_days": 30})");
+    ProfileFolder badValue(Accounts{{"shop01", "pw"}}, kThree);
+    test::WriteFile(badValue.Dir() + "settings.json", R"({"history_days": "half a year"})");
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -365,6 +495,8 @@ TEST(ConsoleTest, BadInputIsOneLineAndStatusThreeAndChangesNothing) {
         {{"--bogus"}, "未知的选项：--bogus"},
         {{"--profile-dir", p}, "--all-accounts"},
         {{"--account"}, "缺少参数"},
+        {{"--account", "shop01", "--demotion-threshold", "0", "--profile-dir", p}, "正整数"},
+        {{"--account", "shop01", "--demotion-threshold=5x", "--profile-dir", p}, "正整数"},
         {{"--account", "shop01", "--all-accounts", "--profile-dir", p}, "不能同时使用"},
         {{"--account", "无此人", "--profile-dir", p}, "配置文件中没有这个用户：无此人"},
         {{"--account", "shop01", "--profile-dir", folder.Dir() + "missing/profile"},
@@ -378,6 +510,10 @@ TEST(ConsoleTest, BadInputIsOneLineAndStatusThreeAndChangesNothing) {
         {{"--account", "shop01", "--profile-dir", p, "--csv", folder.Dir()}, "无法写入 CSV 文件"},
         {{"--account", "shop01", "--profile-dir", p, "--alert-command", "no-such-alert-tool -x"},
          "找不到报警命令：no-such-alert-tool -x"},
+        {{"--account", "shop01", "--profile-dir", typo.ProfileDir()},
+         "settings.json 中有未知的设置项 \"histroy_days\""},
+        {{"--account", "shop01", "--profile-dir", badValue.ProfileDir()},
+         "设置项 \"history_days\" 的值无效"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -393,6 +529,7 @@ TEST(ConsoleTest, BadInputIsOneLineAndStatusThreeAndChangesNothing) {
     EXPECT_EQ(test::ReadFile(folder.Profile()), profile);
     EXPECT_FALSE(std::filesystem::exists(folder.History()));
     EXPECT_FALSE(std::filesystem::exists(lossy.path() + "profile/history.sqlite"));
+    EXPECT_FALSE(std::filesystem::exists(typo.History()));
 }
 
 TEST(ConsoleTest, HelpAndVersionAnswerAtOnce) {

@@ -120,6 +120,22 @@ TEST_F(InstalledLayout, WithoutHomeTheUsersHomeFolderIsUsed) {
     EXPECT_TRUE(paths.dataDir.ends_with("/.local/share/sorvane/")) << paths.dataDir;
 }
 
+TEST_F(InstalledLayout, SettingsLiveInTheConfigFolder) {
+    ScopedEnv e1("HOME", Home().c_str());
+    {
+        ScopedEnv e2("XDG_CONFIG_HOME", (root_.path() + "cfg").c_str());
+        EXPECT_EQ(ResolveAppPaths(ProgramDir()).SettingsPath(),
+                  root_.path() + "cfg/sorvane/settings.json");
+    }
+    for (const char* ignored : {static_cast<const char*>(nullptr), "", "relative/cfg"}) {
+        ScopedEnv e2("XDG_CONFIG_HOME", ignored);
+        EXPECT_EQ(ResolveAppPaths(ProgramDir()).configDir, Home() + "/.config/sorvane/");
+    }
+    // Portable: beside the profile folder, as everything else.
+    ASSERT_EQ(::mkdir((ProgramDir() + "profile").c_str(), 0700), 0);
+    EXPECT_EQ(ResolveAppPaths(ProgramDir()).SettingsPath(), ProgramDir() + "settings.json");
+}
+
 TEST_F(InstalledLayout, AWritableProfileBesideTheProgramMakesItPortable) {
     ScopedEnv e1("XDG_DATA_HOME", (root_.path() + "xdg").c_str());
     ASSERT_EQ(::mkdir((ProgramDir() + "profile").c_str(), 0700), 0);

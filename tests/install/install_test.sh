@@ -6,7 +6,7 @@
 #   start     first start of the installed window program: data folder, modes, no writes
 #             under the prefix, the portable layout first, folders that cannot be had
 #   cli       --version and --help answer without a display
-#   deb       the Debian package made from the build: files, computed Depends
+#   deb       the Debian package made from the build: files, computed Depends, lintian
 # Exit 77 means skipped (a tool is missing).
 set -euo pipefail
 
@@ -33,22 +33,31 @@ install_prefix() {
   }
 }
 
+APP_ID=io.github.sorvane.Sorvane
+
 # Files every install must hold, relative to the prefix.
 EXPECTED=(
   bin/sorvane
   bin/sorvane-check
-  share/man/man1/sorvane-check.1
+  share/man/man1/sorvane.1.gz
+  share/man/man1/sorvane-check.1.gz
+  share/doc/sorvane/copyright
+  share/doc/sorvane/changelog.gz
+  share/doc/sorvane/README
+  share/doc/sorvane/guide.zh_CN.html
+  share/sorvane/help/guide.zh_CN.html
+  share/lintian/overrides/sorvane
   lib/systemd/user/sorvane-check@.service
   lib/systemd/user/sorvane-check@.timer
   share/sorvane/skin/QQ2008.she
   share/sorvane/file/load.html
   share/sorvane/profile/baobei.data
-  share/applications/test.sorvane.Sorvane.desktop
-  share/metainfo/test.sorvane.Sorvane.metainfo.xml
-  share/icons/hicolor/scalable/apps/sorvane.svg
+  share/applications/$APP_ID.desktop
+  share/metainfo/$APP_ID.metainfo.xml
+  share/icons/hicolor/scalable/apps/$APP_ID.svg
 )
 ICON_SIZES=(16 32 48 64 128 256)
-for s in "${ICON_SIZES[@]}"; do EXPECTED+=("share/icons/hicolor/${s}x${s}/apps/sorvane.png"); done
+for s in "${ICON_SIZES[@]}"; do EXPECTED+=("share/icons/hicolor/${s}x${s}/apps/$APP_ID.png"); done
 
 # A listing that changes when anything under the prefix is added, removed or rewritten.
 listing() {
@@ -81,7 +90,7 @@ case_files() {
   done
   [[ -x "$TMP/usr/bin/sorvane" ]] || fail "bin/sorvane is not executable"
   for s in "${ICON_SIZES[@]}"; do
-    local png="$TMP/usr/share/icons/hicolor/${s}x${s}/apps/sorvane.png"
+    local png="$TMP/usr/share/icons/hicolor/${s}x${s}/apps/$APP_ID.png"
     [[ -f "$png" ]] || continue
     file -b "$png" | grep -q "PNG image data, $s x $s," || fail "icon ${s}x${s}: $(file -b "$png")"
   done
@@ -92,11 +101,54 @@ case_files() {
   if find "$TMP/usr" -name 'market-sim*' -o -name '*_test' | grep -q .; then
     fail "test tools installed: $(find "$TMP/usr" -name 'market-sim*' -o -name '*_test')"
   fi
-  grep -qx 'Exec=sorvane' "$TMP/usr/share/applications/test.sorvane.Sorvane.desktop" ||
+  # One menu entry, under the new id: the old one is gone, and nothing else adds a second.
+  local entries
+  entries=$(cd "$TMP/usr/share/applications" && ls)
+  [[ $entries == "$APP_ID.desktop" ]] || fail "desktop entries: $entries"
+  grep -qx 'Exec=sorvane' "$TMP/usr/share/applications/$APP_ID.desktop" ||
     fail "desktop entry does not start sorvane"
-  grep -q "<release version=\"$VERSION\"" \
-    "$TMP/usr/share/metainfo/test.sorvane.Sorvane.metainfo.xml" ||
-    fail "metainfo does not name release $VERSION"
+  grep -qx "Icon=$APP_ID" "$TMP/usr/share/applications/$APP_ID.desktop" ||
+    fail "desktop entry does not name the icon $APP_ID"
+  local metainfo="$TMP/usr/share/metainfo/$APP_ID.metainfo.xml"
+  grep -q "<release version=\"$VERSION\"" "$metainfo" || fail "metainfo does not name release $VERSION"
+  grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" ||
+    fail "metainfo licence: $(grep project_license "$metainfo")"
+  # Software centres that know the id of the versions before 1.2 find this one.
+  grep -q '<id>test.sorvane.Sorvane</id>' "$metainfo" || fail "metainfo does not replace the old id"
+  case_documents
+}
+
+# The documents in the prefix: readable, in the forms Debian reads them.
+case_documents() {
+  local doc="$TMP/usr/share/doc/sorvane"
+  [[ -L "$doc/guide.zh_CN.html" && $(readlink "$doc/guide.zh_CN.html") != /* ]] ||
+    fail "the documents folder does not point to the guide with a relative link"
+  cmp -s "$TMP/usr/share/doc/sorvane/guide.zh_CN.html" "$TMP/usr/share/sorvane/help/guide.zh_CN.html" ||
+    fail "the guide's link does not reach the guide"
+  local page
+  for page in sorvane sorvane-check; do
+    local man="$TMP/usr/share/man/man1/$page.1.gz"
+    [[ -f $man ]] || continue
+    file -b "$man" | grep -q 'max compression' || fail "$page.1.gz: $(file -b "$man")"
+    zcat "$man" | grep -q "^\.TH .* \"Sorvane $VERSION\"" || fail "$page(1) does not name version $VERSION"
+  done
+  zcat "$doc/changelog.gz" | head -1 | grep -qx "sorvane ($VERSION) unstable; urgency=medium" ||
+    fail "changelog.gz does not start with $VERSION: $(zcat "$doc/changelog.gz" | head -1)"
+  grep -q '^License: GPL-3+$' "$doc/copyright" || fail "copyright names no GPL-3+"
+  # Every link of the guide's table of contents reaches a heading, and no Markdown is left
+  # unread (emphasis next to Chinese punctuation is easily left as raw asterisks).
+  python3 - "$TMP/usr/share/sorvane/help/guide.zh_CN.html" <<'PY' || fail "the guide is not a whole page"
+import re, sys, urllib.parse
+page = open(sys.argv[1], encoding="utf-8").read()
+ids = set(re.findall(r'id="([^"]*)"', page))
+bad = ["dead link: #" + urllib.parse.unquote(h) for h in re.findall(r'href="#([^"]*)"', page)
+       if urllib.parse.unquote(h) not in ids]
+bad += ["raw Markdown: " + m for m in re.findall(r".{0,20}\*\*.{0,20}", page)]
+if not ids:
+    bad.append("no heading")
+print("\n".join(bad))
+sys.exit(1 if bad else 0)
+PY
 }
 
 case_validate() {
@@ -105,9 +157,9 @@ case_validate() {
     exit 77
   fi
   install_prefix
-  desktop-file-validate "$TMP/usr/share/applications/test.sorvane.Sorvane.desktop" ||
+  desktop-file-validate "$TMP/usr/share/applications/$APP_ID.desktop" ||
     fail "desktop-file-validate"
-  appstreamcli validate --no-net "$TMP/usr/share/metainfo/test.sorvane.Sorvane.metainfo.xml" ||
+  appstreamcli validate --no-net "$TMP/usr/share/metainfo/$APP_ID.metainfo.xml" ||
     fail "appstreamcli validate"
   # The metainfo, its desktop entry and its icon checked together, as a software centre
   # reads them.
@@ -195,8 +247,8 @@ case_cli() {
 
 case_deb() {
   if ! command -v "$CPACK" >/dev/null || ! command -v dpkg-deb >/dev/null ||
-    ! command -v dpkg-shlibdeps >/dev/null; then
-    echo "cpack, dpkg-deb or dpkg-shlibdeps missing (cmake, dpkg-dev)"
+    ! command -v dpkg-shlibdeps >/dev/null || ! command -v lintian >/dev/null; then
+    echo "cpack, dpkg-deb, dpkg-shlibdeps or lintian missing (cmake, dpkg-dev, lintian)"
     exit 77
   fi
   # The test build's own tree packed as scripts/package packs its Release tree.
@@ -227,6 +279,16 @@ case_deb() {
   for lib in libqt6widgets6 libqt6gui6 libqt6core6 'libcurl4[^ ,]*' libc6; do
     grep -Eq "(^|, )$lib \(>= " <<<"$depends" || fail "Depends lacks $lib: $depends"
   done
+  # Debian's own judgement of the package: no error, and every warning either mended or
+  # overridden with its reason (docs/package/lintian-overrides, installed in the package).
+  lintian_check "$deb"
+}
+
+lintian_check() {
+  local rc=0
+  lintian --fail-on error,warning --display-info "$1" >"$TMP/lintian.log" 2>&1 || rc=$?
+  grep -v 'running with root privileges' "$TMP/lintian.log" || true
+  [[ $rc -eq 0 ]] || fail "lintian found errors or warnings (exit $rc)"
 }
 
 "case_$CASE"

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -412,45 +413,119 @@ TEST_F(HistoryStoreTest, AFolderThatCannotHoldTheFileTurnsHistoryOff) {
     EXPECT_TRUE(store.LatestVerdicts("a").empty());
 }
 
-// A child that records verdicts until it is killed, telling the parent after each commit.
-TEST_F(HistoryStoreTest, EveryRecordedVerdictSurvivesAKilledProgram) {
-    for (const bool sigkill : {false, true}) {
-        SCOPED_TRACE(sigkill ? "SIGKILL" : "_exit");
-        TempDir dir;
-        int pipeFds[2];
-        ASSERT_EQ(::pipe(pipeFds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(pipeFds[0]);
-            auto* store = new HistoryStore(dir.path());  // never destroyed: the process dies
-            if (!store->Open()) ::_exit(3);
-            const auto run = store->BeginRun("killed");
-            for (int i = 1;; ++i) {
-                if (!store->RecordVerdict(run,
-                                          Row(std::to_string(100000 + i), "t", Verdict::Normal, 1)))
-                    ::_exit(4);
-                const char one = 1;
-                if (::write(pipeFds[1], &one, 1) != 1) ::_exit(5);
-                if (!sigkill && i == 25) ::_exit(0);
-            }
-        }
-        ::close(pipeFds[1]);
-        int told = 0;
-        char byte;
-        while (told < 25 && ::read(pipeFds[0], &byte, 1) == 1) ++told;
-        if (sigkill) ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+// A child that records verdicts until it is killed with SIGKILL, telling the parent after each
+// one. Verdicts are committed in batches: what the child recorded more than half a second
+// before it died must be on file, and the latest-verdict table must agree with the verdicts.
+TEST_F(HistoryStoreTest, AKilledProgramLosesAtMostItsLastHalfSecond) {
+    using Clock = std::chrono::steady_clock;
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
         ::close(pipeFds[0]);
-        ASSERT_EQ(told, 25);
-
-        HistoryStore store(dir.path());
-        ASSERT_TRUE(store.Open()) << store.Error();
-        const auto latest = store.LatestVerdicts("killed");
-        EXPECT_GE(latest.size(), 25u);
-        for (int i = 1; i <= 25; ++i) EXPECT_EQ(latest.count(std::to_string(100000 + i)), 1u) << i;
+        auto* store = new HistoryStore(m_dir.path());  // never destroyed: the process dies
+        if (!store->Open()) ::_exit(3);
+        const auto run = store->BeginRun("killed");
+        for (int i = 1;; ++i) {
+            // A few items over and over, as a run that checks some of them again.
+            if (!store->RecordVerdict(run, Row(std::to_string(100000 + i % 50), "t",
+                                               i % 3 ? Verdict::Normal : Verdict::Shielded, 1)))
+                ::_exit(4);
+            const std::int32_t told = i;
+            if (::write(pipeFds[1], &told, sizeof told) != sizeof told) ::_exit(5);
+            ::usleep(1000);
+        }
     }
+    ::close(pipeFds[1]);
+    std::vector<std::pair<int, Clock::time_point>> told;
+    const auto start = Clock::now();
+    std::int32_t n = 0;
+    while (Clock::now() - start < std::chrono::milliseconds(1500) &&
+           ::read(pipeFds[0], &n, sizeof n) == sizeof n)
+        told.emplace_back(n, Clock::now());
+    const auto killedAt = Clock::now();
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeFds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    ASSERT_GT(told.size(), 100u);
+
+    int mustHave = 0;
+    for (const auto& [i, at] : told)
+        if (killedAt - at > std::chrono::milliseconds(500)) mustHave = i;
+    ASSERT_GT(mustHave, 0);
+    RawDb db(Path());
+    const int onFile = std::stoi(db.One("SELECT count(*) FROM verdicts"));
+    EXPECT_GE(onFile, mustHave);
+    EXPECT_LE(onFile, static_cast<int>(told.size()) + 1);
+    EXPECT_EQ(db.One("SELECT count(*) FROM latest_verdicts l WHERE verdict_id <> (SELECT max(id) "
+                     "FROM verdicts v WHERE v.item_id = l.item_id)"),
+              "0");
+    EXPECT_EQ(db.One("SELECT sum(count) FROM run_counts"), std::to_string(onFile));
+    HistoryStore store(m_dir.path());
+    ASSERT_TRUE(store.Open()) << store.Error();
+    EXPECT_EQ(store.LatestVerdicts("killed").size(), 50u);
+}
+
+// Runs of long ago keep their counts and the changes of each item; recent runs keep all.
+TEST_F(HistoryStoreTest, PruningKeepsEveryRunAndEachChangeOfAnOldVerdict) {
+    const std::string a = "shop_a";
+    HistoryStore store(m_dir.path());
+    ASSERT_TRUE(store.Open()) << store.Error();
+    struct Step {
+        int daysAgo;
+        const char* account;
+        Verdict x;  // item 1 (in both accounts)
+        int rankX;
+        Verdict y;  // item 2
+    };
+    const Verdict N = Verdict::Normal, S = Verdict::Shielded;
+    const std::vector<Step> steps = {
+        {300, "shop_a", N, 3, N}, {295, "shop_b", S, 0, N}, {290, "shop_a", N, 3, N},
+        {280, "shop_a", N, 5, N}, {270, "shop_a", S, 0, N}, {260, "shop_a", S, 0, N},
+        {10, "shop_a", S, 0, N},  {5, "shop_a", S, 0, N},
+    };
+    RawDb db(Path());
+    for (const Step& step : steps) {
+        const auto run = store.BeginRun(step.account);
+        RowRecord x = Row("1", "x", step.x, step.x == N ? 1 : 0);
+        x.rank = step.rankX;
+        store.RecordVerdict(run, x);
+        if (std::string(step.account) == a) store.RecordVerdict(run, Row("2", "y", step.y, 1));
+        store.EndRun(run, RunOutcome::Finished);
+        ASSERT_TRUE(db.Exec("UPDATE runs SET started_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-" +
+                            std::to_string(step.daysAgo) + " days') WHERE id = " +
+                            std::to_string(run)));
+    }
+    // (run, item, verdict, rank) of account a, oldest first.
+    const std::string kept =
+        "SELECT group_concat(k, ' ') FROM (SELECT v.run_id || ':' || v.item_id || ':' || "
+        "v.verdict || coalesce(':' || v.rank, '') AS k FROM verdicts v JOIN runs r ON r.id = "
+        "v.run_id WHERE r.account = 'shop_a' ORDER BY v.id)";
+    const auto runsBefore = store.Runs(a);
+    ASSERT_TRUE(store.PruneNow(180)) << store.Error();
+    EXPECT_EQ(db.One(kept),
+              "1:1:normal:3 1:2:normal "                  // each item's first verdict
+              "4:1:normal:5 5:1:shielded "                // the rank moved; the verdict moved
+              "7:1:shielded 7:2:normal 8:1:shielded 8:2:normal");  // recent: all
+    EXPECT_EQ(db.One("SELECT group_concat(v.verdict) FROM verdicts v JOIN runs r ON r.id = "
+                     "v.run_id WHERE r.account = 'shop_b'"),
+              "shielded");
+    // Every run and its counts stay, and so does what the latest verdicts point at.
+    const auto runsAfter = store.Runs(a);
+    ASSERT_EQ(runsAfter.size(), 7u);
+    for (std::size_t i = 0; i < runsAfter.size(); ++i) {
+        EXPECT_EQ(runsAfter[i].counts, runsBefore[i].counts) << i;
+        EXPECT_EQ(runsAfter[i].outcome, "finished");
+    }
+    EXPECT_EQ(store.LatestEntries(a, 8).at("1").runId, 7);
+    EXPECT_EQ(store.ItemHistory(a, "1").size(), 5u);
+    // Pruning again finds nothing more to take; a longer keep takes nothing at all.
+    ASSERT_TRUE(store.PruneNow(180));
+    ASSERT_TRUE(store.PruneNow(1000));
+    EXPECT_EQ(db.One("SELECT count(*) FROM verdicts"), "9");
 }
 
 // The window and the console writing the same file at once: one waits for the other.

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/SettingKeys.h"
+
+namespace sorvane {
+
+const std::vector<SettingKey>& KnownSettingKeys() {
+    static const std::vector<SettingKey> keys = {
+        // Days for which every verdict is kept; older ones keep only the changes.
+        {"history_days", SettingKey::Kind::Integer, 180, 1, 36500, {}, {}},
+    };
+    return keys;
+}
+
+const SettingKey* FindSettingKey(const std::string& name) {
+    for (const SettingKey& key : KnownSettingKeys())
+        if (key.name == name) return &key;
+    return nullptr;
+}
+
+}  // namespace sorvane

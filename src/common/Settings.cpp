@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/Settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "common/SettingKeys.h"
+#include "common/SettingsTexts.h"
+
+namespace sorvane {
+namespace {
+
+std::mutex g_currentLock;
+
+Settings& Current() {
+    static Settings current;
+    return current;
+}
+
+// The default of a key as the value it holds.
+auto DefaultOf(const SettingKey& key) {
+    using Value = std::variant<std::int64_t, double, std::string, bool>;
+    switch (key.kind) {
+        case SettingKey::Kind::Integer:
+            return Value(static_cast<std::int64_t>(key.defaultNumber));
+        case SettingKey::Kind::Number:
+            return Value(key.defaultNumber);
+        case SettingKey::Kind::Text:
+            return Value(key.defaultText);
+        case SettingKey::Kind::Flag:
+            break;
+    }
+    return Value(key.defaultNumber != 0);
+}
+
+std::string Expected(const SettingKey& key) {
+    switch (key.kind) {
+        case SettingKey::Kind::Integer:
+            return TextSettingsWholeNumber(static_cast<long long>(key.min),
+                                           static_cast<long long>(key.max));
+        case SettingKey::Kind::Number:
+            return TextSettingsNumber(key.min, key.max);
+        case SettingKey::Kind::Text: {
+            if (key.choices.empty()) return TextSettingsAnyText();
+            std::string list;
+            for (const std::string& choice : key.choices)
+                list += (list.empty() ? "\"" : "、\"") + choice + "\"";
+            return TextSettingsOneOf(list);
+        }
+        case SettingKey::Kind::Flag:
+            break;
+    }
+    return TextSettingsTrueFalse();
+}
+
+}  // namespace
+
+Settings::Settings() {
+    for (const SettingKey& key : KnownSettingKeys()) m_values[key.name] = DefaultOf(key);
+}
+
+bool Settings::Refuse(std::string text) {
+    *this = Settings();
+    m_error = std::move(text);
+    return false;
+}
+
+bool Settings::Load(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ENOENT) {
+            *this = Settings();
+            return true;  // no file: every default
+        }
+        return Refuse(TextSettingsUnreadable(path, std::strerror(code)));
+    }
+    std::string text;
+    int code = 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        code = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    } else {
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) code = errno;
+            if (n <= 0) break;
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (code != 0) return Refuse(TextSettingsUnreadable(path, std::strerror(code)));
+    return Parse(text, path);
+}
+
+bool Settings::Parse(const std::string& text, const std::string& source) {
+    *this = Settings();
+    // No exceptions: a text that is no JSON comes back discarded.
+    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return Refuse(TextSettingsNotJson(source));
+    std::map<std::string, Value> values = m_values;
+    for (const auto& [name, value] : doc.items()) {
+        const SettingKey* key = FindSettingKey(name);
+        if (key == nullptr) return Refuse(TextSettingsUnknownKey(source, name));
+        bool ok = false;
+        switch (key->kind) {
+            case SettingKey::Kind::Integer:
+                if (value.is_number_integer()) {
+                    // Read as what it is, so that a huge unsigned never wraps into range.
+                    const double number = value.is_number_unsigned()
+                                              ? static_cast<double>(value.get<std::uint64_t>())
+                                              : static_cast<double>(value.get<std::int64_t>());
+                    ok = number >= key->min && number <= key->max;
+                    if (ok) values[name] = static_cast<std::int64_t>(number);
+                }
+                break;
+            case SettingKey::Kind::Number:
+                if (value.is_number()) {
+                    const double number = value.get<double>();
+                    ok = number >= key->min && number <= key->max;
+                    if (ok) values[name] = number;
+                }
+                break;
+            case SettingKey::Kind::Text:
+                if (value.is_string()) {
+                    const auto& textValue = value.get_ref<const std::string&>();
+                    ok = key->choices.empty();
+                    for (const std::string& choice : key->choices) ok = ok || choice == textValue;
+                    if (ok) values[name] = textValue;
+                }
+                break;
+            case SettingKey::Kind::Flag:
+                ok = value.is_boolean();
+                if (ok) values[name] = value.get<bool>();
+                break;
+        }
+        if (!ok) return Refuse(TextSettingsBadValue(source, name, Expected(*key)));
+    }
+    m_values = std::move(values);
+    return true;
+}
+
+std::int64_t Settings::Integer(const std::string& key) const {
+    const auto it = m_values.find(key);
+    if (it == m_values.end()) return 0;
+    if (const auto* value = std::get_if<std::int64_t>(&it->second)) return *value;
+    return 0;
+}
+
+double Settings::Number(const std::string& key) const {
+    const auto it = m_values.find(key);
+    if (it == m_values.end()) return 0;
+    if (const auto* value = std::get_if<double>(&it->second)) return *value;
+    return 0;
+}
+
+const std::string& Settings::Text(const std::string& key) const {
+    static const std::string kNone;
+    const auto it = m_values.find(key);
+    if (it == m_values.end()) return kNone;
+    if (const auto* value = std::get_if<std::string>(&it->second)) return *value;
+    return kNone;
+}
+
+bool Settings::Flag(const std::string& key) const {
+    const auto it = m_values.find(key);
+    if (it == m_values.end()) return false;
+    if (const auto* value = std::get_if<bool>(&it->second)) return *value;
+    return false;
+}
+
+Settings CurrentSettings() {
+    std::lock_guard<std::mutex> lock(g_currentLock);
+    return Current();
+}
+
+void UseSettings(const Settings& settings) {
+    std::lock_guard<std::mutex> lock(g_currentLock);
+    Current() = settings;
+}
+
+}  // namespace sorvane

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The user's settings that every front honours, from one file: settings.json in the config
+// folder (AppPaths::configDir). A missing file, or a key it leaves out, gives the default;
+// a file that cannot be read, is no JSON object, or holds a key or value this build does not
+// take is refused as a whole, naming what is wrong, and the defaults stand. (The window's own
+// state, its size, stays in its own file.)
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <variant>
+
+namespace sorvane {
+
+class Settings {
+public:
+    static constexpr const char* kFileName = "settings.json";
+
+    // Every key at its default.
+    Settings();
+
+    // Reads `path` (UTF-8 JSON). False with Error() set; the settings are then the defaults.
+    bool Load(const std::string& path);
+    // Reads the text itself; `source` names it in errors.
+    bool Parse(const std::string& text, const std::string& source);
+    // Why the last Load failed (GBK, for the user); empty after a success.
+    const std::string& Error() const { return m_error; }
+
+    // Days for which every verdict is kept in full.
+    int HistoryDays() const { return static_cast<int>(Integer("history_days")); }
+
+    // By key, for a key of SettingKeys.cpp of that kind; the default for any other.
+    std::int64_t Integer(const std::string& key) const;
+    double Number(const std::string& key) const;
+    const std::string& Text(const std::string& key) const;
+    bool Flag(const std::string& key) const;
+
+private:
+    using Value = std::variant<std::int64_t, double, std::string, bool>;
+    bool Refuse(std::string text);
+
+    std::map<std::string, Value> m_values;
+    std::string m_error;
+};
+
+// The settings of this process, for the core's parts that honour one: each front puts what it
+// read in place at its start, before any run begins. Every default until then.
+Settings CurrentSettings();
+void UseSettings(const Settings& settings);
+
+}  // namespace sorvane
