@@ -13,7 +13,7 @@
 
 #include "BenchGoals.h"
 #include "common/CodePageConverter.h"
-#include "common/Config.h"
+#include "common/Site.h"
 #include "download/OnSalePage.h"
 #include "match/PatternMatcher.h"
 
@@ -21,7 +21,7 @@ namespace sorvane::bench {
 namespace {
 
 // The download's own item-link pattern (titles of up to 1,000 bytes).
-std::string ItemLinkPattern() { return OnSalePage::ItemLinkPattern(config::kItemHost); }
+std::string ItemLinkPattern() { return OnSalePage::ItemLinkPattern(Site().Origin(SiteHost::Item)); }
 
 // A list page as a seller centre serves it: mostly markup, 40 item anchors among it.
 std::string ListPage(std::size_t bytes) {
@@ -32,7 +32,7 @@ std::string ListPage(std::size_t bytes) {
     std::string page = "<html><body><p>" + Utf8ToGbk("共有2000条记录") + "</p>\r\n";
     for (int n = 0; page.size() < bytes; ++n) {
         if (n % 25 == 0) {
-            page += "<td><A HREF=\"http://" + std::string(config::kItemHost) +
+            page += "<td><A HREF=\"" + Site().Origin(SiteHost::Item) +
                     "/auction/item_detail.htm?item_num_id=" + std::to_string(1000000 + n) +
                     "\" target=\"_blank\" title=\"" + title + "\">" + title + "</A></td>\r\n";
         } else {

@@ -22,6 +22,8 @@ install(DIRECTORY
   "${PROJECT_SOURCE_DIR}/resources/file"
   "${PROJECT_SOURCE_DIR}/resources/profile"
   DESTINATION share/sorvane)
+# The marketplace's built-in values as a file to copy and edit (README: Install).
+install(FILES "${PROJECT_SOURCE_DIR}/resources/site.json" DESTINATION share/sorvane)
 
 # The metainfo's releases come from CHANGELOG.md's version headings, newest first.
 file(STRINGS "${PROJECT_SOURCE_DIR}/CHANGELOG.md" release_headings REGEX "^## [^ ]+ \\([0-9-]+[ 0-9:]*\\)")

@@ -13,7 +13,10 @@ set(SORVANE_TEST_ENV
   "MARKET_SIM=$<TARGET_FILE:market-sim>"
   "http_proxy="
   "HTTP_PROXY="
+  "https_proxy="
+  "HTTPS_PROXY="
   "no_proxy="
+  "SORVANE_SITE="
 )
 
 function(sorvane_add_test)

@@ -4,8 +4,9 @@
 # user's own and is never overwritten by a rebuild.
 file(GLOB_RECURSE files RELATIVE "${SRC}" "${SRC}/*")
 foreach(f ${files})
-  # The desktop entry, icon and metainfo are for an install, not for the program directory.
-  if(f MATCHES "^desktop/")
+  # The desktop entry, icon and metainfo are for an install, not for the program directory;
+  # a site.json there would be the user's own, which a rebuild must not overwrite.
+  if(f MATCHES "^desktop/" OR f STREQUAL "site.json")
     continue()
   endif()
   set(target "${DST}/${f}")

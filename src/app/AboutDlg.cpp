@@ -7,7 +7,8 @@
 #include "app/AppIcon.h"
 #include "app/DialogFont.h"
 #include "app/DialogUnits.h"
-#include "common/Config.h"
+#include "common/ActiveSite.h"
+#include "common/SiteLocator.h"
 #include "common/Version.h"
 
 namespace sorvane {
@@ -19,7 +20,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     setWindowTitle(QString::fromUtf8("关于 Sorvane"));
     setFont(DialogFont(9));
     const DialogUnits du(font());
-    setFixedSize(du.Size(180, 64));
+    setFixedSize(du.Size(180, 76));
 
     auto* icon = new QLabel(this);
     icon->setGeometry(du.Rect(12, 12, 22, 22));
@@ -32,9 +33,16 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     auto* year = new QLabel(QStringLiteral("Copyright (C) 2010"), this);
     year->setGeometry(du.Rect(44, 27, 124, 10));
 
+    // Which marketplace this program talks to: the site file in use.
+    const QString sitePath = QString::fromStdString(SiteLocator::Describe(*ActiveSite::Get()));
+    auto* site = new QLabel(QString::fromUtf8("站点文件：") + sitePath, this);
+    site->setObjectName(QStringLiteral("siteFile"));
+    site->setToolTip(sitePath);
+    site->setGeometry(du.Rect(12, 40, 160, 10));
+
     auto* ok = new QPushButton(QString::fromUtf8("确定"), this);
     ok->setObjectName(QStringLiteral("ok"));
-    ok->setGeometry(du.Rect(122, 44, 50, 14));
+    ok->setGeometry(du.Rect(122, 56, 50, 14));
     ok->setAutoDefault(false);
     ok->setDefault(true);  // Enter and Esc both just close the box
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -16,6 +16,7 @@
 #include "common/ProgramDir.h"
 #include "common/Settings.h"
 #include "common/SettingsTexts.h"
+#include "common/SiteLocator.h"
 #include "record/HistoryStore.h"
 
 namespace sorvane {
@@ -54,6 +55,11 @@ const std::string& ReadOnlyText() {
     return k;
 }
 
+// The window never runs on a site file it refused: it says why and ends.
+std::string SiteRefusedMessage(const SiteFileError& error) {
+    return Utf8ToGbk(error.Text() + "\n请改正站点文件后再启动本程序。");
+}
+
 std::string DataDirMessage(const DataDirError& error) {
     const bool templ = error.kind == DataDirError::Kind::Template;
     return (templ ? TemplateProblemText() : FolderProblemText()) + "\n" + Utf8ToGbk(error.path) +
@@ -74,6 +80,12 @@ bool CSorvaneApp::InitInstance() {
     }
 
     AppPaths paths = ResolveAppPaths(GetProgramDir());
+    SiteFileError siteError;
+    if (!SiteLocator::Load("", paths, siteError)) {
+        UiHooks::ShowMessage(nullptr, SiteRefusedMessage(siteError));
+        std::fflush(nullptr);
+        std::_Exit(3);
+    }
     DataDirError problem;
     if (!PrepareDataDir(paths, problem)) {
         // Still start: the lists show what can be read, and every save is refused with the

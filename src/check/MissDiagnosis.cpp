@@ -3,6 +3,7 @@
 
 #include "check/CheckTexts.h"
 #include "check/SearchScanner.h"
+#include "common/ActiveSite.h"
 #include "common/CodePageConverter.h"
 #include "common/Gbk.h"
 #include "net/PageFetcher.h"
@@ -11,16 +12,6 @@
 namespace sorvane {
 
 namespace {
-
-// The item page's sentences for an item off the shelf and for one that is gone.
-const std::string& DelistedSentence() {
-    static const std::string k = Utf8ToGbk("此宝贝已下架");
-    return k;
-}
-const std::string& RemovedSentence() {
-    static const std::string k = Utf8ToGbk("您查看的宝贝不存在");
-    return k;
-}
 
 bool AllDigits(std::string_view id) {
     if (id.empty()) return false;
@@ -60,8 +51,10 @@ ItemPageReading MissDiagnosis::Read(const ItemRecord& item) const {
 
 ItemPageState MissDiagnosis::Classify(std::string_view page, const ItemRecord& item) {
     // The sentences first: an item off the shelf still shows its title and ID.
-    if (gbk::Contains(page, DelistedSentence())) return ItemPageState::Delisted;
-    if (gbk::Contains(page, RemovedSentence())) return ItemPageState::Removed;
+    // The item page's sentences for an item off the shelf and for one that is gone.
+    const std::shared_ptr<const Site> site = ActiveSite::Get();
+    if (gbk::Contains(page, site->texts.itemDelisted)) return ItemPageState::Delisted;
+    if (gbk::Contains(page, site->texts.itemRemoved)) return ItemPageState::Removed;
     int position = 0;
     if (item.id.empty() || !SearchScanner::FindId(page, item.id, position))
         return ItemPageState::Unknown;

@@ -3,9 +3,8 @@
 
 #include <utility>
 
+#include "common/ActiveSite.h"
 #include "common/AtomicFileWriter.h"
-#include "common/CodePageConverter.h"
-#include "common/Config.h"
 #include "common/Gbk.h"
 #include "net/HttpUrl.h"
 #include "net/PageFetcher.h"
@@ -16,17 +15,17 @@ namespace sorvane {
 
 namespace {
 
-const std::string& ResultLinkPrefix() {
-    static const std::string k = std::string("http://") + config::kItemHost + "/item.htm?id=";
-    return k;
+std::string ResultLinkPrefix(const Site& site) {
+    return site.Origin(SiteHost::Item) + "/item.htm?id=";
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A redirect may have carried the request off the search host, to a login page say.
-bool OnSearchHost(const std::string& url) {
+bool OnSearchHost(const Site& site, const std::string& url) {
     HttpUrl parsed;
-    return HttpUrl::Parse(url, parsed) && parsed.server == config::kSearchHost;
+    return HttpUrl::Parse(url, parsed) && parsed.https == site.Tls(SiteHost::Search) &&
+           parsed.Authority() == site.Host(SiteHost::Search);
 }
 
 }  // namespace
@@ -37,17 +36,20 @@ SearchScanner::SearchScanner(std::string dataDir, FetchTimeouts timeouts,
 
 std::string SearchScanner::PageUrl(const std::string& name, int offset) {
     // The name is one query value: a raw '&' or '#' would search for another text.
-    std::string url = std::string("http://") + config::kSearchHost +
+    std::string url = ActiveSite::Get()->Origin(SiteHost::Search) +
                       "/search?q=" + WireUrl::EncodeQueryValue(name);
     if (offset > 0) url += "&s=" + std::to_string(offset);
     return url;
 }
 
-std::string SearchScanner::ItemPageUrl(const std::string& id) { return ResultLinkPrefix() + id; }
+std::string SearchScanner::ItemPageUrl(const std::string& id) {
+    return ResultLinkPrefix(*ActiveSite::Get()) + id;
+}
 
 bool SearchScanner::IsSearchAnswer(std::string_view page) {
-    static const std::string kNoResults = Utf8ToGbk("没有找到相关的宝贝");
-    return gbk::Contains(page, ResultLinkPrefix()) || gbk::Contains(page, kNoResults);
+    const std::shared_ptr<const Site> site = ActiveSite::Get();
+    return gbk::Contains(page, ResultLinkPrefix(*site)) ||
+           gbk::Contains(page, site->texts.noResults);
 }
 
 bool SearchScanner::FindId(std::string_view page, std::string_view id, int& position) {
@@ -64,7 +66,7 @@ bool SearchScanner::FindId(std::string_view page, std::string_view id, int& posi
     }
     if (at == gbk::npos) return false;
     position = 0;
-    const std::string& prefix = ResultLinkPrefix();
+    const std::string prefix = ResultLinkPrefix(*ActiveSite::Get());
     for (std::size_t link = gbk::Find(page, prefix); link != gbk::npos && link < at;
          link = gbk::Find(page, prefix, link + prefix.size()))
         ++position;
@@ -78,8 +80,7 @@ void SearchScanner::WriteMissRecord(const std::string& page) const {
 }
 
 SearchResult SearchScanner::Scan(const std::string& name, const std::string& id) {
-    static const std::string kNextPage = Utf8ToGbk("下一页");
-
+    const std::shared_ptr<const Site> site = ActiveSite::Get();
     SearchResult result;
     PageFetcher fetcher(m_timeouts, m_running);
     std::string page;
@@ -90,7 +91,7 @@ SearchResult SearchScanner::Scan(const std::string& name, const std::string& id)
         if (!arrived) {
             if (fetcher.Stopped()) {
                 result.outcome = SearchOutcome::Stopped;
-            } else if (!OnSearchHost(fetcher.LastUrl())) {
+            } else if (!OnSearchHost(*site, fetcher.LastUrl())) {
                 // A redirect to another host that then failed is still a refusal, not a
                 // network fault of ours.
                 result.outcome = SearchOutcome::NotAnswer;
@@ -105,9 +106,9 @@ SearchResult SearchScanner::Scan(const std::string& name, const std::string& id)
             }
             return result;
         }
-        if (!OnSearchHost(fetcher.LastUrl()) || !IsSearchAnswer(page)) {
+        if (!OnSearchHost(*site, fetcher.LastUrl()) || !IsSearchAnswer(page)) {
             result.outcome = SearchOutcome::NotAnswer;
-            result.failure = !OnSearchHost(fetcher.LastUrl()) ? SearchFailure::Redirected
+            result.failure = !OnSearchHost(*site, fetcher.LastUrl()) ? SearchFailure::Redirected
                              : IsVerificationPage(page)       ? SearchFailure::Verification
                                                               : SearchFailure::NotSearchPage;
             return result;
@@ -124,7 +125,7 @@ SearchResult SearchScanner::Scan(const std::string& name, const std::string& id)
             result.outcome = SearchOutcome::BeyondDepth;
             return result;
         }
-        if (!gbk::Contains(page, kNextPage)) {
+        if (!gbk::Contains(page, site->texts.nextPage)) {
             // The record is a help for the user only: failing to write it changes nothing.
             WriteMissRecord(page);
             result.outcome = SearchOutcome::NotListed;

@@ -10,3 +10,9 @@ target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsTexts.cpp
 )
+target_sources(sorvane_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ActiveSite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Site.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SiteFileReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SiteLocator.cpp
+)

@@ -16,6 +16,8 @@ const std::string& HelpText() {
   --only-failed         只重新检测上次检测失败的宝贝
   --csv 文件            把检测结果另存为 CSV 文件（UTF-8，与窗口导出的相同）
   --json                每个检测结果在标准输出上写一行 JSON
+  --site 文件           使用这个站点文件（网站的主机、https 与识别页面的文字），
+                        优先于 SORVANE_SITE 和其他位置的 site.json
   --profile-dir 文件夹  存放 baobei.data 和 history.sqlite 的 profile 文件夹
                         （默认与窗口程序相同；其上一级文件夹存放 noresult.txt）
   --alert-command 命令  有宝贝掉出搜索、排名下降或检测本身失败时，用 /bin/sh -c 运行此命令，
@@ -24,14 +26,15 @@ const std::string& HelpText() {
                         宝贝排名比上次下降至少 N 名（或从第1页掉到后面的页）即算
                         排名下降（默认取 settings.json 的 demotion_threshold，即 20）
   --quiet               只输出最后的汇总和错误
-  --version             显示版本
+  --version             显示版本和正在使用的站点文件
   --help                显示本帮助
 
 退出状态（检测多个用户时取最大者）：
   0    没有宝贝掉出搜索（状态正常、名称重复、已下架、已删除、标题已修改、前100页未找到）
   1    有宝贝可能被屏蔽或排名下降
   2    没有宝贝被屏蔽，但有检测、登录、下载或报警命令失败
-  3    用法错误、未知的用户、配置文件无法读取或保存、CSV 文件无法写入、报警命令不存在
+  3    用法错误、未知的用户、配置文件无法读取或保存、CSV 文件无法写入、报警命令不存在、
+       站点文件有误
   130  被 Ctrl-C 或 SIGTERM 中断
 
 环境变量 SORVANE_CHECK_PAUSE_MS 改变每个宝贝检测前的停顿（默认 500 毫秒），仅供测试使用。

@@ -41,6 +41,7 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
              // -1 for anything but a whole number of places from 1 on: refused below.
              o.demotionThreshold = ec == std::errc() && end == v.data() + v.size() && n > 0 ? n : -1;
          }},
+        {"--site", [&](const std::string& v) { o.sitePath = v; }},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -91,6 +92,7 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         error = "--account 与 --all-accounts 不能同时使用";
         return false;
     }
+
     return true;
 }
 

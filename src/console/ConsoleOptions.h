@@ -17,6 +17,7 @@ struct ConsoleOptions {
     std::string profileDir;  // empty: where the window keeps it
     std::string alertCommand;
     int demotionThreshold = 0;  // 0: not given (the settings' value holds)
+    std::string sitePath;  // --site: the site file, ahead of every other place
     bool quiet = false;
     bool version = false;
     bool help = false;

@@ -8,7 +8,8 @@ enum ExitStatus : int {
     kExitAllFound = 0,       // every item found (normal or duplicate name)
     kExitShielded = 1,       // some item possibly shielded, or demoted
     kExitFailed = 2,         // none shielded, but a check, login, download or alert failed
-    kExitUsage = 3,          // bad usage, unknown account, unreadable profile, unwritable CSV
+    kExitUsage = 3,          // bad usage, unknown account, unreadable profile, unwritable CSV,
+                             // a site file that is refused
     kExitInterrupted = 130,  // Ctrl-C or SIGTERM
 };
 

@@ -4,7 +4,7 @@
 #include <thread>
 #include <unordered_set>
 
-#include "common/Config.h"
+#include "common/ActiveSite.h"
 #include "download/DownloadTexts.h"
 #include "download/OnSalePage.h"
 #include "net/HttpUrl.h"
@@ -24,8 +24,8 @@ void AddTime(std::chrono::nanoseconds DownloadTimings::*slot, DownloadTimings* t
     if (timings) timings->*slot += Clock::now() - since;
 }
 
-std::string ListPageUrl() {
-    return std::string("http://") + config::kSellerHost + "/auction/goods/goods_on_sale.htm";
+std::string ListPageUrl(const Site& site) {
+    return site.Origin(SiteHost::Seller) + "/auction/goods/goods_on_sale.htm";
 }
 
 // Waits, but not past a cancel.
@@ -52,10 +52,12 @@ struct ListPage {
 
 class ListReader {
 public:
-    ListReader(const DownloadOptions& options, const std::atomic<bool>& downloading)
-        : m_options(options),
+    ListReader(const Site& site, const DownloadOptions& options,
+               const std::atomic<bool>& downloading)
+        : m_site(site),
+          m_options(options),
           m_fetcher(options.timeouts, &downloading),
-          m_page(config::kItemHost) {}
+          m_page(site) {}
 
     ListPage Read(const std::string& url) {
         ListPage page;
@@ -66,11 +68,12 @@ public:
         page.stopped = m_fetcher.Stopped();
         HttpUrl last;
         // A redirect that carried the request off the seller centre brought no list.
-        page.arrived =
-            got && HttpUrl::Parse(m_fetcher.LastUrl(), last) && last.server == config::kSellerHost;
+        page.arrived = got && HttpUrl::Parse(m_fetcher.LastUrl(), last) &&
+                       last.https == m_site.Tls(SiteHost::Seller) &&
+                       last.Authority() == m_site.Host(SiteHost::Seller);
         if (!page.arrived) return page;
         since = Clock::now();
-        page.hasCount = OnSalePage::ReadCount(text, page.total);
+        page.hasCount = m_page.ReadCount(text, page.total);
         page.items = m_page.Items(text, &page.withoutId);
         AddTime(&DownloadTimings::match, m_options.timings, since);
         if (m_options.timings) m_options.timings->pages++;
@@ -78,6 +81,7 @@ public:
     }
 
 private:
+    const Site& m_site;
     const DownloadOptions& m_options;
     PageFetcher m_fetcher;
     OnSalePage m_page;
@@ -111,8 +115,9 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
     front.Status(TextLoginSucceeded(name));
     if (!downloading) return end(DownloadOutcome::Cancelled);
 
-    ListReader reader(options, downloading);
-    const ListPage first = reader.Read(ListPageUrl());
+    const std::shared_ptr<const Site> site = ActiveSite::Get();
+    ListReader reader(*site, options, downloading);
+    const ListPage first = reader.Read(ListPageUrl(*site));
     if (first.stopped || !downloading) return end(DownloadOutcome::Cancelled);
     if (!first.Usable()) {
         // Nothing is known of the list: the stored one is kept whole.
@@ -157,7 +162,7 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
             cancelled = true;
             break;
         }
-        const ListPage list = reader.Read(ListPageUrl() + "?page=" + std::to_string(page));
+        const ListPage list = reader.Read(ListPageUrl(*site) + "?page=" + std::to_string(page));
         if (list.stopped) {
             cancelled = true;
             break;

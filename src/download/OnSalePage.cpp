@@ -1,17 +1,40 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "download/OnSalePage.h"
 
+#include <algorithm>
 #include <charconv>
 
-#include "common/CodePageConverter.h"
+#include "common/ActiveSite.h"
 #include "common/Gbk.h"
 #include "profile/MarkupEscape.h"
 
 namespace sorvane {
 
-const std::string& OnSalePage::CountSentencePattern() {
-    static const std::string k = Utf8ToGbk("共有[\\d]{1,4}条记录");
-    return k;
+namespace {
+
+// A site's text as pattern text that matches it literally. Every byte but a letter or a
+// digit goes in as \xHH: a GBK trail byte may be '[' or '\\' and must not act as one.
+std::string LiteralPattern(std::string_view text) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::string pattern;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            pattern += ch;
+        } else {
+            pattern += "\\x";
+            pattern += kHex[c >> 4];
+            pattern += kHex[c & 0x0F];
+        }
+    }
+    return pattern;
+}
+
+}  // namespace
+
+std::string OnSalePage::CountSentencePattern(const Site& site) {
+    return LiteralPattern(site.ListCountPrefix()) + "[\\d]{1,4}" +
+           LiteralPattern(site.ListCountSuffix());
 }
 
 const std::string& OnSalePage::NumberPattern() {
@@ -19,12 +42,12 @@ const std::string& OnSalePage::NumberPattern() {
     return k;
 }
 
-std::string OnSalePage::ItemLinkPattern(std::string_view itemHost) {
+std::string OnSalePage::ItemLinkPattern(std::string_view itemOrigin) {
     // The host goes in as pattern text on purpose: its dots match any byte but a line feed.
     // The title and the link text are taken up to their first end (lazily): with a bound as
     // wide as a title can be, a greedy repeat would run on into the next anchor of the line.
-    std::string pattern = "<A HREF=\"http://";
-    pattern += itemHost;
+    std::string pattern = "<A HREF=\"";
+    pattern += itemOrigin;
     pattern +=
         "/auction/item_detail.htm\\?item_num_id=[\\d]{0,25}\" target=\"_blank\" "
         "title=\".{0,1000}?\">.{0,1000}?</A>";
@@ -36,9 +59,9 @@ const std::string& OnSalePage::TitlePattern() {
     return k;
 }
 
-const std::string& OnSalePage::LinkPattern() {
-    static const std::string k = "http://.*?[\\d]{1,25}";
-    return k;
+std::string OnSalePage::LinkPattern(std::string_view itemOrigin) {
+    // From the host's end on: a port or a digit in the host is no item number.
+    return std::string(itemOrigin) + "/.*?[\\d]{1,25}";
 }
 
 const std::string& OnSalePage::IdPattern() {
@@ -48,17 +71,24 @@ const std::string& OnSalePage::IdPattern() {
 
 int OnSalePage::ItemCount(std::string_view page) {
     int total = 0;
-    ReadCount(page, total);
+    ReadCount(page, *ActiveSite::Get(), total);
     return total;
 }
 
-bool OnSalePage::ReadCount(std::string_view page, int& total) {
-    const std::string sentence = FirstMatch(CountSentencePattern(), page);
-    const std::string number = FirstMatch(NumberPattern(), sentence);
+bool OnSalePage::ReadCount(std::string_view page, const Site& site, int& total) {
+    return OnSalePage(site).ReadCount(page, total);
+}
+
+bool OnSalePage::ReadCount(std::string_view page, int& total) const {
+    const std::string sentence = FirstMatch(m_countPattern, page);
     total = 0;
-    // "null" reads as 0; at most six digits, so no overflow.
+    if (sentence == "null" || sentence.size() < m_countPrefix + m_countSuffix) return false;
+    // The number stands where the site's sentence has "{n}": a digit of the sentence's own
+    // text is no part of it. At most four digits, so no overflow.
+    const std::string_view number = std::string_view(sentence).substr(
+        m_countPrefix, sentence.size() - m_countPrefix - m_countSuffix);
     std::from_chars(number.data(), number.data() + number.size(), total);
-    return sentence != "null";
+    return true;
 }
 
 namespace {
@@ -132,37 +162,42 @@ std::string OnSalePage::PlainTitle(std::string_view linkText) {
     return title;
 }
 
-ItemRecord OnSalePage::ItemFromAnchor(std::string_view anchor) {
+ItemRecord OnSalePage::ItemFromAnchor(std::string_view anchor, std::string_view itemOrigin) {
     ItemRecord item;
     item.name = PlainTitle(LinkText(anchor));
-    item.link = gbk::ReplaceAll(FirstMatch(LinkPattern(), anchor),
+    item.link = gbk::ReplaceAll(FirstMatch(LinkPattern(itemOrigin), anchor),
                                 "auction/item_detail.htm?item_num_", "item.htm?");
     // The ID is the address's own number, never a number found further on in the anchor.
     item.id = std::string(HrefId(anchor));
     return item;
 }
 
-OnSalePage::OnSalePage(std::string_view itemHost) : m_matcher(ItemLinkPattern(itemHost)) {}
+OnSalePage::OnSalePage(const Site& site)
+    : m_itemOrigin(site.Origin(SiteHost::Item)),
+      m_countPattern(CountSentencePattern(site)),
+      m_countPrefix(site.ListCountPrefix().size()),
+      m_countSuffix(site.ListCountSuffix().size()),
+      m_matcher(ItemLinkPattern(m_itemOrigin)) {}
 
 std::vector<ItemRecord> OnSalePage::Items(std::string_view page, int* withoutId) {
-    return ItemsOf(page, m_matcher, withoutId);
+    return ItemsOf(page, m_matcher, m_itemOrigin, withoutId);
 }
 
-std::vector<ItemRecord> OnSalePage::Items(std::string_view page, std::string_view itemHost,
+std::vector<ItemRecord> OnSalePage::Items(std::string_view page, std::string_view itemOrigin,
                                           int* withoutId) {
-    PatternMatcher matcher(ItemLinkPattern(itemHost));
-    return ItemsOf(page, matcher, withoutId);
+    PatternMatcher matcher(ItemLinkPattern(itemOrigin));
+    return ItemsOf(page, matcher, itemOrigin, withoutId);
 }
 
 std::vector<ItemRecord> OnSalePage::ItemsOf(std::string_view page, PatternMatcher& matcher,
-                                            int* withoutId) {
+                                            std::string_view itemOrigin, int* withoutId) {
     std::vector<ItemRecord> items;
     if (withoutId) *withoutId = 0;
     MatchList matches;
     if (!matcher.MatchAll(page, matches)) return items;
     items.reserve(matches.size());
     for (const Match& match : matches) {
-        ItemRecord item = ItemFromAnchor(match.text);
+        ItemRecord item = ItemFromAnchor(match.text, itemOrigin);
         // Without its number an item can be neither checked nor told apart from another.
         if (item.id.empty()) {
             if (withoutId) ++*withoutId;

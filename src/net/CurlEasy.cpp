@@ -20,8 +20,11 @@ CurlEasy::CurlEasy() {
         // Threads fetch at once; signals would hit whichever thread is running.
         curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
         curl_easy_setopt(m_handle, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_0}) == CURLE_OK &&
-        curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK &&
-        curl_easy_setopt(m_handle, CURLOPT_REDIR_PROTOCOLS_STR, "http") == CURLE_OK &&
+        curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        curl_easy_setopt(m_handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        // Certificates are verified (libcurl's default, said here so that it stays so).
+        curl_easy_setopt(m_handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+        curl_easy_setopt(m_handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
         // Every request on a connection of its own, as HTTP/1.0 means: a connection kept
         // across the hops of a redirect chain can be one the server has already closed.
         curl_easy_setopt(m_handle, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK &&

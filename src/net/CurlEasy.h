@@ -12,7 +12,8 @@ namespace sorvane {
 
 class CurlEasy {
 public:
-    // A handle joined to the process-wide cookie store, speaking HTTP/1.0 over http:// only.
+    // A handle joined to the process-wide cookie store, speaking HTTP/1.0 over http:// and
+    // https:// (certificates verified).
     // Check it with operator bool: setting up can fail.
     CurlEasy();
     ~CurlEasy();

@@ -32,14 +32,25 @@ bool HttpUrl::IsValidHost(std::string_view host) {
 }
 
 bool HttpUrl::Parse(std::string_view url, HttpUrl& out) {
-    constexpr std::string_view kScheme = "http://";
-    if (url.size() < kScheme.size()) return false;
-    for (std::size_t i = 0; i < kScheme.size(); ++i) {
-        const char c = url[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != kScheme[i]) return false;
+    // The scheme compared without regard to case.
+    auto startsWith = [&url](std::string_view scheme) {
+        if (url.size() < scheme.size()) return false;
+        for (std::size_t i = 0; i < scheme.size(); ++i) {
+            const char c = url[i];
+            const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            if (lower != scheme[i]) return false;
+        }
+        return true;
+    };
+    bool https = false;
+    if (startsWith("http://")) {
+        url.remove_prefix(7);
+    } else if (startsWith("https://")) {
+        url.remove_prefix(8);
+        https = true;
+    } else {
+        return false;
     }
-    url.remove_prefix(kScheme.size());
 
     const std::size_t authorityEnd = std::min(url.find_first_of("/?#"), url.size());
     std::string_view authority = url.substr(0, authorityEnd);
@@ -57,7 +68,7 @@ bool HttpUrl::Parse(std::string_view url, HttpUrl& out) {
     }
     if (!IsValidHost(host)) return false;
 
-    unsigned long portValue = 80;
+    unsigned long portValue = https ? 443 : 80;
     if (!port.empty()) {
         if (port.size() > 5) return false;
         portValue = 0;
@@ -69,6 +80,7 @@ bool HttpUrl::Parse(std::string_view url, HttpUrl& out) {
     }
 
     out.server.assign(host);
+    out.https = https;
     out.port = static_cast<std::uint16_t>(portValue);
     out.object.clear();
     if (rest.empty() || rest.front() != '/') out.object.push_back('/');
@@ -77,11 +89,18 @@ bool HttpUrl::Parse(std::string_view url, HttpUrl& out) {
 }
 
 std::string HttpUrl::WireForm() const {
-    std::string url = "http://";
+    std::string url = https ? "https://" : "http://";
     url.append(server);
-    if (port != 80) url.append(":").append(std::to_string(port));
+    if (port != DefaultPort()) url.append(":").append(std::to_string(port));
     url.append(WireUrl::Encode(object));
     return url;
+}
+
+std::string HttpUrl::Authority() const {
+    std::string text;
+    for (const char c : server) text += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (port != DefaultPort()) text.append(":").append(std::to_string(port));
+    return text;
 }
 
 }  // namespace sorvane

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/LoginSeller.h"
 
-#include "common/CodePageConverter.h"
-#include "common/Config.h"
+#include "common/ActiveSite.h"
 #include "common/Gbk.h"
 #include "net/PageFetcher.h"
 #include "net/VerificationPage.h"
@@ -49,8 +48,7 @@ std::string BuildLoginForm(std::string_view name, std::string_view password) {
 }
 
 LoginOutcome ReadLoginAnswer(std::string_view reply) {
-    static const std::string kAccountManagement = Utf8ToGbk("账号管理");
-    if (gbk::Contains(reply, kAccountManagement)) return LoginOutcome::SignedIn;
+    if (gbk::Contains(reply, ActiveSite::Get()->texts.loginOk)) return LoginOutcome::SignedIn;
     // A seller asked to prove being human must not go and change a good password.
     if (IsVerificationPage(reply)) return LoginOutcome::Verification;
     return LoginOutcome::Refused;
@@ -58,10 +56,12 @@ LoginOutcome ReadLoginAnswer(std::string_view reply) {
 
 LoginOutcome SignInSeller(const std::string& name, const std::string& password,
                           const FetchTimeouts& timeouts, const std::atomic<bool>* running) {
+    const std::shared_ptr<const Site> site = ActiveSite::Get();
     std::string reply;
     PageFetcher fetcher(timeouts, running);
-    const bool sent = fetcher.PostForm(config::kLoginHost, "/member/login.jhtml",
-                                       BuildLoginForm(name, password), reply);
+    const bool sent =
+        fetcher.PostForm(site->Host(SiteHost::Login), "/member/login.jhtml",
+                         BuildLoginForm(name, password), reply, site->Tls(SiteHost::Login));
     // The text decides a success whatever else went wrong; a failure is told by its cause,
     // so that a seller whose server is down is not sent to check the account.
     const LoginOutcome answer = ReadLoginAnswer(reply);

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include "common/ActiveSite.h"
 #include "common/CodePageConverter.h"
-#include "common/Config.h"
 #include "common/Gbk.h"
 #include "net/CurlEasy.h"
 #include "net/CurlTransfer.h"
@@ -100,10 +100,17 @@ void PageFetcher::ShowMessage(const std::string& text) {
 }
 
 PageFetcher::PageFetcher(FetchTimeouts timeouts, const std::atomic<bool>* running)
-    : m_timeouts(timeouts),
+    : m_site(ActiveSite::Get()),
+      m_timeouts(timeouts),
       m_running(running),
-      m_strRefererHeader(std::string("Referer: http://") + config::kBrowseHost +
+      m_strRefererHeader("Referer: " + m_site->Origin(SiteHost::Browse) +
                          "/browse/ad_search.htm") {}
+
+bool PageFetcher::UseSiteCertificates(void* easy) const {
+    return m_site->caFile.empty() ||
+           curl_easy_setopt(static_cast<CURL*>(easy), CURLOPT_CAINFO, m_site->caFile.c_str()) ==
+               CURLE_OK;
+}
 
 void PageFetcher::ReadLines(std::string_view replyBody, std::string& text) {
     LineReader reader;
@@ -149,7 +156,9 @@ PageFetcher::Hop PageFetcher::FetchOnce(const std::string& url, std::string& bod
     CurlEasy easy;
     if (!easy) return Hop::Failed;
     const std::string wire = parsed.WireForm();
-    if (curl_easy_setopt(easy.get(), CURLOPT_URL, wire.c_str()) != CURLE_OK) return Hop::Failed;
+    if (curl_easy_setopt(easy.get(), CURLOPT_URL, wire.c_str()) != CURLE_OK ||
+        !UseSiteCertificates(easy.get()))
+        return Hop::Failed;
 
     RequestHeaders headers;
     if (!headers.AddIfNew(kGetHeaders) || !headers.AddIfNew(m_strRefererHeader) ||
@@ -181,7 +190,8 @@ PageFetcher::Hop PageFetcher::FetchOnce(const std::string& url, std::string& bod
         m_strRawHeaders = transfer.RawHeaders();
         std::string location;
         if (!FindLocation(m_strRawHeaders, location)) return Hop::Failed;
-        if (!gbk::Contains(location, "http://")) location = ResolveLocation(url, location);
+        if (!gbk::Contains(location, "http://") && !gbk::Contains(location, "https://"))
+            location = ResolveLocation(url, location);
         body.clear();
         next = std::move(location);
         return Hop::Redirect;
@@ -191,19 +201,21 @@ PageFetcher::Hop PageFetcher::FetchOnce(const std::string& url, std::string& bod
 }
 
 bool PageFetcher::PostForm(const std::string& host, const std::string& path,
-                           const std::string& form, std::string& reply) {
+                           const std::string& form, std::string& reply, bool tls) {
     static const std::string kNoAddress = Utf8ToGbk("找不到网络地址");
     m_bStopped = false;
     m_bTooLarge = false;
     m_dwStatusCode = 0xFFFFFFFFu;
 
+    // The host as a site file names it: a name, or a name and a port.
+    HttpUrl target;
+    const bool hostOk = host.find_first_of("/?#@") == std::string::npos &&
+                        HttpUrl::Parse((tls ? "https://" : "http://") + host, target);
     CurlEasy easy;
-    if (!easy || !HttpUrl::IsValidHost(host)) {
+    if (!easy || !hostOk) {
         ShowMessage("sorry,connection to the server failed");
         return false;
     }
-    HttpUrl target;
-    target.server = host;
     target.object = (!path.empty() && path.front() == '/') ? path : "/" + path;
     const std::string wire = target.WireForm();
     CURLU* check = curl_url();
@@ -214,6 +226,7 @@ bool PageFetcher::PostForm(const std::string& host, const std::string& path,
         ShowMessage(kNoAddress);
         return false;
     }
+    if (!UseSiteCertificates(easy.get())) return false;
 
     // Results ignored on purpose: a header that cannot be added is simply not sent.
     RequestHeaders headers;

@@ -6,12 +6,15 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "net/FetchTimeouts.h"
 
 namespace sorvane {
+
+struct Site;
 
 class PageFetcher {
 public:
@@ -27,11 +30,12 @@ public:
     // short and fails, and Stopped() tells so.
     explicit PageFetcher(FetchTimeouts timeouts = {}, const std::atomic<bool>* running = nullptr);
 
-    // GET `url` (http:// only); appends the body to `body` on a 2xx reply.
+    // GET `url` (http:// or https://); appends the body to `body` on a 2xx reply.
     bool GetPage(const std::string& url, std::string& body);
-    // POST `form` to http://host:80/path; appends the reply on a 200-300 status.
+    // POST `form` to http://host/path (https:// with `tls`); `host` may name a port.
+    // Appends the reply on a 200-300 status.
     bool PostForm(const std::string& host, const std::string& path, const std::string& form,
-                  std::string& reply);
+                  std::string& reply, bool tls = false);
 
     // Makes a relative redirect target absolute against `base`.
     static std::string ResolveLocation(std::string base, std::string location);
@@ -53,7 +57,11 @@ private:
     enum class Hop { Succeeded, Failed, Redirect };
     Hop FetchOnce(const std::string& url, std::string& body, std::string& next);
     static void ShowMessage(const std::string& text);
+    // Certificates of https hosts are checked against the site's CA file when it names one.
+    bool UseSiteCertificates(void* easy) const;
 
+    // The site of this fetcher's whole life: its Referer start and its certificates.
+    std::shared_ptr<const Site> m_site;
     FetchTimeouts m_timeouts;
     const std::atomic<bool>* m_running;
     bool m_bStopped = false;

@@ -4,13 +4,11 @@
 // user as such, never as a wrong password or a missing item.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace sorvane {
 
-// The text such a page holds (GBK).
-const std::string& VerificationText();
+// Whether `page` holds the site's verification text (the site file's `verification`).
 bool IsVerificationPage(std::string_view page);
 
 }  // namespace sorvane

@@ -4,4 +4,6 @@ sorvane_add_test(NAME common_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CodePageConverterTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgramDirTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SiteFileTest.cpp
   LIBS sorvane_core)
+target_compile_definitions(common_test PRIVATE SORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -5,24 +5,25 @@
 #include <vector>
 
 #include "common/CodePageConverter.h"
+#include "common/Site.h"
 #include "download/OnSalePage.h"
 #include "match/PatternMatcher.h"
 
 namespace sorvane {
 namespace {
 
-constexpr const char* kHost = "item.market.test";
+constexpr const char* kOrigin = "http://item.market.test";
 
 std::string Anchor(const std::string& id, const std::string& title, const std::string& text) {
-    return "<A HREF=\"http://" + std::string(kHost) + "/auction/item_detail.htm?item_num_id=" + id +
+    return "<A HREF=\"" + std::string(kOrigin) + "/auction/item_detail.htm?item_num_id=" + id +
            "\" target=\"_blank\" title=\"" + title + "\">" + text + "</A>";
 }
 
 TEST(OnSalePageTest, EveryFixedPatternCompiles) {
     for (const std::string& pattern :
-         {OnSalePage::CountSentencePattern(), OnSalePage::NumberPattern(),
-          OnSalePage::ItemLinkPattern(kHost), OnSalePage::TitlePattern(), OnSalePage::LinkPattern(),
-          OnSalePage::IdPattern()}) {
+         {OnSalePage::CountSentencePattern(Site()), OnSalePage::NumberPattern(),
+          OnSalePage::ItemLinkPattern(kOrigin), OnSalePage::TitlePattern(),
+          OnSalePage::LinkPattern(kOrigin), OnSalePage::IdPattern()}) {
         PatternMatcher matcher(pattern);
         EXPECT_TRUE(matcher.ok()) << pattern << ": " << matcher.Error();
     }
@@ -45,7 +46,7 @@ TEST(OnSalePageTest, ItemCount) {
 }
 
 TEST(OnSalePageTest, ItemFromAnchorCutsTitleLinkAndId) {
-    const ItemRecord item = OnSalePage::ItemFromAnchor(Anchor("4711", "attr", "Red cup"));
+    const ItemRecord item = OnSalePage::ItemFromAnchor(Anchor("4711", "attr", "Red cup"), kOrigin);
     EXPECT_EQ(item.name, "Red cup");  // the link text, not the title attribute
     EXPECT_EQ(item.link, "http://item.market.test/item.htm?id=4711");
     EXPECT_EQ(item.id, "4711");
@@ -81,7 +82,7 @@ TEST(OnSalePageTest, ItemsInPageOrder) {
         Anchor("10", "j", "same") +
         Anchor("11", "k", "same") + "\r\n";
 
-    const std::vector<ItemRecord> items = OnSalePage::Items(page, kHost);
+    const std::vector<ItemRecord> items = OnSalePage::Items(page, kOrigin);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"1", "first"},          {"2", gbkTitle},  {"3", "lower"},
         {"4", "long attribute"}, {"5", chars60},   {"6", chars50},
@@ -117,7 +118,7 @@ TEST(OnSalePageTest, TitleIsTheLinkTextWhateverTheAttributeHolds) {
     };
     for (const auto& c : cases) {
         const std::vector<ItemRecord> items =
-            OnSalePage::Items(Anchor("4711", c.attribute, c.text) + "\r\n", kHost);
+            OnSalePage::Items(Anchor("4711", c.attribute, c.text) + "\r\n", kOrigin);
         ASSERT_EQ(items.size(), 1u) << c.what;
         EXPECT_EQ(items[0].name, c.title) << c.what;
         EXPECT_EQ(items[0].id, "4711") << c.what;
@@ -131,15 +132,42 @@ TEST(OnSalePageTest, AnchorWithoutAnItemNumberIsCountedNotKept) {
     const std::string page = Anchor("", "t", "no number") + Anchor("", "t", "cup 2020") +
                              Anchor("7", "t", "seven") + "\r\n";
     int withoutId = -1;
-    const std::vector<ItemRecord> items = OnSalePage::Items(page, kHost, &withoutId);
+    const std::vector<ItemRecord> items = OnSalePage::Items(page, kOrigin, &withoutId);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].id, "7");
     EXPECT_EQ(withoutId, 2);
 }
 
 TEST(OnSalePageTest, NoItemsInAnUnrelatedPage) {
-    EXPECT_TRUE(OnSalePage::Items("<A HREF=\"http://other.test/x\">x</A>", kHost).empty());
-    EXPECT_TRUE(OnSalePage::Items("", kHost).empty());
+    EXPECT_TRUE(OnSalePage::Items("<A HREF=\"http://other.test/x\">x</A>", kOrigin).empty());
+    EXPECT_TRUE(OnSalePage::Items("", kOrigin).empty());
+}
+
+// Another site: its own count sentence (a digit of its own before the number, a '[' and a
+// GBK character whose trail byte is '\\'), and an item host over https with a port.
+TEST(OnSalePageTest, FollowsTheSiteFile) {
+    Site site;
+    site.texts.listCount = Utf8ToGbk("第1页[共{n}件]盶");  // 盶 is B1 5C in GBK
+    site.hosts[Site::Index(SiteHost::Item)] = "item2.shop.test:8443";
+    site.tls[Site::Index(SiteHost::Item)] = true;
+    OnSalePage page(site);
+
+    const std::string sentence = Utf8ToGbk("第1页[共57件]盶");
+    int total = -1;
+    EXPECT_TRUE(page.ReadCount("<p>" + sentence + "</p>", total));
+    EXPECT_EQ(total, 57);
+    EXPECT_FALSE(page.ReadCount(Utf8ToGbk("共有57条记录"), total));
+    EXPECT_EQ(total, 0);
+
+    const std::string anchor =
+        "<A HREF=\"https://item2.shop.test:8443/auction/item_detail.htm?item_num_id=4711\" "
+        "target=\"_blank\" title=\"t\">Red cup</A>";
+    const std::vector<ItemRecord> items =
+        page.Items(anchor + "\r\n" + Anchor("4712", "t", "an http link is another host's"));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].id, "4711");
+    EXPECT_EQ(items[0].link, "https://item2.shop.test:8443/item.htm?id=4711");
+    EXPECT_EQ(items[0].name, "Red cup");
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ EXPECTED=(
   share/sorvane/skin/QQ2008.she
   share/sorvane/file/load.html
   share/sorvane/profile/baobei.data
+  share/sorvane/site.json
   share/applications/$APP_ID.desktop
   share/metainfo/$APP_ID.metainfo.xml
   share/icons/hicolor/scalable/apps/$APP_ID.svg
@@ -243,6 +244,19 @@ case_cli() {
     [[ $rc -eq 0 ]] || fail "$arg exited with $rc: $(cat "$TMP/err")"
     grep -q -- '--version' <<<"$out" || fail "$arg printed no option list: '$out'"
   done
+  # Given nothing else, the installed programs use the installed site file and say so.
+  mkdir -p "$TMP/home"
+  rc=0
+  out=$(env -u XDG_CONFIG_HOME -u SORVANE_SITE HOME="$TMP/home" "$TMP/usr/bin/sorvane-check" --version 2>"$TMP/err") || rc=$?
+  [[ $rc -eq 0 ]] || fail "sorvane-check --version exited with $rc: $(cat "$TMP/err")"
+  grep -qF "站点文件：$TMP/usr/share/sorvane/site.json" <<<"$out" || fail "sorvane-check --version printed '$out'"
+  # A site file it does not understand: the window says file, key and why, and ends with 3.
+  echo '{"texts": {"no_result": "x"}}' >"$TMP/bad-site.json"
+  rc=0
+  env HOME="$TMP/home" SORVANE_SITE="$TMP/bad-site.json" QT_QPA_PLATFORM=offscreen \
+    SORVANE_QUIT_AFTER_START=1 timeout 60 "$TMP/usr/bin/sorvane" >"$TMP/out" 2>"$TMP/err" || rc=$?
+  [[ $rc -eq 3 ]] || fail "a bad site file: the window exited with $rc"
+  grep -q "bad-site.json.*texts.no_result" "$TMP/err" || fail "a bad site file: '$(cat "$TMP/err")'"
 }
 
 case_deb() {

@@ -170,10 +170,10 @@ TEST(PageFetcher, RefererChainAndRequestHeaders) {
     EXPECT_EQ(log[4].accept, "text/*");
 }
 
-TEST(PageFetcher, OnlyHttpUrlsAreFetched) {
+TEST(PageFetcher, OnlyHttpAndHttpsUrlsAreFetched) {
     SimFixture sim(kCatalog);
     ASSERT_TRUE(sim.ok());
-    for (const char* url : {"https://item.market.test/item.htm", "ftp://item.market.test/x",
+    for (const char* url : {"ftp://item.market.test/x",
                             "file:///etc/passwd", "item.market.test/item.htm", ""}) {
         PageFetcher fetcher(Short());
         std::string body = "kept";
@@ -263,8 +263,8 @@ TEST(PageFetcher, PostFormResults) {
     EXPECT_TRUE(fetcher.PostForm("login.market.test", "/down.jhtml", "a=1", reply));
     EXPECT_EQ(reply, "kept");
 
-    // A host that cannot stand in a URL gets the connection box.
-    for (const char* host : {"", "bad host", "a/b", "h:8080", "h\r\nX: 1"}) {
+    // A host that cannot stand in a URL gets the connection box; a port is part of a host.
+    for (const char* host : {"", "bad host", "a/b", "h:80a", "h\r\nX: 1"}) {
         EXPECT_FALSE(fetcher.PostForm(host, "/member/login.jhtml", "a=1", reply)) << host;
     }
     EXPECT_EQ(messages.texts, std::vector<std::string>(5, "sorry,connection to the server failed"));

@@ -109,23 +109,27 @@ TEST(WireUrl, QueryValueKeepsOnlyUnreservedBytes) {
     EXPECT_EQ(WireUrl::EncodeQueryValue(std::string("\0", 1)), "%00");
 }
 
-TEST(HttpUrl, ParsesHttpUrls) {
+TEST(HttpUrl, ParsesHttpAndHttpsUrls) {
     struct Case {
         const char* url;
         const char* server;
         const char* object;
         int port;
         const char* wire;
+        const char* authority = "h";
     };
     const Case cases[] = {
         {"http://h/a?b=1", "h", "/a?b=1", 80, "http://h/a?b=1"},
-        {"HTTP://h:8080", "h", "/", 8080, "http://h:8080/"},
+        {"HTTP://h:8080", "h", "/", 8080, "http://h:8080/", "h:8080"},
+        {"https://H/x", "H", "/x", 443, "https://H/x"},
+        {"HTTPS://h:443/", "h", "/", 443, "https://h/"},
+        {"https://h:80/", "h", "/", 80, "https://h:80/", "h:80"},
         {"http://h?x=1", "h", "/?x=1", 80, "http://h/?x=1"},
         {"http://h:80/#top", "h", "/#top", 80, "http://h/"},
         {"http://user:pw@h/x", "h", "/x", 80, "http://h/x"},
-        {"http://[::1]:81/x", "[::1]", "/x", 81, "http://[::1]:81/x"},
+        {"http://[::1]:81/x", "[::1]", "/x", 81, "http://[::1]:81/x", "[::1]:81"},
         {"http://s.market.test/search?q=a b", "s.market.test", "/search?q=a b", 80,
-         "http://s.market.test/search?q=a%20b"},
+         "http://s.market.test/search?q=a%20b", "s.market.test"},
     };
     for (const Case& c : cases) {
         HttpUrl url;
@@ -134,12 +138,13 @@ TEST(HttpUrl, ParsesHttpUrls) {
         EXPECT_EQ(url.object, c.object) << c.url;
         EXPECT_EQ(url.port, c.port) << c.url;
         EXPECT_EQ(url.WireForm(), c.wire) << c.url;
+        EXPECT_EQ(url.Authority(), c.authority) << c.url;
     }
 }
 
 TEST(HttpUrl, RefusesWhatIsNoHttpUrl) {
     for (const char* url :
-         {"https://h/", "ftp://h/", "file:///etc/passwd", "h/x", "http:/h", "http://",
+         {"httpss://h/", "ftp://h/", "https:/h", "https://", "file:///etc/passwd", "h/x", "http:/h", "http://",
           "http://:80/", "http://h:0/", "http://h:65536/", "http://h:8a/", "http://h h/",
           "http://\xC4\xE3/", "http://[::1/", "http://h\r\nX: y/"}) {
         HttpUrl parsed;

@@ -67,6 +67,8 @@ std::string MarketSimProcess::url() const { return "http://127.0.0.1:" + std::to
 
 void MarketSimProcess::UseAsProxy() const {
     setenv("http_proxy", url().c_str(), 1);
+    // https goes through the same port, as a CONNECT tunnel.
+    setenv("https_proxy", url().c_str(), 1);
     unsetenv("no_proxy");
     unsetenv("NO_PROXY");
 }

@@ -23,7 +23,7 @@ public:
     int port() const { return port_; }
     // "http://127.0.0.1:PORT"
     std::string url() const;
-    // Sets http_proxy to the simulator (and clears no_proxy) for this process.
+    // Sets http_proxy and https_proxy to the simulator (and clears no_proxy) for this process.
     void UseAsProxy() const;
     // Stops the simulator now: SIGTERM, then SIGKILL after five seconds. True when the
     // SIGTERM alone ended it.

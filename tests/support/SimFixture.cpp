@@ -5,8 +5,10 @@
 
 namespace sorvane::test {
 
-SimFixture::SimFixture(const std::string& catalogJson) : m_logPath(m_dir.path() + "requests.log") {
+SimFixture::SimFixture(const std::string& catalogJson, const std::vector<std::string>& extraArgs)
+    : m_logPath(m_dir.path() + "requests.log") {
     std::vector<std::string> args = {"--log", m_logPath};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     if (!catalogJson.empty()) {
         const std::vector<std::string> catalog = CatalogArgs(m_dir, catalogJson);
         args.insert(args.end(), catalog.begin(), catalog.end());
@@ -18,6 +20,7 @@ SimFixture::SimFixture(const std::string& catalogJson) : m_logPath(m_dir.path() 
 SimFixture::~SimFixture() {
     // A later test must not reach a simulator that is gone.
     unsetenv("http_proxy");
+    unsetenv("https_proxy");
 }
 
 }  // namespace sorvane::test

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A market-sim of its own for one test: the catalog written to a temporary folder, the
-// request log beside it, and http_proxy pointing at it until the test ends.
+// request log beside it, and http_proxy and https_proxy pointing at it until the test ends.
 #pragma once
 
 #include <memory>
@@ -15,7 +15,9 @@ namespace sorvane::test {
 class SimFixture {
 public:
     // `catalogJson` is the catalog's text (UTF-8); empty starts the demo catalog.
-    explicit SimFixture(const std::string& catalogJson = {});
+    // `extraArgs` go to the simulator as well ("--site", path, ...).
+    explicit SimFixture(const std::string& catalogJson = {},
+                        const std::vector<std::string>& extraArgs = {});
     ~SimFixture();
     SimFixture(const SimFixture&) = delete;
     SimFixture& operator=(const SimFixture&) = delete;

@@ -12,7 +12,7 @@
 #include "DemoCatalog.h"
 #include "WebText.h"
 #include "common/CodePageConverter.h"
-#include "common/Config.h"
+#include "common/Site.h"
 #include "common/Gbk.h"
 
 namespace sorvane::sim {
@@ -252,8 +252,7 @@ bool Catalog::FromJson(const json& input, Catalog& out, std::string& error) {
     }
 
     Catalog c;
-    c.hosts_ = {config::kLoginHost, config::kSellerHost, config::kItemHost, config::kSearchHost,
-                config::kBrowseHost};
+    c.SyncHosts();
     FieldReader r(j, "catalog", error);
     long long listSize = c.listPageSize_, searchSize = c.searchPageSize_;
     if (!r.Integer("list_page_size", listSize, 1, 100000) ||
@@ -296,6 +295,8 @@ bool Catalog::FromJson(const json& input, Catalog& out, std::string& error) {
          {&c.hosts_.login, &c.hosts_.seller, &c.hosts_.item, &c.hosts_.search, &c.hosts_.browse}) {
         *host = Lower(*host);
     }
+    c.site_.hosts = {c.hosts_.login, c.hosts_.seller, c.hosts_.item, c.hosts_.search,
+                     c.hosts_.browse};
 
     std::vector<Item> filler;
     if (const json* sellers = r.Array("sellers")) {
@@ -372,6 +373,21 @@ bool Catalog::FromJson(const json& input, Catalog& out, std::string& error) {
     }
     out = std::move(c);
     return true;
+}
+
+void Catalog::UseSite(const Site& site) {
+    site_ = site;
+    SyncHosts();
+}
+
+void Catalog::SyncHosts() {
+    auto name = [this](SiteHost h) {
+        const std::string& host = site_.Host(h);
+        if (host.empty() || host.front() == '[') return host;
+        return host.substr(0, host.rfind(':'));
+    };
+    hosts_ = {name(SiteHost::Login), name(SiteHost::Seller), name(SiteHost::Item),
+              name(SiteHost::Search), name(SiteHost::Browse)};
 }
 
 void Catalog::BuildSearchOrder() {

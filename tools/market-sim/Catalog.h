@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Site.h"
+
 namespace sorvane::sim {
 
 // Whether an item is still offered: only items on sale stand on list pages and in the search.
@@ -89,7 +91,14 @@ public:
     static bool FromFile(const std::string& path, Catalog& out, std::string& error);
     static bool FromJson(const nlohmann::json& json, Catalog& out, std::string& error);
 
+    // Host names without a port, as requests are matched against them.
     const Hosts& hosts() const { return hosts_; }
+    // The site the pages speak: hosts with their ports, schemes and texts.
+    const Site& site() const { return site_; }
+    // "https://item.example.com": how the pages' own links name a host.
+    std::string Origin(SiteHost host) const { return site_.Origin(host); }
+    // Serves the hosts, schemes and texts of a site file instead of the catalog's hosts.
+    void UseSite(const Site& site);
     int listPageSize() const { return listPageSize_; }
     int searchPageSize() const { return searchPageSize_; }
     bool loginRedirect() const { return loginRedirect_; }
@@ -121,7 +130,9 @@ public:
 
 private:
     void BuildSearchOrder();
+    void SyncHosts();
 
+    Site site_;
     Hosts hosts_;
     int listPageSize_ = 20;
     int searchPageSize_ = 40;

@@ -27,14 +27,16 @@ bool CatalogWatcher::Read(Catalog& out, std::string& error) const {
         error = "--shield: " + error;
         return false;
     }
+    if (site_) out.UseSite(*site_);
     return true;
 }
 
 bool CatalogWatcher::Load(const std::string& path, std::vector<std::string> shields,
-                          std::string& error) {
+                          std::string& error, std::optional<Site> site) {
     std::lock_guard<std::mutex> lock(mutex_);
     path_ = path == "demo" ? std::string() : path;
     shields_ = std::move(shields);
+    site_ = std::move(site);
     // The stamp is taken before the read: a change made during the read shows next time.
     if (!path_.empty()) StampOf(path_, stamp_);
     auto catalog = std::make_shared<Catalog>();

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ class CatalogWatcher {
 public:
     // `path` empty or "demo": the built-in demo catalog, never reloaded. `shields` are IDs
     // marked shielded on top of every load. False with `error` when the first load fails.
-    bool Load(const std::string& path, std::vector<std::string> shields, std::string& error);
+    // `site`, when given, replaces the hosts, schemes and texts of every load.
+    bool Load(const std::string& path, std::vector<std::string> shields, std::string& error,
+              std::optional<Site> site = std::nullopt);
 
     // The catalog for one request, reloaded first when the file has changed since the last
     // look (one stat per call). A reload that fails keeps the old catalog and writes one
@@ -43,6 +46,7 @@ private:
 
     std::string path_;  // empty: nothing to watch
     std::vector<std::string> shields_;
+    std::optional<Site> site_;
     std::mutex mutex_;
     Stamp stamp_;
     std::shared_ptr<const Catalog> catalog_;

@@ -47,6 +47,12 @@ bool CommandLine::Parse(int argc, char** argv, Options& o, std::string& error) {
             o.catalog = value;
         } else if (arg == "--log") {
             o.log = value;
+        } else if (arg == "--site") {
+            o.site = value;
+        } else if (arg == "--tls-cert") {
+            o.tlsCert = value;
+        } else if (arg == "--tls-key") {
+            o.tlsKey = value;
         } else if (arg == "--shield") {
             if (!SplitIds(value, o.shield)) {
                 error = "bad item ID list " + value;
@@ -56,6 +62,10 @@ bool CommandLine::Parse(int argc, char** argv, Options& o, std::string& error) {
             error = "unknown option " + arg;
             return false;
         }
+    }
+    if (o.tlsCert.empty() != o.tlsKey.empty()) {
+        error = "--tls-cert and --tls-key go together";
+        return false;
     }
     return true;
 }

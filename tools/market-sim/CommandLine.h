@@ -13,13 +13,16 @@ struct Options {
     std::string log;
     long long latencyMs = 0;
     std::vector<std::string> shield;  // item IDs shielded on top of the catalog
+    std::string site;                 // a site file: its hosts, schemes and texts win
+    std::string tlsCert;              // PEM certificate (and chain) for the tls hosts
+    std::string tlsKey;               // its private key
 };
 
 class CommandLine {
 public:
     static constexpr const char* kUsage =
         "usage: market-sim [--port N] [--catalog FILE|demo] [--log FILE] [--latency MS] "
-        "[--shield ID[,ID...]]";
+        "[--shield ID[,ID...]] [--site FILE [--tls-cert FILE --tls-key FILE]]";
 
     // False with `error` for an unknown option, a missing or bad value.
     static bool Parse(int argc, char** argv, Options& options, std::string& error);

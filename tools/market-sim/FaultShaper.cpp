@@ -26,13 +26,14 @@ bool FaultShaper::KeepsPage(const Fault& f, bool challenged) {
            (f.status == 0 || Is2xx(f.status));
 }
 
-void FaultShaper::Apply(const Fault& f, bool challenged, const SimRequest& req, Reply& reply) {
+void FaultShaper::Apply(const Fault& f, bool challenged, const std::string& verification,
+                        const SimRequest& req, Reply& reply) {
     if (challenged) {
         // Served with 200 like the page it stands for; whatever the page would have set
         // (a login's cookie) is not.
         reply.status = 200;
         reply.headers.clear();
-        reply.body = SitePages::CaptchaPage();
+        reply.body = SitePages::CaptchaPage(verification);
     } else if (f.redirectLoop) {
         // Every hop names a new URL, so only a hop limit ends the chase.
         std::string hop;
@@ -42,7 +43,8 @@ void FaultShaper::Apply(const Fault& f, bool challenged, const SimRequest& req, 
         reply.status = f.status != 0 ? f.status : 302;
         reply.headers.clear();
         reply.headers.emplace_back("Location",
-                                   "http://" + req.host + req.path + "?loop=" + std::to_string(n));
+                                   std::string(req.https ? "https://" : "http://") + req.host +
+                                       req.path + "?loop=" + std::to_string(n));
         reply.body = SitePages::StatusPage(reply.status);
     } else if (f.status != 0 || f.hasLocation) {
         const int status = f.status != 0 ? f.status : 302;

@@ -15,7 +15,9 @@ public:
     // Whether the fault keeps the page's own content, so the page must be built first
     // (a login behind a 500 or a challenge, for one, must not open a session).
     static bool KeepsPage(const Fault& fault, bool challenged);
-    static void Apply(const Fault& fault, bool challenged, const SimRequest& request, Reply& reply);
+    // `verification` is the text the site's verification page holds.
+    static void Apply(const Fault& fault, bool challenged, const std::string& verification,
+                      const SimRequest& request, Reply& reply);
 
 private:
     static std::string RewriteLineEnds(const std::string& body, LineEnds ends);

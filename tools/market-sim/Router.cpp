@@ -47,7 +47,8 @@ void Router::Install(httplib::Server& server) {
 }
 
 std::string Router::SplitTarget(const std::string& target, const std::string& hostHeader,
-                                std::string& host, std::string& path, std::string& query) {
+                                std::string& host, std::string& path, std::string& query,
+                                bool https) {
     std::string pathAndQuery = target;
     std::string url;
     const bool absolute =
@@ -63,7 +64,7 @@ std::string Router::SplitTarget(const std::string& target, const std::string& ho
         url = target;
     } else {
         host = HostWithoutPort(hostHeader);
-        url = "http://" + hostHeader + target;
+        url = (https ? "https://" : "http://") + hostHeader + target;
     }
     const std::size_t q = pathAndQuery.find('?');
     path = pathAndQuery.substr(0, q);
@@ -74,8 +75,9 @@ std::string Router::SplitTarget(const std::string& target, const std::string& ho
 void Router::Handle(const httplib::Request& req, httplib::Response& res) {
     SimRequest sim;
     sim.method = req.method;
-    const std::string url =
-        SplitTarget(req.target, req.get_header_value("Host"), sim.host, sim.path, sim.query);
+    sim.https = https_;
+    const std::string url = SplitTarget(req.target, req.get_header_value("Host"), sim.host,
+                                        sim.path, sim.query, https_);
     sim.cookie = req.get_header_value("Cookie");
     sim.body = req.body;
 
@@ -93,7 +95,8 @@ void Router::Handle(const httplib::Request& req, httplib::Response& res) {
             reply.body = SitePages::StatusPage(502);
         }
     }
-    if (fault != nullptr) FaultShaper::Apply(*fault, challenged, sim, reply);
+    if (fault != nullptr)
+        FaultShaper::Apply(*fault, challenged, catalog->site().texts.verification, sim, reply);
 
     // Logged before the body goes out, so the line is there once the client has its answer.
     log_.Write({req.method, url, reply.status, req.get_header_value("Referer"), sim.cookie,

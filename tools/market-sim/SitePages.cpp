@@ -16,23 +16,15 @@ struct Texts {
     std::string loginPrompt = Utf8ToGbk("请输入账户名和密码");
     std::string loginFailed = Utf8ToGbk("您输入的账户名和密码不匹配，请重新输入。");
     std::string welcome = Utf8ToGbk("欢迎回来，");
-    std::string accountManagement = Utf8ToGbk("账号管理");
     std::string sellerCentre = Utf8ToGbk("卖家中心");
     std::string onSaleTitle = Utf8ToGbk("出售中的宝贝");
     std::string pleaseLogIn = Utf8ToGbk("请先登录");
-    std::string totalPrefix = Utf8ToGbk("共有");
-    std::string totalSuffix = Utf8ToGbk("条记录");
     std::string itemTitle = Utf8ToGbk("宝贝详情");
     std::string itemId = Utf8ToGbk("宝贝编号：");
-    std::string itemDelisted = Utf8ToGbk("此宝贝已下架");
-    std::string itemRemoved = Utf8ToGbk("您查看的宝贝不存在");
     std::string searchTitle = Utf8ToGbk("搜索结果");
-    std::string noResults = Utf8ToGbk("没有找到相关的宝贝");
-    std::string nextPage = Utf8ToGbk("下一页");
     std::string notFound = Utf8ToGbk("您访问的页面不存在");
     std::string serverError = Utf8ToGbk("服务器繁忙，请稍后再试");
     std::string moved = Utf8ToGbk("页面已转移");
-    std::string verifyTitle = Utf8ToGbk("安全验证");
     std::string verifyPrompt = Utf8ToGbk("亲，请拖动滑块完成验证");
     std::string verifyHint = Utf8ToGbk("请按住滑块，拖动到最右边");
     std::string verifyButton = Utf8ToGbk("提交");
@@ -69,6 +61,20 @@ long long QueryNumber(const std::string& query, const char* key, long long fallb
 
 bool SitePages::Serve(const SimRequest& req, bool endlessNextPage, Reply& reply) const {
     const Hosts& h = catalog_.hosts();
+    // A host that speaks https sends a plain request there, as real sites do.
+    const std::pair<const std::string*, SiteHost> named[] = {
+        {&h.login, SiteHost::Login},   {&h.seller, SiteHost::Seller}, {&h.item, SiteHost::Item},
+        {&h.search, SiteHost::Search}, {&h.browse, SiteHost::Browse},
+    };
+    for (const auto& [host, which] : named) {
+        if (req.host != *host || req.https || !catalog_.site().Tls(which)) continue;
+        reply = Reply{};
+        reply.status = 301;
+        reply.headers.emplace_back("Location", catalog_.Origin(which) + req.path +
+                                                   (req.query.empty() ? "" : "?" + req.query));
+        reply.body = StatusPage(301);
+        return true;
+    }
     if (req.host == h.login) {
         if (req.path == "/member/login.jhtml") {
             reply = req.method == "POST" ? LoginPost(req) : LoginForm();
@@ -103,11 +109,11 @@ bool SitePages::Serve(const SimRequest& req, bool endlessNextPage, Reply& reply)
     return true;
 }
 
-std::string SitePages::CaptchaPage() {
+std::string SitePages::CaptchaPage(const std::string& verification) {
     // Neither a result link nor the no-results sentence, and no digit that could pass for
     // an item ID: a client must not take this page for a search answer.
     const Texts& t = T();
-    return Head(t.verifyTitle) + "<div class=\"verify\">\r\n<p>" + t.verifyPrompt +
+    return Head(verification) + "<div class=\"verify\">\r\n<p>" + t.verifyPrompt +
            "</p>\r\n<form method=\"post\" action=\"/verify.htm\">\r\n"
            "<div class=\"slider\"><span class=\"handle\">&gt;&gt;</span>" +
            t.verifyHint +
@@ -164,7 +170,7 @@ Reply SitePages::LoginPost(const SimRequest& req) const {
     if (catalog_.loginRedirect()) {
         r.status = 302;
         r.headers.emplace_back("Location",
-                               "http://" + catalog_.hosts().login + "/member/welcome.htm");
+                               catalog_.Origin(SiteHost::Login) + "/member/welcome.htm");
         r.body = StatusPage(302);
         return r;
     }
@@ -190,8 +196,8 @@ Reply SitePages::Welcome(const SimRequest& req) const {
 
 std::string SitePages::SignedInPage(const std::string& name) const {
     return Head(T().sellerCentre) + "<p>" + T().welcome + HtmlEscape(name) + "</p>\r\n" +
-           "<a href=\"http://" + catalog_.hosts().seller + "/auction/goods/goods_on_sale.htm\">" +
-           T().accountManagement + "</a>\r\n" + kTail;
+           "<a href=\"" + catalog_.Origin(SiteHost::Seller) + "/auction/goods/goods_on_sale.htm\">" +
+           catalog_.site().texts.loginOk + "</a>\r\n" + kTail;
 }
 
 Reply SitePages::OnSaleList(const SimRequest& req) const {
@@ -220,10 +226,11 @@ Reply SitePages::OnSaleList(const SimRequest& req) const {
             : std::min(count, static_cast<std::size_t>(page - 1) * size);
     const std::size_t last = std::min(count, first + size);
 
-    const std::string& itemHost = catalog_.hosts().item;
+    const std::string itemOrigin = catalog_.Origin(SiteHost::Item);
     std::string body = Head(T().onSaleTitle);
-    body += "<div class=\"summary\">" + T().totalPrefix + std::to_string(count) +
-            T().totalSuffix + "</div>\r\n";
+    const Site& site = catalog_.site();
+    body += "<div class=\"summary\">" + std::string(site.ListCountPrefix()) +
+            std::to_string(count) + std::string(site.ListCountSuffix()) + "</div>\r\n";
     body.reserve(body.size() + (last - first) * 256);
     const LinkTextEscape escape = catalog_.linkTextEscape();
     for (std::size_t i = first; i < last; ++i) {
@@ -243,7 +250,7 @@ Reply SitePages::OnSaleList(const SimRequest& req) const {
                 break;
         }
         const std::string& listId = item.blankListId ? std::string() : item.id;
-        body += "<A HREF=\"http://" + itemHost + "/auction/item_detail.htm?item_num_id=" + listId +
+        body += "<A HREF=\"" + itemOrigin + "/auction/item_detail.htm?item_num_id=" + listId +
                 "\" target=\"_blank\" title=\"" + attr + "\">" + text + "</A>\r\n";
     }
     body += kTail;
@@ -263,12 +270,12 @@ Reply SitePages::ItemPage(const std::string& id) const {
     Reply r;
     if (item->status == ItemStatus::Removed) {
         if (catalog_.removedPage404()) return NotFound();
-        r.body = Head(T().itemTitle) + "<p>" + T().itemRemoved + "</p>\r\n" + kTail;
+        r.body = Head(T().itemTitle) + "<p>" + catalog_.site().texts.itemRemoved + "</p>\r\n" + kTail;
         return r;
     }
     const std::string title = HtmlEscape(item->CurrentTitle());
     r.body = Head(title) + "<h1>" + title + "</h1>\r\n";
-    if (item->status == ItemStatus::Delisted) r.body += "<p>" + T().itemDelisted + "</p>\r\n";
+    if (item->status == ItemStatus::Delisted) r.body += "<p>" + catalog_.site().texts.itemDelisted + "</p>\r\n";
     r.body += "<p>" + T().itemId + item->id + "</p>\r\n" + kTail;
     return r;
 }
@@ -307,17 +314,18 @@ Reply SitePages::SearchPage(const SimRequest& req, bool endlessNextPage) const {
 
     std::string body = Head(T().searchTitle);
     body.reserve(body.size() + (to - from) * 200);
-    if (from == to) body += "<p>" + T().noResults + "</p>\r\n";
-    const std::string& itemHost = catalog_.hosts().item;
+    const SiteTexts& texts = catalog_.site().texts;
+    if (from == to) body += "<p>" + texts.noResults + "</p>\r\n";
+    const std::string itemOrigin = catalog_.Origin(SiteHost::Item);
     for (std::size_t i = from; i < to; ++i) {
         const Item& item = catalog_.items()[hits[i]];
-        body += "<div class=\"item\"><a href=\"http://" + itemHost + "/item.htm?id=" + item.id +
+        body += "<div class=\"item\"><a href=\"" + itemOrigin + "/item.htm?id=" + item.id +
                 "\" target=\"_blank\">" + HtmlEscape(item.CurrentTitle()) + "</a></div>\r\n";
     }
     if (endlessNextPage || to < shown) {
         body += "<a class=\"next\" href=\"/search?q=" + PercentEncode(q) +
                 "&amp;s=" + std::to_string(static_cast<unsigned long long>(offset) + size) + "\">" +
-                T().nextPage + "</a>\r\n";
+                texts.nextPage + "</a>\r\n";
     }
     body += kTail;
     Reply r;

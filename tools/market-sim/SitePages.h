@@ -22,8 +22,9 @@ public:
 
     // A small page for a status without content of its own (404, 500, redirects).
     static std::string StatusPage(int status);
-    // The slider verification page that a site shows instead of the answer.
-    static std::string CaptchaPage();
+    // The slider verification page that a site shows instead of the answer; its title is
+    // the site's `verification` text (GBK).
+    static std::string CaptchaPage(const std::string& verification);
 
 private:
     Reply LoginPost(const SimRequest& request) const;

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// sorvane-check pointed at a marketplace by a site file alone: other hosts, other texts,
+// https with a certificate authority made for the test.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/ConsoleProcess.h"
+#include "support/MarketSimProcess.h"
+#include "support/SimFixture.h"
+#include "support/TestCertificates.h"
+
+namespace sorvane {
+namespace {
+
+using nlohmann::json;
+using test::ConsoleRun;
+using test::RunConsole;
+using test::TempDir;
+
+// A data folder whose profile holds shop01 (password pw) without items.
+std::string MakeProfile(const TempDir& dir) {
+    std::filesystem::create_directories(dir.path() + "profile");
+    EXPECT_TRUE(test::WriteFile(dir.path() + "profile/baobei.data",
+                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>\n"
+                                "<zhanggui name=\"shop01\" pass=\"pw\"/>\n</data>\n"));
+    return dir.path() + "profile/";
+}
+
+// Three items, one shielded; forty items of other shops come first in the search for the
+// first, which is therefore on the second result page, behind the next-page text.
+std::string Catalog() {
+    json filler = json::array();
+    for (int i = 0; i < 40; ++i)
+        filler.push_back({{"id", std::to_string(9910001 + i)},
+                          {"title", "Alpha Lamp " + std::to_string(i)},
+                          {"rank", -1}});
+    const json items = {{{"id", "8810001"}, {"title", "Alpha Lamp"}},
+                        {{"id", "8810002"}, {"title", "Beta Vase 蓝色"}, {"shielded", true}},
+                        {{"id", "8810003"}, {"title", "Gamma Cup"}}};
+    return json{{"sellers", {{{"name", "shop01"}, {"password", "pw"}, {"items", items}}}},
+                {"filler", filler}}
+        .dump();
+}
+
+json OtherSite(const std::string& caFile) {
+    return {{"hosts",
+             {{"login", "login.other.test"},
+              {"seller", "seller.other.test"},
+              {"item", "item.other.test"},
+              {"search", "s.other.test"},
+              {"browse", "browse.other.test"}}},
+            {"tls", {"search", "item"}},
+            {"ca_file", caFile},
+            {"texts",
+             {{"login_ok", "卖家工作台"},
+              {"list_count", "全部宝贝（{n}）"},
+              {"no_results", "抱歉，没有找到与之相关的商品"},
+              {"next_page", "下页"}}}};
+}
+
+TEST(SiteConsoleTest, DownloadsAndChecksASiteItWasNotBuiltWith) {
+    TempDir dir;
+    test::TestCertificates certs;
+    ASSERT_TRUE(certs.Make(dir.path(), {"s.other.test", "item.other.test"}));
+    const std::string site = dir.path() + "site.json";
+    ASSERT_TRUE(test::WriteFile(site, OtherSite(certs.caFile).dump()));
+    test::SimFixture sim(Catalog(),
+                         {"--site", site, "--tls-cert", certs.certFile, "--tls-key", certs.keyFile});
+    ASSERT_TRUE(sim.ok());
+    const std::string profile = MakeProfile(dir);
+
+    const ConsoleRun run = RunConsole(dir.path(), {"--site", site, "--download", "--account",
+                                                   "shop01", "--json", "--profile-dir", profile});
+    EXPECT_EQ(run.status, 1) << run.err;
+    std::map<std::string, json> verdicts;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        const json v = json::parse(line, nullptr, false);
+        ASSERT_TRUE(v.is_object()) << line;
+        verdicts[v.at("item_id")] = v;
+    }
+    ASSERT_EQ(verdicts.size(), 3u) << run.out << run.err;
+    EXPECT_EQ(verdicts["8810001"].at("verdict"), "normal");
+    EXPECT_EQ(verdicts["8810001"].at("page"), 2);  // behind the next-page text
+    EXPECT_EQ(verdicts["8810002"].at("verdict"), "shielded");
+    EXPECT_EQ(verdicts["8810003"].at("verdict"), "normal");
+    EXPECT_NE(test::ReadFile(profile + "baobei.data")
+                  .find("link=\"https://item.other.test/item.htm?id=8810003\""),
+              std::string::npos);
+
+    // Every request went to the file's hosts, over the file's schemes.
+    int searches = 0;
+    for (const test::SimRequest& r : sim.Log()) {
+        const bool tls = r.url.rfind("https://s.other.test/", 0) == 0 ||
+                         r.url.rfind("https://item.other.test/", 0) == 0;
+        const bool plain = r.url.rfind("http://login.other.test/", 0) == 0 ||
+                           r.url.rfind("http://seller.other.test/", 0) == 0;
+        EXPECT_TRUE(tls || plain) << r.url;
+        EXPECT_EQ(r.status, 200) << r.url;
+        searches += r.url.rfind("https://s.other.test/search?q=", 0) == 0;
+    }
+    EXPECT_GE(searches, 4);
+    EXPECT_EQ(sim.Log().front().url, "http://login.other.test/member/login.jhtml");
+
+    const ConsoleRun version = RunConsole(dir.path(), {"--version", "--site", site});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_NE(version.out.find("站点文件：" + site), std::string::npos) << version.out;
+}
+
+// A certificate that no authority of the file vouches for is never trusted.
+TEST(SiteConsoleTest, AnUntrustedCertificateIsAFailureNotAVerdict) {
+    TempDir dir;
+    test::TestCertificates certs, stranger;
+    ASSERT_TRUE(certs.Make(dir.path(), {"s.other.test", "item.other.test"}));
+    TempDir otherDir;
+    ASSERT_TRUE(stranger.Make(otherDir.path(), {"s.other.test"}));
+    const std::string site = dir.path() + "site.json";
+    const std::string simSite = dir.path() + "sim-site.json";
+    ASSERT_TRUE(test::WriteFile(site, OtherSite(stranger.caFile).dump()));
+    ASSERT_TRUE(test::WriteFile(simSite, OtherSite(certs.caFile).dump()));
+    test::SimFixture sim(Catalog(), {"--site", simSite, "--tls-cert", certs.certFile, "--tls-key",
+                                    certs.keyFile});
+    ASSERT_TRUE(sim.ok());
+    const std::string profile = MakeProfile(dir);
+    const ConsoleRun run = RunConsole(dir.path(), {"--site", site, "--download", "--account",
+                                                   "shop01", "--json", "--profile-dir", profile});
+    EXPECT_EQ(run.out.find("\"shielded\""), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\"normal\""), std::string::npos) << run.out;
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.status, 1);
+}
+
+TEST(SiteConsoleTest, ABadSiteFileIsStatusThreeAndNamesFileKeyAndReason) {
+    TempDir dir;
+    const std::string profile = MakeProfile(dir);
+    const std::string bad = dir.path() + "bad.json";
+    ASSERT_TRUE(test::WriteFile(bad, R"({"texts": {"no_result": "没有"}})"));
+    const ConsoleRun run =
+        RunConsole(dir.path(), {"--site", bad, "--account", "shop01", "--profile-dir", profile});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find(bad), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("texts.no_result"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("未知的文字"), std::string::npos) << run.err;
+
+    // $SORVANE_SITE when no --site is given; a file that is not there is refused too.
+    setenv("SORVANE_SITE", (dir.path() + "absent.json").c_str(), 1);
+    const ConsoleRun env = RunConsole(dir.path(), {"--account", "shop01", "--profile-dir", profile});
+    unsetenv("SORVANE_SITE");
+    EXPECT_EQ(env.status, 3);
+    EXPECT_NE(env.err.find("absent.json"), std::string::npos) << env.err;
+}
+
+}  // namespace
+}  // namespace sorvane
