@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -370,6 +372,27 @@ StoreResult ProfileStore::SetPassword(const std::string& name, const std::string
     }
     if (found == 0) return StoreResult::NotFound;
     return doc.Save(ProfilePath()) ? StoreResult::Ok : StoreResult::SaveFailed;
+}
+
+ProfileStore::WriteCheck ProfileStore::CheckWritable(int& error) const {
+    const std::string path = ProfilePath();
+    {
+        const ProfileLock lock(path);
+        if (!lock.Held()) {
+            error = lock.Error();
+            return error == EWOULDBLOCK ? WriteCheck::LockBusy : WriteCheck::LockUnusable;
+        }
+    }
+    std::string probe = path + ".probe-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        error = errno;
+        return WriteCheck::FolderReadOnly;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    error = 0;
+    return WriteCheck::Ok;
 }
 
 StoreResult ProfileStore::CheckSavable() const {

@@ -55,6 +55,12 @@ public:
     // removes the journals; a live download's is left alone. Returns how many were merged.
     int MergeLeftJournals();
 
+    // Whether a change could be saved now, asked before a long piece of work: the lock can
+    // be had within its wait, and the folder takes the new file every save writes.
+    enum class WriteCheck { Ok, LockBusy, LockUnusable, FolderReadOnly };
+    // `error` is errno's code of a failure.
+    WriteCheck CheckWritable(int& error) const;
+
     // Whether item writes would reach the file, asked once before a download so the user
     // hears why up front: Ok, Unsavable (reading it lost characters) or LoadFailed (it
     // cannot be read). Writes nothing.

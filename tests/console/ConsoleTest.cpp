@@ -3,6 +3,7 @@
 // with a profile in a temporary folder.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "console/ConsoleProcess.h"
+#include "profile/ProfileLock.h"
 #include "support/MarketSimProcess.h"
 #include "support/SimFixture.h"
 
@@ -508,6 +510,10 @@ TEST(ConsoleTest, BadInputIsOneLineAndStatusThreeAndChangesNothing) {
         {{"--account", "shop01", "--profile-dir", p, "--csv", folder.Dir() + "no/dir/x.csv"},
          "无法写入 CSV 文件"},
         {{"--account", "shop01", "--profile-dir", p, "--csv", folder.Dir()}, "无法写入 CSV 文件"},
+        // The file is there; what stops the export is that it cannot be written or replaced.
+        {{"--account", "shop01", "--profile-dir", p, "--csv", "/proc/version"},
+         geteuid() == 0 ? "/proc/version：所在文件夹 /proc 不能新建文件"
+                        : "/proc/version：Permission denied"},
         {{"--account", "shop01", "--profile-dir", p, "--alert-command", "no-such-alert-tool -x"},
          "找不到报警命令：no-such-alert-tool -x"},
         {{"--account", "shop01", "--profile-dir", typo.ProfileDir()},
@@ -530,6 +536,31 @@ TEST(ConsoleTest, BadInputIsOneLineAndStatusThreeAndChangesNothing) {
     EXPECT_FALSE(std::filesystem::exists(folder.History()));
     EXPECT_FALSE(std::filesystem::exists(lossy.path() + "profile/history.sqlite"));
     EXPECT_FALSE(std::filesystem::exists(typo.History()));
+}
+
+// A profile that a download could not save to is told once, before any account signs in,
+// naming what stands in the way.
+TEST(ConsoleTest, AProfileThatCannotTakeADownloadIsToldBeforeSigningIn) {
+    ProfileFolder folder(Accounts{{"shop01", "pw"}, {"shop02", "pw"}}, kThree);
+    const std::vector<std::string> args = {"--download", "--all-accounts", "--profile-dir",
+                                           folder.ProfileDir()};
+    {
+        // Another program holds the lock for longer than any save takes.
+        ProfileLock held(folder.Profile());
+        ASSERT_TRUE(held.Held());
+        const ConsoleRun run = RunConsole(folder.Dir(), args);
+        EXPECT_EQ(run.status, 3) << run.err;
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_NE(run.err.find(folder.Profile() + ".lock"), std::string::npos) << run.err;
+    }
+    if (geteuid() == 0) GTEST_SKIP() << "a folder is never read-only to root";
+    std::filesystem::permissions(folder.ProfileDir(), std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_exec);
+    const ConsoleRun run = RunConsole(folder.Dir(), args);
+    std::filesystem::permissions(folder.ProfileDir(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(folder.ProfileDir()), std::string::npos) << run.err;
 }
 
 TEST(ConsoleTest, HelpAndVersionAnswerAtOnce) {
