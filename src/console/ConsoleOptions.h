@@ -18,6 +18,7 @@ struct ConsoleOptions {
     std::string alertCommand;
     int demotionThreshold = 0;  // 0: not given (the settings' value holds)
     std::string sitePath;  // --site: the site file, ahead of every other place
+    bool siteTest = false;
     bool quiet = false;
     bool version = false;
     bool help = false;
