@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "download/DownloadTexts.h"
 
+#include <cstring>
+
 #include "common/CodePageConverter.h"
 
 namespace sorvane {
@@ -104,6 +106,14 @@ std::string TextItemsWithoutId(int count) {
     static const std::string a = Utf8ToGbk("有");
     static const std::string b = Utf8ToGbk("个宝贝没有宝贝编号，无法检测，未保存！");
     return Around(a, count, b);
+}
+std::string TextProfileLockBusy(const std::string& lockPath) {
+    return Utf8ToGbk("配置文件正被另一个程序使用（锁文件 " + lockPath +
+                     " 一直未释放），不能下载宝贝，请稍后再试！");
+}
+std::string TextProfileNotWritable(const std::string& path, int error) {
+    return Utf8ToGbk(path + " 不能写入（" + std::strerror(error) +
+                     "），配置文件无法保存，不能下载宝贝！");
 }
 std::string TextItemsStored(int count) {
     static const std::string a = Utf8ToGbk("下载完毕，共保存");

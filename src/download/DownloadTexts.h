@@ -25,6 +25,10 @@ std::string TextPagesFailed(int pages);
 std::string TextItemsNotRead(int total, int notRead);
 std::string TextItemsUnsaved(int count);
 std::string TextItemsWithoutId(int count);
+// Before signing in: the profile's lock is kept by another program, or a file or folder the
+// save needs takes no writing (paths UTF-8, as the system gives them).
+std::string TextProfileLockBusy(const std::string& lockPath);
+std::string TextProfileNotWritable(const std::string& path, int error);
 std::string TextItemsStored(int count);
 
 }  // namespace sorvane

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "download/DownloadWorker.h"
 
+#include <filesystem>
 #include <thread>
 #include <unordered_set>
 
@@ -11,6 +12,7 @@
 #include "net/LoginSeller.h"
 #include "net/PageFetcher.h"
 #include "profile/DownloadJournal.h"
+#include "profile/ProfileLock.h"
 #include "profile/ProfileMessages.h"
 #include "profile/ProfileStore.h"
 
@@ -99,6 +101,27 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
         front.DownloadEnded(summary);
         return summary;
     };
+
+    // A profile that could not take the items is told before signing in, not after the
+    // whole list was read.
+    {
+        ProfileStore store(options.dataDir);
+        int error = 0;
+        const ProfileStore::WriteCheck writable = store.CheckWritable(error);
+        if (writable != ProfileStore::WriteCheck::Ok) {
+            const std::string text =
+                writable == ProfileStore::WriteCheck::LockBusy
+                    ? TextProfileLockBusy(ProfileLock::LockPath(store.ProfilePath()))
+                    : TextProfileNotWritable(
+                          writable == ProfileStore::WriteCheck::LockUnusable
+                              ? ProfileLock::LockPath(store.ProfilePath())
+                              : std::filesystem::path(store.ProfilePath()).parent_path().string(),
+                          error);
+            front.Status(text);
+            front.Message(text);
+            return end(DownloadOutcome::Failed);
+        }
+    }
 
     front.Status(TextPreparingLogin(name));
     auto since = Clock::now();

@@ -376,6 +376,10 @@ StoreResult ProfileStore::SetPassword(const std::string& name, const std::string
 
 ProfileStore::WriteCheck ProfileStore::CheckWritable(int& error) const {
     const std::string path = ProfilePath();
+    error = 0;
+    // No file, nothing to save to: a download then shows its items without storing them.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return WriteCheck::Ok;
     {
         const ProfileLock lock(path);
         if (!lock.Held()) {

@@ -56,7 +56,8 @@ public:
     int MergeLeftJournals();
 
     // Whether a change could be saved now, asked before a long piece of work: the lock can
-    // be had within its wait, and the folder takes the new file every save writes.
+    // be had within its wait, and the folder takes the new file every save writes. Ok when
+    // there is no profile file at all.
     enum class WriteCheck { Ok, LockBusy, LockUnusable, FolderReadOnly };
     // `error` is errno's code of a failure.
     WriteCheck CheckWritable(int& error) const;

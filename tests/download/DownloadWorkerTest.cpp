@@ -21,6 +21,7 @@
 #include "download/DownloadWorker.h"
 #include "download/RecordingDownloadFront.h"
 #include "profile/MarkupDoc.h"
+#include "profile/ProfileLock.h"
 #include "profile/ProfileMessages.h"
 #include "profile/ProfileStore.h"
 #include "support/MarketSimProcess.h"
@@ -491,6 +492,28 @@ std::vector<std::string> RunWithFileSizeLimit(const DownloadOptions& options, rl
     for (std::size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
         calls.push_back(out.substr(at, nl - at));
     return calls;
+}
+
+// A profile whose lock another program keeps is told before anyone signs in.
+TEST_F(DownloadWorkerTest, AProfileLockKeptElsewhereIsToldBeforeSigningIn) {
+    StartSim({{"101", "cup"}});
+    const std::string before = test::ReadFile(store_.ProfilePath());
+    const auto wait = ProfileLock::WaitLimit();
+    ProfileLock::SetWaitLimit(std::chrono::milliseconds(200));
+    RecordingDownloadFront front;
+    DownloadSummary summary;
+    {
+        ProfileLock held(store_.ProfilePath());
+        ASSERT_TRUE(held.Held());
+        summary = Run(front);
+    }
+    ProfileLock::SetWaitLimit(wait);
+    const std::string told = G("配置文件正被另一个程序使用（锁文件 ") + store_.ProfilePath() +
+                             ".lock" + G(" 一直未释放），不能下载宝贝，请稍后再试！");
+    EXPECT_EQ(front.Calls(),
+              (std::vector<std::string>{"status " + told, "message " + told, "ended"}));
+    EXPECT_EQ(summary.outcome, DownloadOutcome::Failed);
+    EXPECT_EQ(test::ReadFile(store_.ProfilePath()), before);
 }
 
 TEST_F(DownloadWorkerTest, ClearThatCannotBeSavedStopsBeforeAnyPage) {
