@@ -41,8 +41,8 @@ struct CheckOptions {
     std::shared_ptr<HistoryStore> history;
     std::string account;  // GBK: the account whose items these are
     // Places a found item may fall since its previous rank in the history before it counts
-    // as demoted.
-    int demotionThreshold = RankTrend::kDefaultDemotionThreshold;
+    // as demoted; 0: the settings' demotion_threshold.
+    int demotionThreshold = 0;
 };
 
 // Runs one worker on a thread of its own; false when no thread could be created.

@@ -28,7 +28,7 @@ const std::string& HelpText() {
                         标准输入为一个 JSON 对象
   --demotion-threshold N
                         宝贝排名比上次下降至少 N 名（或从第1页掉到后面的页）即算
-                        排名下降（默认取 settings.json 的 demotion_threshold，即 20）
+                        排名下降（默认取 settings.json 的 demotion_threshold，未设时为 20）
   --quiet               只输出最后的汇总和错误
   --version             显示版本和正在使用的站点文件
   --help                显示本帮助
