@@ -28,6 +28,7 @@
 #include "download/DownloadWorker.h"
 #include "profile/ProfileStore.h"
 #include "support/MarketSimProcess.h"
+#include "support/PipeDownloadFront.h"
 
 namespace sorvane::bench {
 namespace {
@@ -114,23 +115,6 @@ double EndAfterLastPage(bool big) {
     return std::chrono::duration<double, std::milli>(front.ended - front.lastItem).count();
 }
 
-// A front that tells the parent of every item read, one ID a line.
-class PipeFront : public DownloadFront {
-public:
-    explicit PipeFront(int fd) : m_fd(fd) {}
-    void Status(const std::string&) override {}
-    void PageBegun(int, int) override {}
-    void ItemRead(const ItemRecord& item) override {
-        const std::string line = item.id + '\n';
-        if (write(m_fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(3);
-    }
-    void Message(const std::string&) override {}
-    void DownloadEnded(const DownloadSummary&) override {}
-
-private:
-    int m_fd;
-};
-
 struct KillFigures {
     int lost = 0;        // items read before the kill that the profile lacks after the next start
     int lastSecond = 0;  // items read in the second before the kill
@@ -148,7 +132,7 @@ KillFigures KillOnce(bool big, std::chrono::milliseconds after) {
     if (pid < 0) return figures;
     if (pid == 0) {
         close(fds[0]);
-        PipeFront front(fds[1]);
+        test::PipeDownloadFront front(fds[1]);
         std::atomic<bool> downloading{true};
         RunDownload(kSeller, "secret", front, downloading, Options(dir.path()));
         _exit(0);

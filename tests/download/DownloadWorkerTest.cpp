@@ -25,6 +25,7 @@
 #include "profile/ProfileMessages.h"
 #include "profile/ProfileStore.h"
 #include "support/MarketSimProcess.h"
+#include "support/PipeDownloadFront.h"
 
 namespace sorvane {
 namespace {
@@ -560,23 +561,6 @@ TEST_F(DownloadWorkerTest, AppendsThatCannotBeSavedAreToldOnce) {
     EXPECT_EQ(stored[0].id, "1");
 }
 
-// A front that tells the parent of every item read, one id a line, as it is read.
-class PipeFront : public DownloadFront {
-public:
-    explicit PipeFront(int fd) : m_fd(fd) {}
-    void Status(const std::string&) override {}
-    void PageBegun(int, int) override {}
-    void ItemRead(const ItemRecord& item) override {
-        const std::string line = item.id + '\n';
-        if (write(m_fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(3);
-    }
-    void Message(const std::string&) override {}
-    void DownloadEnded(const DownloadSummary&) override {}
-
-private:
-    int m_fd;
-};
-
 TEST_F(DownloadWorkerTest, KilledDownloadKeepsWhatWasReadASecondBefore) {
     // 2,000 items on 100 pages that take a while each: the download runs for seconds.
     std::vector<std::pair<std::string, std::string>> items;
@@ -596,7 +580,7 @@ TEST_F(DownloadWorkerTest, KilledDownloadKeepsWhatWasReadASecondBefore) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             close(fds[0]);
-            PipeFront front(fds[1]);
+            test::PipeDownloadFront front(fds[1]);
             std::atomic<bool> downloading{true};
             RunDownload("seller01", "secret", front, downloading, options_);
             _exit(0);
