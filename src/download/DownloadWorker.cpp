@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "common/ActiveSite.h"
 #include "download/DownloadTexts.h"
@@ -199,22 +200,24 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
         }
         failedInARow = 0;
         summary.withoutId += list.withoutId;
-        int fresh = 0;
+        std::vector<ItemRecord> fresh;
+        fresh.reserve(list.items.size());
         for (const ItemRecord& item : list.items) {
             // A page that repeats another (a redirect back to page 1, a site without end)
             // adds nothing twice.
             if (!seen.insert(item.id).second) continue;
-            ++fresh;
-            front.ItemRead(item);
-            ++summary.itemsRead;
+            fresh.push_back(item);
             journal.Add(item);
             read.push_back(item);
             if (timings) timings->items++;
         }
+        if (fresh.empty()) break;
+        // On disk before anyone is shown them: what the front showed, a kill does not lose.
         since = Clock::now();
         journal.Write();
         AddTime(&DownloadTimings::store, timings, since);
-        if (fresh == 0) break;
+        summary.itemsRead += static_cast<int>(fresh.size());
+        front.ItemsRead(fresh);
         if (page == 1 && total > 0) {
             const int perPage = static_cast<int>(list.items.size());
             const int pages = (total + perPage - 1) / perPage + 1;
