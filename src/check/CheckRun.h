@@ -17,6 +17,7 @@
 
 #include "check/CheckFront.h"
 #include "check/RankTrend.h"
+#include "check/SiteGate.h"
 #include "net/FetchTimeouts.h"
 #include "profile/ProfileRecords.h"
 
@@ -69,6 +70,8 @@ public:
     // The flag the workers' fetchers watch.
     const std::atomic<bool>& Checking() const { return m_checking; }
     int RowCount() const { return static_cast<int>(m_rows.size()); }
+    // The site showed pages that fit none of the site file's shapes: the run gave no verdict.
+    bool SiteChanged() const { return m_siteGate.Changed(); }
 
 private:
     CheckRun(std::vector<ItemRecord> items, std::vector<int> rows,
@@ -93,6 +96,7 @@ private:
     std::shared_ptr<CheckFront> m_front;
     CheckOptions m_options;
     RankTrend m_trend;  // set before the workers start, only read by them
+    SiteGate m_siteGate;
 
     std::atomic<bool> m_checking{true};
     std::atomic<bool> m_stoppedEarly{false};

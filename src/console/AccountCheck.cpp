@@ -140,6 +140,11 @@ void AccountCheck::Check(const std::vector<ItemRecord>& items, const std::vector
         // The run's last message says why it stopped.
         m_result.failure = front->LastMessage();
     }
+    if (run->SiteChanged()) {
+        // The site no longer looks as its file says: what the run told is the failure.
+        m_result.siteChanged = true;
+        m_result.failure = front->LastMessage();
+    }
 }
 
 }  // namespace sorvane::console

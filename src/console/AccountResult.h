@@ -32,6 +32,7 @@ struct AccountResult {
     std::array<int, kVerdictCount> counts{};                        // by Verdict, None included
     std::string failure;                                // GBK; empty: the run itself did not fail
     bool interrupted = false;
+    bool siteChanged = false;  // pages fit none of the site file's shapes: no verdict given
     std::string note;  // UTF-8: why nothing was checked, when nothing was
 
     int Count(Verdict v) const { return counts[static_cast<std::size_t>(v)]; }

@@ -24,6 +24,7 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         {"--download", &o.download},
         {"--only-failed", &o.onlyFailed},
         {"--site-test", &o.siteTest},
+        {"--check-history", &o.checkHistory},
         {"--json", &o.json},
         {"--quiet", &o.quiet},
         {"--version", &o.version},
@@ -85,6 +86,14 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         return false;
     }
     if (o.help || o.version) return true;
+    if (o.checkHistory) {
+        if (!o.accounts.empty() || o.allAccounts || o.download || o.onlyFailed ||
+            !o.csvPath.empty() || !o.alertCommand.empty() || o.json || o.siteTest) {
+            error = "--check-history 只与 --profile-dir 一起使用";
+            return false;
+        }
+        return true;
+    }
     if (o.accounts.empty() && !o.allAccounts) {
         error = "请用 --account 名称 或 --all-accounts 指定要检测的用户";
         return false;
