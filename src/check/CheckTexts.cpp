@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/CheckTexts.h"
 
+#include <cstdlib>
+
 #include "common/CodePageConverter.h"
 
 namespace sorvane {
@@ -58,6 +60,17 @@ std::string TextSearchFailed(SearchFailure failure, std::uint32_t status) {
 const std::string& TextItemWithoutId() {
     static const std::string k = Utf8ToGbk("宝贝没有编号，无法检测");
     return k;
+}
+
+std::string TextRankChange(int rank, int previousRank) {
+    static const std::string kNew = Utf8ToGbk("新");
+    static const std::string kSame = Utf8ToGbk("持平");
+    static const std::string kUp = Utf8ToGbk("↑");
+    static const std::string kDown = Utf8ToGbk("↓");
+    if (rank <= 0) return {};
+    if (previousRank <= 0) return kNew;
+    if (previousRank == rank) return kSame;
+    return (previousRank > rank ? kUp : kDown) + std::to_string(std::abs(previousRank - rank));
 }
 
 std::string TextItemPageFailed(std::uint32_t status) {

@@ -20,6 +20,9 @@ std::string TextSearchRefused(const std::string& reason);
 // Why a search gave no evidence: a failed row's reason.
 std::string TextSearchFailed(SearchFailure failure, std::uint32_t status);
 const std::string& TextItemWithoutId();  // a failed row's reason: nothing to look for
+// How a found item moved since its previous rank (GBK): ↑3, ↓35, 持平, 新 for a first rank,
+// empty when it is not found now.
+std::string TextRankChange(int rank, int previousRank);
 // Why a missed item's own page told nothing of it (the cause stays unknown).
 std::string TextItemPageFailed(std::uint32_t status);  // not fetched; status -1: no reply
 const std::string& TextItemPageUnreadable();            // fetched, but no page of that item
