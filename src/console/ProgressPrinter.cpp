@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "check/CheckTexts.h"
 #include "common/CodePageConverter.h"
 #include "console/ConsoleOutput.h"
 #include "record/ResultsCsv.h"
@@ -57,11 +58,21 @@ void ProgressPrinter::RowChecked(const RowRecord& record) {
         line += ' ';
         line += GbkToUtf8(position);
     }
+    const std::string moved = TextRankChange(record.rank, record.previousRank);
+    if (!moved.empty()) {
+        line += ' ';
+        line += GbkToUtf8(moved);
+    }
     line += ' ';
     line += Printable(record.item.id);
     line += ' ';
     // One line per row, whatever the title holds.
     line += Printable(GbkToUtf8(record.item.name));
+    if (!record.reason.empty()) {
+        line += "（";
+        line += Printable(GbkToUtf8(record.reason));
+        line += "）";
+    }
     m_out.Info(line);
 }
 
