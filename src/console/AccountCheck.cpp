@@ -137,7 +137,8 @@ void AccountCheck::Check(const std::vector<ItemRecord>& items, const std::vector
         static const std::string kNoThreads = Utf8ToGbk("无法启动检测线程");
         m_result.failure = kNoThreads;
     } else if (front->Outcome() == RunOutcome::Failed) {
-        m_result.failure = TextSearchRefused();
+        // The run's last message says why it stopped.
+        m_result.failure = front->LastMessage();
     }
     if (run->SiteChanged()) {
         // The site no longer looks as its file says: what the run told is the failure.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "download/DownloadWorker.h"
 
+#include <filesystem>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -11,8 +12,10 @@
 #include "net/HttpUrl.h"
 #include "net/LoginSeller.h"
 #include "net/PageFetcher.h"
-#include "profile/ProfileItemWriter.h"
+#include "profile/DownloadJournal.h"
+#include "profile/ProfileLock.h"
 #include "profile/ProfileMessages.h"
+#include "profile/ProfileStore.h"
 
 namespace sorvane {
 namespace {
@@ -26,12 +29,6 @@ void AddTime(std::chrono::nanoseconds DownloadTimings::*slot, DownloadTimings* t
 
 std::string ListPageUrl(const Site& site) {
     return site.Origin(SiteHost::Seller) + "/auction/goods/goods_on_sale.htm";
-}
-
-void AddStoreFigures(DownloadTimings* timings, const ProfileItemWriter& writer) {
-    if (timings == nullptr) return;
-    timings->store += writer.TimeSpent();
-    timings->bytesWritten += writer.BytesWritten();
 }
 
 // Waits, but not past a cancel.
@@ -48,6 +45,7 @@ struct ListPage {
     bool stopped = false;   // abandoned because of a cancel
     bool hasCount = false;  // shows the page's own count sentence
     int total = 0;
+    int withoutId = 0;  // item anchors without an item number, left out
     std::vector<ItemRecord> items;
 
     // A page that is neither a list (count sentence) nor holds items is no list page: a
@@ -79,7 +77,7 @@ public:
         if (!page.arrived) return page;
         since = Clock::now();
         page.hasCount = m_page.ReadCount(text, page.total);
-        page.items = m_page.Items(text);
+        page.items = m_page.Items(text, &page.withoutId);
         AddTime(&DownloadTimings::match, m_options.timings, since);
         if (m_options.timings) m_options.timings->pages++;
         return page;
@@ -105,15 +103,34 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
         return summary;
     };
 
+    // A profile that could not take the items is told before signing in, not after the
+    // whole list was read.
+    {
+        ProfileStore store(options.dataDir);
+        int error = 0;
+        const ProfileStore::WriteCheck writable = store.CheckWritable(error);
+        if (writable != ProfileStore::WriteCheck::Ok) {
+            const std::string text =
+                writable == ProfileStore::WriteCheck::LockBusy
+                    ? TextProfileLockBusy(ProfileLock::LockPath(store.ProfilePath()))
+                    : TextProfileNotWritable(
+                          writable == ProfileStore::WriteCheck::LockUnusable
+                              ? ProfileLock::LockPath(store.ProfilePath())
+                              : std::filesystem::path(store.ProfilePath()).parent_path().string(),
+                          error);
+            front.Status(text);
+            front.Message(text);
+            return end(DownloadOutcome::Failed);
+        }
+    }
+
     front.Status(TextPreparingLogin(name));
     auto since = Clock::now();
     const LoginOutcome login = SignInSeller(name, password, options.timeouts, &downloading);
     AddTime(&DownloadTimings::login, timings, since);
     if (login == LoginOutcome::Stopped) return end(DownloadOutcome::Cancelled);
     if (login != LoginOutcome::SignedIn) {
-        const std::string text = login == LoginOutcome::Refused       ? TextLoginRefused(name)
-                                 : login == LoginOutcome::ServerError ? TextLoginServerError(name)
-                                                                      : TextLoginUnreachable(name);
+        const std::string text = TextLoginFailed(login, name);
         // Told in a box that stays until it is read, as well as in the progress window.
         front.Status(text);
         front.Message(text);
@@ -134,23 +151,28 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
     }
     const int total = first.total;
 
-    // The first page has come in whole: from here on the new list replaces the old one. The
-    // items go to the file in batches (ProfileItemWriter), each within a second of being read.
-    ProfileItemWriter writer(options.dataDir, name);
-    const StoreResult cleared = writer.Begin();
-    if (cleared == StoreResult::SaveFailed) {
-        // The old items are still on file: adding to them would mix two downloads.
-        AddStoreFigures(timings, writer);
+    // The first page has come in whole: from here on the items read are stored. Whether they
+    // may be is asked first, so the user hears why up front. An account removed meanwhile, or
+    // a profile that cannot be read: the items are shown and not stored, and that is no news.
+    ProfileStore store(options.dataDir);
+    since = Clock::now();
+    const StoreResult savable = store.CheckSavable();
+    if (savable == StoreResult::Unsavable) front.Message(ProfileUnsavableText());
+    const bool storing = savable == StoreResult::Ok;
+    // Each page's items reach a journal beside the profile as soon as they are read, so that
+    // a kill loses none of them however big the profile is; the profile takes them all at
+    // the end, in one save.
+    DownloadJournal journal(store.ProfilePath(), name);
+    if (storing && !journal.Begin()) {
+        // A folder that cannot take a small file will not take the profile either.
+        journal.Remove();
+        AddTime(&DownloadTimings::store, timings, since);
         front.Status(TextClearFailed());
         front.Message(TextClearFailed());
         return end(DownloadOutcome::Failed);
     }
-    if (cleared == StoreResult::Unsavable) front.Message(ProfileUnsavableText());
-    summary.replaced = cleared == StoreResult::Ok;
-    // An account removed meanwhile (not found) or a profile that cannot be read: the items
-    // are shown and not stored, and that is no news to the user. Once the clear has worked,
-    // every item that does not reach the file is a loss.
-    const bool storing = cleared == StoreResult::Ok;
+    AddTime(&DownloadTimings::store, timings, since);
+    std::vector<ItemRecord> read;
 
     std::unordered_set<std::string> seen;
     int failedInARow = 0;
@@ -177,6 +199,7 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
             continue;
         }
         failedInARow = 0;
+        summary.withoutId += list.withoutId;
         std::vector<ItemRecord> fresh;
         fresh.reserve(list.items.size());
         for (const ItemRecord& item : list.items) {
@@ -184,10 +207,15 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
             // adds nothing twice.
             if (!seen.insert(item.id).second) continue;
             fresh.push_back(item);
-            writer.Add(item);
+            journal.Add(item);
+            read.push_back(item);
             if (timings) timings->items++;
         }
         if (fresh.empty()) break;
+        // On disk before anyone is shown them: what the front showed, a kill does not lose.
+        since = Clock::now();
+        journal.Write();
+        AddTime(&DownloadTimings::store, timings, since);
         summary.itemsRead += static_cast<int>(fresh.size());
         front.ItemsRead(fresh);
         if (page == 1 && total > 0) {
@@ -197,13 +225,29 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
         }
     }
 
+    if (total > summary.itemsRead + summary.withoutId && !cancelled)
+        summary.notRead = total - summary.itemsRead - summary.withoutId;
+    // Only a list read to its end says which items are no longer on sale.
+    const bool whole = !cancelled && summary.pagesFailed == 0 && summary.notRead == 0;
+
     // On file before the wait and before anyone hears of the end.
-    writer.Finish();
-    AddStoreFigures(timings, writer);
-    summary.itemsStored = writer.Stored();
-    const int unsaved = storing ? summary.itemsRead - summary.itemsStored : 0;
+    int unsaved = 0;
+    if (storing) {
+        since = Clock::now();
+        journal.End(whole);
+        ProfileStore::ItemsWritten written;
+        const StoreResult merged = store.MergeItems(name, read, whole, &written);
+        // A save that failed may work at the next start, from the journal.
+        if (merged != StoreResult::SaveFailed) journal.Remove();
+        AddTime(&DownloadTimings::store, timings, since);
+        if (timings) timings->bytesWritten += written.bytes;
+        if (merged == StoreResult::Ok) {
+            summary.itemsStored = written.items - written.kept;
+            summary.replaced = whole;
+        }
+        if (merged != StoreResult::NotFound) unsaved = summary.itemsRead - summary.itemsStored;
+    }
     if (!cancelled) WaitUnlessCancelled(options.finishWait, downloading);
-    if (total > summary.itemsRead && !cancelled) summary.notRead = total - summary.itemsRead;
 
     // Every loss is told once, whichever end the download takes.
     std::string told;
@@ -213,11 +257,12 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
     };
     if (summary.pagesFailed > 0) tell(TextPagesFailed(summary.pagesFailed));
     if (summary.notRead > 0) tell(TextItemsNotRead(total, summary.notRead));
+    if (summary.withoutId > 0) tell(TextItemsWithoutId(summary.withoutId));
     if (unsaved > 0) tell(TextItemsUnsaved(unsaved));
     if (!told.empty()) front.Message(told);
     if (cancelled) return end(DownloadOutcome::Cancelled);
-    const bool whole = summary.pagesFailed == 0 && summary.notRead == 0;
-    return end(whole ? DownloadOutcome::Completed : DownloadOutcome::Incomplete);
+    return end(whole && summary.withoutId == 0 ? DownloadOutcome::Completed
+                                               : DownloadOutcome::Incomplete);
 }
 
 }  // namespace sorvane
