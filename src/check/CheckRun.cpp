@@ -176,6 +176,7 @@ RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner, const MissDiagnosi
         }
         case SearchOutcome::Failed:
         case SearchOutcome::NotAnswer:
+            if (SiteGate::FitsNoShape(result.lastPage)) m_siteGate.SawChangedPage();
             record.verdict = Verdict::Failed;
             record.reason = TextSearchFailed(result.failure, result.status);
             CountSearch(false, record.reason);
@@ -260,7 +261,7 @@ void CheckRun::WorkerEnded() {
     }
     // The last worker speaks for the run; nothing of it reaches the front after this.
     const std::string gateMessage = m_siteGate.Message();
-    const RunOutcome outcome = m_refused || !gateMessage.empty() ? RunOutcome::Failed
+    const RunOutcome outcome = m_refused || m_siteGate.Closed() ? RunOutcome::Failed
                                : m_stoppedEarly ? RunOutcome::Stopped
                                                 : RunOutcome::Finished;
     if (m_historyRun != 0 && !m_historyBroken && !m_options.history->EndRun(m_historyRun, outcome))
