@@ -185,6 +185,7 @@ RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner, const MissDiagnosi
         }
         case SearchOutcome::Failed:
         case SearchOutcome::NotAnswer:
+            if (SiteGate::FitsNoShape(result.lastPage)) m_siteGate.SawChangedPage();
             CountSearch(false);
             record.verdict = Verdict::Failed;
             break;
@@ -270,7 +271,7 @@ void CheckRun::WorkerEnded() {
     if (m_refused) m_front->Message(TextSearchRefused());
     const std::string gateMessage = m_siteGate.Message();
     if (!gateMessage.empty()) m_front->Message(gateMessage);
-    const RunOutcome outcome = m_refused || !gateMessage.empty() ? RunOutcome::Failed
+    const RunOutcome outcome = m_refused || m_siteGate.Closed() ? RunOutcome::Failed
                                : m_stoppedEarly ? RunOutcome::Stopped
                                                 : RunOutcome::Finished;
     if (m_historyRun != 0 && !m_historyBroken && !m_options.history->EndRun(m_historyRun, outcome))

@@ -362,7 +362,8 @@ std::string CatalogJson() {
   ]}],
   "faults": [
     {"path": "/search", "query": "Broken", "status": 500},
-    {"path": "/search", "query": "Captcha", "body": "<html><p>请拖动滑块完成验证</p></html>"},
+    {"path": "/search", "query": "Captcha",
+     "body": "<html><title>安全验证</title><p>请拖动滑块完成验证</p></html>"},
     {"path": "/search", "query": "Stalled", "stall_seconds": 60, "stall_after_bytes": 10},
     {"path": "/search", "query": "Dripping", "drip_seconds": 0.5}
   ]
