@@ -42,7 +42,7 @@ bool CheckRun::Start(const WorkerLauncher& launch) {
         for (const auto& [id, ranks] : m_options.history->Ranks(m_options.account))
             previous.emplace(id, ranks.Newest());
         m_trend = RankTrend(std::move(previous), m_options.demotionThreshold);
-        m_historyRun = m_options.history->BeginRun(m_options.account);
+        m_historyRun = m_options.history->BeginRun(m_options.account, m_options.trigger);
         // Told by the first worker: the caller of Start may be the thread the front serves.
         if (m_historyRun == 0) HistoryFailed();
     }

@@ -40,6 +40,7 @@ struct CheckOptions {
     // Where every verdict is kept as it comes; null: nowhere.
     std::shared_ptr<HistoryStore> history;
     std::string account;  // GBK: the account whose items these are
+    std::string trigger;  // what started the run, kept with it in the history; may be empty
     // Places a found item may fall since its previous rank in the history before it counts
     // as demoted.
     int demotionThreshold = RankTrend::kDefaultDemotionThreshold;
@@ -69,6 +70,8 @@ public:
     // The flag the workers' fetchers watch.
     const std::atomic<bool>& Checking() const { return m_checking; }
     int RowCount() const { return static_cast<int>(m_rows.size()); }
+    // The run's row in the history once Start has begun it; 0 when it has none.
+    std::int64_t HistoryRunId() const { return m_historyRun; }
 
 private:
     CheckRun(std::vector<ItemRecord> items, std::vector<int> rows,

@@ -13,6 +13,10 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         {"--all-accounts", &o.allAccounts},
         {"--download", &o.download},
         {"--only-failed", &o.onlyFailed},
+        {"--notify", &o.notify},
+        {"--no-notify", &o.noNotify},
+        {"--test-notify", &o.testNotify},
+        {"--scheduled", &o.scheduled},
         {"--json", &o.json},
         {"--quiet", &o.quiet},
         {"--version", &o.version},
@@ -73,7 +77,11 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         error = "选项 --demotion-threshold 的参数须为正整数（名次）";
         return false;
     }
-    if (o.help || o.version) return true;
+    if (o.notify && o.noNotify) {
+        error = "--notify 与 --no-notify 不能同时使用";
+        return false;
+    }
+    if (o.help || o.version || o.testNotify) return true;
     if (o.accounts.empty() && !o.allAccounts) {
         error = "请用 --account 名称 或 --all-accounts 指定要检测的用户";
         return false;
