@@ -101,11 +101,19 @@ if(TARGET sorvane)
     DESTINATION share/metainfo)
 
   # One drawn icon; the bitmap sizes that menus and docks ask for are rendered from it.
-  install(FILES "${SORVANE_DESKTOP_SRC}/${SORVANE_APP_ID}.svg" DESTINATION share/icons/hicolor/scalable/apps)
+  # Its name before 1.2, `sorvane`, stays as a link to it: a launcher the user copied from
+  # the old entry (to the desktop, to autostart) keeps its icon.
+  set(icon_links "${PROJECT_BINARY_DIR}/desktop/icon-links")
+  file(MAKE_DIRECTORY "${icon_links}")
+  file(CREATE_LINK "${SORVANE_APP_ID}.svg" "${icon_links}/sorvane.svg" SYMBOLIC)
+  file(CREATE_LINK "${SORVANE_APP_ID}.png" "${icon_links}/sorvane.png" SYMBOLIC)
+  install(FILES "${SORVANE_DESKTOP_SRC}/${SORVANE_APP_ID}.svg" "${icon_links}/sorvane.svg"
+          DESTINATION share/icons/hicolor/scalable/apps)
   find_program(RSVG_CONVERT rsvg-convert)
   if(RSVG_CONVERT)
     set(icon_pngs)
     foreach(size 16 32 48 64 128 256)
+      install(FILES "${icon_links}/sorvane.png" DESTINATION share/icons/hicolor/${size}x${size}/apps)
       set(png "${PROJECT_BINARY_DIR}/desktop/icons/${size}x${size}/${SORVANE_APP_ID}.png")
       add_custom_command(OUTPUT "${png}"
         COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/desktop/icons/${size}x${size}"

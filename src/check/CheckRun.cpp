@@ -8,6 +8,7 @@
 #include "check/CheckTexts.h"
 #include "check/MissDiagnosis.h"
 #include "check/SearchScanner.h"
+#include "common/Settings.h"
 #include "record/EvidenceStore.h"
 #include "record/HistoryStore.h"
 #include "record/RecordTexts.h"
@@ -41,7 +42,9 @@ bool CheckRun::Start(const WorkerLauncher& launch) {
         std::unordered_map<std::string, int> previous;
         for (const auto& [id, ranks] : m_options.history->Ranks(m_options.account))
             previous.emplace(id, ranks.Newest());
-        m_trend = RankTrend(std::move(previous), m_options.demotionThreshold);
+        m_trend = RankTrend(std::move(previous), m_options.demotionThreshold > 0
+                                                     ? m_options.demotionThreshold
+                                                     : CurrentSettings().DemotionThreshold());
         m_historyRun = m_options.history->BeginRun(m_options.account, m_options.trigger);
         // Told by the first worker: the caller of Start may be the thread the front serves.
         if (m_historyRun == 0) HistoryFailed();

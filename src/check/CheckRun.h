@@ -42,8 +42,8 @@ struct CheckOptions {
     std::string account;  // GBK: the account whose items these are
     std::string trigger;  // what started the run, kept with it in the history; may be empty
     // Places a found item may fall since its previous rank in the history before it counts
-    // as demoted.
-    int demotionThreshold = RankTrend::kDefaultDemotionThreshold;
+    // as demoted; 0: the settings' demotion_threshold.
+    int demotionThreshold = 0;
 };
 
 // Runs one worker on a thread of its own; false when no thread could be created.

@@ -12,9 +12,6 @@ namespace sorvane {
 
 class RankTrend {
 public:
-    // Places an item may fall before the fall counts as a demotion.
-    static constexpr int kDefaultDemotionThreshold = 20;
-
     RankTrend() = default;
     // `previous`: item ID -> the newest rank recorded for it; `threshold` >= 1.
     RankTrend(std::unordered_map<std::string, int> previous, int threshold);
@@ -29,7 +26,7 @@ public:
 
 private:
     std::unordered_map<std::string, int> m_previous;
-    int m_threshold = kDefaultDemotionThreshold;
+    int m_threshold = 0;  // unused without previous ranks
 };
 
 }  // namespace sorvane

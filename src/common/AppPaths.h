@@ -14,7 +14,7 @@ namespace sorvane {
 
 struct AppPaths {
     std::string dataDir;      // holds profile/ (baobei.data, history, evidence) and the miss record
-    std::string resourceDir;  // holds skin/, file/ and the empty profile template profile/
+    std::string resourceDir;  // holds skin/, file/, help/ and the empty profile template profile/
     std::string configDir;    // holds settings.json: dataDir when portable, else
                               // $XDG_CONFIG_HOME/sorvane/ (default ~/.config/sorvane/)
     bool portable = true;
@@ -22,6 +22,8 @@ struct AppPaths {
     std::string SettingsPath() const { return configDir + "settings.json"; }
     std::string ProfileDir() const { return dataDir + "profile/"; }
     std::string TemplatePath() const { return resourceDir + "profile/baobei.data"; }
+    // The user's guide, a page for the browser.
+    std::string GuidePath() const { return resourceDir + "help/guide.zh_CN.html"; }
 };
 
 // Why an installed program's data folder is not ready.

@@ -7,6 +7,8 @@ const std::vector<SettingKey>& KnownSettingKeys() {
     static const std::vector<SettingKey> keys = {
         // Days for which every verdict is kept; older ones keep only the changes.
         {"history_days", SettingKey::Kind::Integer, 180, 1, 36500, {}, {}},
+        // Places a found item may fall in the search before the fall counts as a demotion.
+        {"demotion_threshold", SettingKey::Kind::Integer, 20, 1, 100000, {}, {}},
     };
     return keys;
 }

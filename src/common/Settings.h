@@ -29,6 +29,8 @@ public:
 
     // Days for which every verdict is kept in full.
     int HistoryDays() const { return static_cast<int>(Integer("history_days")); }
+    // Places a found item may fall before it counts as demoted.
+    int DemotionThreshold() const { return static_cast<int>(Integer("demotion_threshold")); }
 
     // By key, for a key of SettingKeys.cpp of that kind; the default for any other.
     std::int64_t Integer(const std::string& key) const;

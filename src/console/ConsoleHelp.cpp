@@ -6,6 +6,7 @@ namespace sorvane::console {
 const std::string& HelpText() {
     static const std::string k = R"(用法：sorvane-check [选项] --account 名称 ...
       sorvane-check [选项] --all-accounts
+      sorvane-check [--site 文件] --site-test --account 名称
 
 不开窗口检测宝贝是否可能被屏蔽：与窗口程序使用同一个配置文件、同一检测历史、同样的检测方式。
 
@@ -18,6 +19,9 @@ const std::string& HelpText() {
   --json                每个检测结果在标准输出上写一行 JSON
   --site 文件           使用这个站点文件（网站的主机、https 与识别页面的文字），
                         优先于 SORVANE_SITE 和其他位置的 site.json
+  --site-test           用这个用户对照网站检查站点文件：登录、宝贝列表第1页、
+                        搜索第一个宝贝的名称和一个没有宝贝用到的词、打开宝贝页面，
+                        每样一行（找到或缺了什么），都找到时退出状态 0，否则 4
   --profile-dir 文件夹  存放 baobei.data 和 history.sqlite 的 profile 文件夹
                         （默认与窗口程序相同；其上一级文件夹存放 noresult.txt）
   --alert-command 命令  有宝贝掉出搜索、排名下降或检测本身失败时，用 /bin/sh -c 运行此命令，
@@ -28,7 +32,7 @@ const std::string& HelpText() {
   --scheduled           由定时器启动：检测历史记下这次是定时检测
   --demotion-threshold N
                         宝贝排名比上次下降至少 N 名（或从第1页掉到后面的页）即算
-                        排名下降（默认取 settings.json 的 demotion_threshold，即 20）
+                        排名下降（默认取 settings.json 的 demotion_threshold，未设时为 20）
   --quiet               只输出最后的汇总和错误
   --version             显示版本和正在使用的站点文件
   --help                显示本帮助
@@ -40,6 +44,7 @@ const std::string& HelpText() {
        而没有用 --download
   3    用法错误、未知的用户、配置文件无法读取或保存、CSV 文件无法写入、报警命令不存在、
        站点文件、settings.json 或 notify.json 有误
+  4    网站与站点文件不符（网站的页面可能已经改变）
   130  被 Ctrl-C 或 SIGTERM 中断
 
 提醒的设置在 $XDG_CONFIG_HOME/sorvane/notify.json（默认 ~/.config/sorvane/notify.json）。

@@ -17,6 +17,7 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         {"--no-notify", &o.noNotify},
         {"--test-notify", &o.testNotify},
         {"--scheduled", &o.scheduled},
+        {"--site-test", &o.siteTest},
         {"--json", &o.json},
         {"--quiet", &o.quiet},
         {"--version", &o.version},
@@ -88,6 +89,11 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
     }
     if (!o.accounts.empty() && o.allAccounts) {
         error = "--account 与 --all-accounts 不能同时使用";
+        return false;
+    }
+    if (o.siteTest && (o.accounts.size() != 1 || o.download || o.onlyFailed ||
+                       !o.csvPath.empty() || !o.alertCommand.empty() || o.json)) {
+        error = "--site-test 只与一个 --account 名称 一起使用";
         return false;
     }
 

@@ -23,6 +23,7 @@ struct ConsoleOptions {
     bool scheduled = false;   // started by the timer: kept with the run in the history
     int demotionThreshold = 0;  // 0: not given (the settings' value holds)
     std::string sitePath;  // --site: the site file, ahead of every other place
+    bool siteTest = false;
     bool quiet = false;
     bool version = false;
     bool help = false;

@@ -10,6 +10,7 @@ enum ExitStatus : int {
     kExitFailed = 2,         // none shielded, but a check, login, download or alert failed
     kExitUsage = 3,          // bad usage, unknown account, unreadable profile, unwritable CSV,
                              // a site file that is refused
+    kExitSiteChanged = 4,    // the site does not match the site file
     kExitInterrupted = 130,  // Ctrl-C or SIGTERM
 };
 

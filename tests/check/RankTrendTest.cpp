@@ -13,6 +13,7 @@
 #include "check/RankTrend.h"
 #include "check/RecordingCheckFront.h"
 #include "common/CodePageConverter.h"
+#include "common/Settings.h"
 #include "record/HistoryStore.h"
 #include "support/SimFixture.h"
 
@@ -177,9 +178,15 @@ TEST(RankTrend, TheSellersThresholdDecides) {
     const std::string path = sim.dir().path() + "catalog.json";
     ASSERT_TRUE(test::WriteFile(path + ".new", Catalog(2)));
     ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
-    const RowRecord fell = check(10);  // 10 places down
+    // 10 places down: a demotion by the settings' threshold unless the run says otherwise.
+    Settings settings;
+    ASSERT_TRUE(settings.Parse(R"({"demotion_threshold": 10})", "settings.json"));
+    UseSettings(settings);
+    const RowRecord fell = check(0);
     EXPECT_EQ(fell.rank, 11);
+    EXPECT_EQ(fell.previousRank, 1);
     EXPECT_TRUE(fell.demoted);
+    UseSettings(Settings());
 }
 
 }  // namespace

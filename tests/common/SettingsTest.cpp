@@ -17,6 +17,7 @@ TEST(Settings, AMissingFileOrKeyGivesTheDefault) {
     test::TempDir dir;
     Settings settings;
     EXPECT_EQ(settings.HistoryDays(), 180);
+    EXPECT_EQ(settings.DemotionThreshold(), 20);
     EXPECT_TRUE(settings.Load(dir.path() + "settings.json")) << settings.Error();
     EXPECT_EQ(settings.HistoryDays(), 180);
     EXPECT_TRUE(settings.Parse(" {} ", "s"));
@@ -42,6 +43,7 @@ TEST(Settings, AFileWithAnythingWrongIsRefusedWithWhatIsWrongNamed) {
         {R"({"history_days": 1.5})", "\"history_days\" 的值无效"},
         {R"({"history_days": null})", "\"history_days\" 的值无效"},
         {R"({"history_days": 30)", "不是有效的 JSON"},
+        {R"({"demotion_threshold": 0})", "\"demotion_threshold\" 的值无效"},
         {R"([{"history_days": 30}])", "不是有效的 JSON"},
         {"", "不是有效的 JSON"},
     };

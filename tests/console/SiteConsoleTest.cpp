@@ -24,13 +24,21 @@ using test::ConsoleRun;
 using test::RunConsole;
 using test::TempDir;
 
-// A data folder whose profile holds shop01 (password pw) without items.
-std::string MakeProfile(const TempDir& dir) {
+// A data folder whose profile holds shop01 (password pw), with `items` (XML) stored.
+std::string MakeProfile(const TempDir& dir, const std::string& items = {}) {
     std::filesystem::create_directories(dir.path() + "profile");
     EXPECT_TRUE(test::WriteFile(dir.path() + "profile/baobei.data",
                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>\n"
-                                "<zhanggui name=\"shop01\" pass=\"pw\"/>\n</data>\n"));
+                                "<zhanggui name=\"shop01\" pass=\"pw\">" +
+                                    items + "</zhanggui>\n</data>\n"));
     return dir.path() + "profile/";
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 // Three items, one shielded; forty items of other shops come first in the search for the
@@ -135,6 +143,73 @@ TEST(SiteConsoleTest, AnUntrustedCertificateIsAFailureNotAVerdict) {
     EXPECT_EQ(run.out.find("\"normal\""), std::string::npos) << run.out;
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.status, 1);
+}
+
+// --site-test tells a matching site from a changed one: by the shape it names, and by its
+// exit status.
+TEST(SiteConsoleTest, SiteTestNamesEachShapeThatTheSiteLacks) {
+    TempDir dir;
+    test::TestCertificates certs;
+    ASSERT_TRUE(certs.Make(dir.path(), {"s.other.test", "item.other.test"}));
+    const json served = OtherSite(certs.caFile);
+    const std::string simSite = dir.path() + "sim-site.json";
+    ASSERT_TRUE(test::WriteFile(simSite, served.dump()));
+    test::SimFixture sim(Catalog(), {"--site", simSite, "--tls-cert", certs.certFile,
+                                     "--tls-key", certs.keyFile});
+    ASSERT_TRUE(sim.ok());
+    // The first stored item is on the second result page.
+    const std::string profile = MakeProfile(
+        dir, "<baobei name=\"Alpha Lamp\" link=\"https://item.other.test/item.htm?id=8810001\" "
+             "id=\"8810001\"/>");
+
+    const ConsoleRun match = RunConsole(
+        dir.path(), {"--site", simSite, "--site-test", "--account", "shop01", "--profile-dir",
+                     profile});
+    EXPECT_EQ(match.status, 0) << match.out << match.err;
+    EXPECT_EQ(LinesOf(match.out),
+              (std::vector<std::string>{"login_ok found", "list_count found: 3", "result link found",
+                                        "no_results found", "next_page seen", "item page found"}));
+
+    struct Case {
+        const char* name;
+        json change;                   // merged into the product's copy of the file
+        std::vector<std::string> missing;  // the shapes told as missing, in order
+        const char* key;               // the key that the first missing line names
+    };
+    const Case cases[] = {
+        {"login text", {{"texts", {{"login_ok", "卖家中心首页"}}}}, {"login_ok"}, "texts.login_ok"},
+        {"count sentence", {{"texts", {{"list_count", "共有{n}条记录"}}}}, {"list_count"},
+         "texts.list_count"},
+        {"no-results sentence", {{"texts", {{"no_results", "没有找到相关的宝贝"}}}},
+         {"no_results"}, "texts.no_results"},
+        {"next-page text", {{"texts", {{"next_page", "下一页"}}}}, {"result link", "next_page"},
+         "hosts.item"},
+        {"item host", {{"hosts", {{"item", "detail.other.test"}}}},
+         {"result link", "item page"}, "hosts.item"},
+        {"item over http", {{"tls", {"search"}}}, {"result link"}, "hosts.item"},
+        {"search over http", {{"tls", {"item"}}}, {"no_results"}, "hosts.search"},
+    };
+    for (const Case& c : cases) {
+        json file = served;
+        file.merge_patch(c.change);
+        const std::string path = dir.path() + "product-site.json";
+        ASSERT_TRUE(test::WriteFile(path, file.dump()));
+        const ConsoleRun run = RunConsole(
+            dir.path(),
+            {"--site", path, "--site-test", "--account", "shop01", "--profile-dir", profile});
+        EXPECT_EQ(run.status, 4) << c.name << "\n" << run.out << run.err;
+        const std::vector<std::string> lines = LinesOf(run.out);
+        EXPECT_EQ(lines.size(), 6u) << c.name << "\n" << run.out;
+        std::vector<std::string> missing;
+        std::string first;
+        for (const std::string& line : lines) {
+            if (line.find(" found") != std::string::npos || line == "next_page seen") continue;
+            missing.push_back(line.substr(0, line.find(" 未找到")));
+            if (first.empty()) first = line;
+        }
+        EXPECT_EQ(missing, c.missing) << c.name << "\n" << run.out;
+        EXPECT_NE(first.find(c.key), std::string::npos) << c.name << ": " << first;
+    }
 }
 
 TEST(SiteConsoleTest, ABadSiteFileIsStatusThreeAndNamesFileKeyAndReason) {

@@ -94,7 +94,11 @@ case_files() {
     local png="$TMP/usr/share/icons/hicolor/${s}x${s}/apps/$APP_ID.png"
     [[ -f "$png" ]] || continue
     file -b "$png" | grep -q "PNG image data, $s x $s," || fail "icon ${s}x${s}: $(file -b "$png")"
+    # The name before 1.2 still finds the icon.
+    [[ $(readlink "${png%/*}/sorvane.png") == "$APP_ID.png" ]] || fail "no old-name icon at ${s}x${s}"
   done
+  [[ $(readlink "$TMP/usr/share/icons/hicolor/scalable/apps/sorvane.svg") == "$APP_ID.svg" ]] ||
+    fail "no old-name scalable icon"
   # The template is read-only data for everyone; the profile made from it is owner-only.
   [[ $(mode_of "$TMP/usr/share/sorvane/profile/baobei.data") == 644 ]] ||
     fail "template mode $(mode_of "$TMP/usr/share/sorvane/profile/baobei.data")"
