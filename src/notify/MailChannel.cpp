@@ -128,7 +128,13 @@ std::string MailChannel::Compose(const MailSettings& s, const AlertMessage& m) {
                        "Content-Type: text/plain; charset=UTF-8\r\n"
                        "Content-Transfer-Encoding: base64\r\n"
                        "X-Mailer: sorvane\r\n\r\n";
-    const std::string body = Base64(m.text);
+    // Text goes in its canonical form, CRLF line ends, before it is encoded.
+    std::string text;
+    for (const char c : m.text) {
+        if (c == '\n' && (text.empty() || text.back() != '\r')) text += '\r';
+        text += c;
+    }
+    const std::string body = Base64(text);
     for (std::size_t i = 0; i < body.size(); i += 76) mail += body.substr(i, 76) + "\r\n";
     return mail;
 }

@@ -82,6 +82,13 @@ bool WebhookChannel::Send(const AlertMessage& message, std::string& answer) {
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     std::string shown = reply.substr(0, kAnswerLimit);
+    // Never half a UTF-8 character at the cut.
+    if (reply.size() > kAnswerLimit)
+        while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80)
+            shown.pop_back();
+    if (reply.size() > kAnswerLimit && !shown.empty() &&
+        static_cast<unsigned char>(shown.back()) >= 0xC0)
+        shown.pop_back();
     while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
     answer = "HTTP " + std::to_string(status) + (shown.empty() ? "" : " " + shown);
     return Accepted(m_settings.kind, status, reply);

@@ -199,7 +199,11 @@ std::string MailHeader(const std::string& mail, const std::string& name) {
 std::string MailBody(const std::string& mail) {
     const std::size_t headEnd = mail.find("\r\n\r\n");
     if (headEnd == std::string::npos) return {};
-    return Base64Decode(mail.substr(headEnd + 4));
+    // As a mail reader shows it: CRLF line ends read as LF.
+    std::string text;
+    for (const char c : Base64Decode(mail.substr(headEnd + 4)))
+        if (c != '\r') text += c;
+    return text;
 }
 
 }  // namespace sorvane::test

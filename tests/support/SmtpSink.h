@@ -47,7 +47,7 @@ private:
 };
 
 // The parts of a mail that tests read: a header's value with RFC 2047 words decoded, and a
-// base64 body decoded.
+// base64 body decoded, its CRLF line ends read as LF.
 std::string MailHeader(const std::string& mail, const std::string& name);
 std::string MailBody(const std::string& mail);
 
