@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fetching against the simulated marketplace, each figure beside its reference measured in
 // the same iterations (taken in turns, so both see the same load on the machine):
-//   - GetPage of a 200 KB page against a bare libcurl GET of the same page on a fresh handle
-//     that only collects the bytes (goal: at most 1.2 times the bare GET);
+//   - GetPage of a 200 KB page against the floor: bare libcurl GETs of the same page, made the
+//     way ours is (HTTP/1.0, a connection per request, through the same proxy) and only
+//     collecting the bytes, once on a fresh handle and once on a handle kept from the last
+//     round; the faster of the two is the floor. The three take turns in a rotating order
+//     over many rounds, and each side's 10th percentile is compared (goal: at most 1.2 times
+//     the floor);
 //   - IsItemMissing for an item first listed on page 3 against bare GETs of the same three
 //     search pages.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "BenchGoals.h"
 #include "GoalLine.h"
 #include "check/SearchScanner.h"
 #include "common/CodePageConverter.h"
@@ -46,15 +52,23 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* out) 
     return size * count;
 }
 
-// The floor: a fresh handle, default settings, the bytes appended to a string.
+// One bare GET on `h`: the same HTTP version and the same use of connections as ours (one
+// per request), the bytes appended to a string.
+bool BareGetOn(CURL* h, const std::string& url, std::string& body) {
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_0});
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    return curl_easy_perform(h) == CURLE_OK;
+}
+
+// The same on a fresh handle.
 bool BareGet(const std::string& url, std::string& body) {
     CURL* h = curl_easy_init();
     if (h == nullptr) return false;
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-    const bool ok = curl_easy_perform(h) == CURLE_OK;
+    const bool ok = BareGetOn(h, url, body);
     curl_easy_cleanup(h);
     return ok;
 }
@@ -72,25 +86,38 @@ void Report(benchmark::State& state, double ours, double bare, std::size_t bytes
 }
 
 void BM_GetPage200KB(benchmark::State& state) {
-    double ours = 0, bare = 0;
+    CURL* kept = curl_easy_init();
+    if (kept == nullptr) std::abort();
+    bench::PairTimes pair;
     std::size_t bytes = 0;
+    int round = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        std::string raw;
-        if (!BareGet(kBigPage, raw)) std::abort();
-        bare += Since(t0);
-        bytes = raw.size();
-
-        t0 = std::chrono::steady_clock::now();
-        PageFetcher fetcher;
-        std::string body;
-        if (!fetcher.GetPage(kBigPage, body)) std::abort();
-        ours += Since(t0);
-        benchmark::DoNotOptimize(body.data());
+        double took[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            const int which = (round + k) % 3;
+            const auto t0 = std::chrono::steady_clock::now();
+            std::string body;
+            if (which == 0) {
+                PageFetcher fetcher;
+                if (!fetcher.GetPage(kBigPage, body)) std::abort();
+            } else if (which == 1) {
+                if (!BareGet(kBigPage, body)) std::abort();
+                bytes = body.size();
+            } else if (!BareGetOn(kept, kBigPage, body)) {
+                std::abort();
+            }
+            took[which] = Since(t0);
+            benchmark::DoNotOptimize(body.data());
+        }
+        ++round;
+        const double floor = std::min(took[1], took[2]);
+        pair.Add(took[0] * 1e9, floor * 1e9);
+        g_oursGetPage += took[0];
+        g_bareGetPage += floor;
     }
-    Report(state, ours, bare, bytes);
-    g_oursGetPage += ours;
-    g_bareGetPage += bare;
+    curl_easy_cleanup(kept);
+    pair.Report(state);
+    state.counters["page_bytes"] = static_cast<double>(bytes);
 }
 
 void BM_IsItemMissingPage3(benchmark::State& state) {
@@ -115,7 +142,7 @@ void BM_IsItemMissingPage3(benchmark::State& state) {
     Report(state, ours, bare, 0);
 }
 
-BENCHMARK(BM_GetPage200KB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GetPage200KB)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IsItemMissingPage3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -131,14 +158,15 @@ int main(int argc, char** argv) {
     sorvane::PageFetcher warmUp;
     std::string body;
     if (!warmUp.GetPage(sorvane::kBigPage, body)) return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     using namespace sorvane;
+    const std::vector<bench::Goal> goals = {
+        {"5. GetPage of a 200 KB page vs the floor: the faster bare libcurl GET, same HTTP "
+         "version and connections, in turns",
+         "BM_GetPage200KB", "", 1.2},
+    };
+    const int status = bench::RunWithGoals(argc, argv, goals);
     if (g_bareGetPage > 0)
-        bench::PrintGoal("5. GetPage of a 200 KB page vs a bare libcurl GET",
-                         bench::Figure(1e3 * g_oursGetPage, "ms total", 1),
-                         bench::Figure(1e3 * g_bareGetPage, "ms total", 1),
-                         g_oursGetPage / g_bareGetPage, 1.2, true);
-    return 0;
+        std::printf("GetPage: %.1f ms in all, bare floor %.1f ms in all\n", 1e3 * g_oursGetPage,
+                    1e3 * g_bareGetPage);
+    return status;
 }

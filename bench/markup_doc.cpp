@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // MarkupDoc against pugixml on profile-shaped documents: parsing the same bytes, walking
-// every item reading three attributes, one item appended at the end, and the memory each
-// holds for the parsed document. Goal lines for each follow the table; they read the pair
+// every item reading three attributes, one item appended at the end (as the profile store
+// does it), and the memory each holds for the parsed document. Goal lines for each follow the table; they read the pair
 // benchmarks, which run both sides alternately.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchGoals.h"
+#include "GoalLine.h"
 #include "common/CodePageConverter.h"
 #include "profile/MarkupDoc.h"
 
@@ -121,11 +122,11 @@ void MarkupPrepareAppend(MarkupDoc& doc, const std::string& text) {
     doc.FindElement("zhanggui");
     doc.IntoElement();
 }
+// As the profile store adds an item: the element with its attributes in one edit.
 void MarkupAppend(MarkupDoc& doc) {
-    doc.AddElement("baobei");
-    doc.SetAttribute("name", "new item");
-    doc.SetAttribute("link", "http://item.market.test/item.htm?id=99");
-    doc.SetAttribute("id", "99");
+    doc.AddEmptyElement("baobei", {{"name", "new item"},
+                                   {"link", "http://item.market.test/item.htm?id=99"},
+                                   {"id", "99"}});
 }
 
 pugi::xml_node PugiPrepareAppend(pugi::xml_document& doc, const std::string& text) {
@@ -259,22 +260,44 @@ void BM_WalkPair(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkPair)->Apply(PairArgs);
 
+// The append pair's ratio by profile size, for the goal that it stays flat.
+std::map<int, double> g_appendRatio;
+
+// Each side appends right after its own load, as a profile save does, and the two take turns
+// at going first: neither finds its document in a cache the other has just emptied.
 void BM_AppendPair(benchmark::State& state) {
     const std::string& text = Profile(static_cast<int>(state.range(0)));
     PairTimes times;
+    bool oursFirst = true;
     for (auto _ : state) {
-        MarkupDoc doc;
-        MarkupPrepareAppend(doc, text);
-        pugi::xml_document reference;
-        const pugi::xml_node keeper = PugiPrepareAppend(reference, text);
-        const double a = ThreadCpuNs();
-        MarkupAppend(doc);
-        const double b = ThreadCpuNs();
-        PugiAppend(keeper);
-        times.Add(b - a, ThreadCpuNs() - b);
-        benchmark::DoNotOptimize(doc.GetDoc().data());
+        double ours = 0, reference = 0;
+        auto markup = [&] {
+            MarkupDoc doc;
+            MarkupPrepareAppend(doc, text);
+            const double a = ThreadCpuNs();
+            MarkupAppend(doc);
+            ours = ThreadCpuNs() - a;
+            benchmark::DoNotOptimize(doc.GetDoc().data());
+        };
+        auto pugi = [&] {
+            pugi::xml_document doc;
+            const pugi::xml_node keeper = PugiPrepareAppend(doc, text);
+            const double a = ThreadCpuNs();
+            PugiAppend(keeper);
+            reference = ThreadCpuNs() - a;
+        };
+        if (oursFirst) {
+            markup();
+            pugi();
+        } else {
+            pugi();
+            markup();
+        }
+        oursFirst = !oursFirst;
+        times.Add(ours, reference);
     }
     times.Report(state);
+    g_appendRatio[static_cast<int>(state.range(0))] = state.counters["ratio"];
 }
 BENCHMARK(BM_AppendPair)
     ->Arg(1000)
@@ -302,9 +325,17 @@ int main(int argc, char** argv) {
             Goal{"3. walk of " + n + " items, three attributes each, within 1.5x" + label(n),
                  "BM_WalkPair/" + n, "", 1.5});
     }
+    // Every size is held to the same bound: an append must not cost more as the profile grows.
     for (const std::string n : {"1000", "5000", "20000"}) {
-        goals.push_back(Goal{"3. one item added after " + n + " items within 10x" + label(n),
-                             "BM_AppendPair/" + n, "", 10.0});
+        goals.push_back(Goal{"3. one item added after " + n + " items within 2x pugixml",
+                             "BM_AppendPair/" + n, "", 2.0});
     }
-    return sorvane::bench::RunWithGoals(argc, argv, goals);
+    const int status = sorvane::bench::RunWithGoals(argc, argv, goals);
+    const double small = g_appendRatio[1000], large = g_appendRatio[20000];
+    if (small > 0 && large > 0)
+        sorvane::bench::PrintGoal(
+            "3. one item added: the ratio to pugixml at 20,000 items vs at 1,000 (flat)",
+            "ratio " + sorvane::bench::Figure(large, "x", 2),
+            "ratio " + sorvane::bench::Figure(small, "x", 2), large / small, 1.5, true);
+    return status;
 }

@@ -3,6 +3,7 @@
 target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CheckRun.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CheckTexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LastResults.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MissDiagnosis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RankTrend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SearchScanner.cpp

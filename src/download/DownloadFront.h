@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "profile/ProfileRecords.h"
 
@@ -36,6 +37,12 @@ public:
     // A list page is about to be read; `itemsSoFar` items have been read before it.
     virtual void PageBegun(int page, int itemsSoFar) = 0;
     virtual void ItemRead(const ItemRecord& item) = 0;
+    // The new items of one list page, in page order, handed over together: a front that
+    // shows them takes a page in one hand-over and one block of rows. By default, one
+    // ItemRead per item.
+    virtual void ItemsRead(const std::vector<ItemRecord>& items) {
+        for (const ItemRecord& item : items) ItemRead(item);
+    }
     // Something the user must be told once (GBK); returns when told.
     virtual void Message(const std::string& text) = 0;
     // The download is over; nothing of it reaches the front after this.

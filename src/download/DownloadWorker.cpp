@@ -3,6 +3,7 @@
 
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "common/ActiveSite.h"
 #include "download/DownloadTexts.h"
@@ -176,18 +177,19 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
             continue;
         }
         failedInARow = 0;
-        int fresh = 0;
+        std::vector<ItemRecord> fresh;
+        fresh.reserve(list.items.size());
         for (const ItemRecord& item : list.items) {
             // A page that repeats another (a redirect back to page 1, a site without end)
             // adds nothing twice.
             if (!seen.insert(item.id).second) continue;
-            ++fresh;
-            front.ItemRead(item);
-            ++summary.itemsRead;
+            fresh.push_back(item);
             writer.Add(item);
             if (timings) timings->items++;
         }
-        if (fresh == 0) break;
+        if (fresh.empty()) break;
+        summary.itemsRead += static_cast<int>(fresh.size());
+        front.ItemsRead(fresh);
         if (page == 1 && total > 0) {
             const int perPage = static_cast<int>(list.items.size());
             const int pages = (total + perPage - 1) / perPage + 1;

@@ -269,7 +269,18 @@ bool MarkupDoc::Parse() {
         AddReportEntry(&m_strResult, "root_has_sibling", std::nullopt, 0);
     }
     ResetCursor();
+    TouchRoomForEdits();
     return IsWellFormed();
+}
+
+void MarkupDoc::TouchRoomForEdits() {
+    constexpr int32_t kRecords = 128;       // 4 KB of records
+    constexpr std::size_t kBytes = 8192;  // two pages of text
+    const int32_t last = std::min(m_iPosFree + kRecords, static_cast<int32_t>(m_index.Capacity()));
+    for (int32_t i = m_iPosFree; i < last; ++i) Rec(i) = ElementPos{};
+    const std::size_t size = m_strDoc.size();
+    m_strDoc.resize(size + std::min(kBytes, m_strDoc.capacity() - size));
+    m_strDoc.resize(size);  // keeps its capacity
 }
 
 bool MarkupDoc::IsWellFormed() const {
@@ -510,7 +521,6 @@ bool MarkupDoc::AddElement(std::string_view name, std::string_view value, int fl
     if (!MarkupScanner::IsValidTagName(name) || value.find('\0') != std::string_view::npos)
         return false;
 
-    const bool lines = !(flags & AddNoLines);
     const auto nameLength = static_cast<int32_t>(name.size());
     std::string element;
     int32_t startTag;
@@ -538,6 +548,53 @@ bool MarkupDoc::AddElement(std::string_view name, std::string_view value, int fl
         element.append("<").append(name).append((flags & AddSpaceSlash) ? " />" : "/>");
         startTag = static_cast<int32_t>(element.size());
     }
+    return PlaceElement(name, std::move(element), startTag, endTag, flags);
+}
+
+bool MarkupDoc::AddEmptyElement(
+    std::string_view name,
+    std::initializer_list<std::pair<std::string_view, std::string_view>> attributes) {
+    if (m_nDocFlags & DocReadingFile) return false;
+    if (!MarkupScanner::IsValidTagName(name)) return false;
+    std::string element;
+    element.reserve(64);
+    element.append("<").append(name);
+    // Where each value was written, to be found there again by a reading of the tag.
+    std::vector<std::pair<int32_t, int32_t>> values;
+    values.reserve(attributes.size());
+    for (const auto& [attribute, value] : attributes) {
+        if (!MarkupScanner::IsValidAttributeName(attribute) ||
+            value.find('\0') != std::string_view::npos)
+            return false;
+        element.append(" ").append(attribute).append("=\"");
+        const auto valueStart = static_cast<int32_t>(element.size());
+        MarkupEscape::AppendEscaped(element, value, EscapeQuotes);
+        values.emplace_back(valueStart, static_cast<int32_t>(element.size()));
+        element.append("\"");
+    }
+    element.append("/>");
+    // The tag must read back as written: one empty element of exactly this text, each value
+    // where it was put (a value cut after a lead byte would swallow its closing quote).
+    MarkupNode node;
+    if (MarkupScanner::ScanNode(element, 0, node, nullptr) != kNodeElement ||
+        node.length != static_cast<int32_t>(element.size()) || !node.emptyElement)
+        return false;
+    MarkupAttributeReader reader(element.c_str(), 1, static_cast<int32_t>(element.size()));
+    MarkupAttribute read;
+    for (const auto& [start, end] : values) {
+        if (!reader.Next(read) || !read.hasValue || read.valueStart != start ||
+            read.valueEnd != end)
+            return false;
+    }
+    if (reader.Next(read)) return false;
+    const auto startTag = static_cast<int32_t>(element.size());
+    return PlaceElement(name, std::move(element), startTag, 0, 0);
+}
+
+bool MarkupDoc::PlaceElement(std::string_view name, std::string element, int32_t startTag,
+                             int32_t endTag, int flags) {
+    const bool lines = !(flags & AddNoLines);
+    const auto nameLength = static_cast<int32_t>(name.size());
     const auto elementLength = static_cast<int32_t>(element.size());
     if (lines) element.append(kLineBreak);
     if (startTag > static_cast<int32_t>(ElementPos::kStartTagMax) ||
@@ -580,7 +637,7 @@ bool MarkupDoc::AddElement(std::string_view name, std::string_view value, int fl
             static_cast<int32_t>(parentName.size()) >
                 static_cast<int32_t>(ElementPos::kEndTagMax) - 3)
             return false;
-        inserted = ">";
+        inserted.push_back('>');  // (an assignment trips a false -Wrestrict of GCC 12)
         if (lines) inserted.append(kLineBreak);
         newStart = offset + static_cast<int32_t>(inserted.size());
         inserted.append(element).append("</").append(parentName);

@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "profile/ElementIndex.h"
 #include "profile/MarkupEscape.h"
@@ -89,6 +91,12 @@ public:
     bool SetAttribute(std::string_view name, int32_t value);
     // Adds an element after the current one (see the flags); empty value = empty element.
     bool AddElement(std::string_view name, std::string_view value = {}, int flags = 0);
+    // Adds an empty element with these attributes after the current one, in one edit: what
+    // AddElement and one SetAttribute per attribute do, without rewriting the tag each time.
+    // False, and nothing added, when a name or a value cannot be written.
+    bool AddEmptyElement(
+        std::string_view name,
+        std::initializer_list<std::pair<std::string_view, std::string_view>> attributes);
     // Removes the current element with its children; the cursor goes to the previous sibling.
     bool RemoveElement();
 
@@ -121,6 +129,13 @@ private:
     const ElementPos& Rec(int32_t i) const { return m_index[i]; }
 
     bool Parse();
+    // Puts a built element (`startTag`, `endTag`: its tag lengths) where AddElement's flags say.
+    bool PlaceElement(std::string_view name, std::string element, int32_t startTag,
+                      int32_t endTag, int flags);
+    // The first edit after a load writes a new record and moves the text's end into room that
+    // was reserved but never touched: its pages are faulted in here, where the load touches
+    // memory anyway, and not by the edit, whose own cost they would exceed many times over.
+    void TouchRoomForEdits();
     void ResetCursor();
     int32_t NewRecord();
     void LinkLastChild(int32_t parent, int32_t i);

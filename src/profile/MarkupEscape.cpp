@@ -99,6 +99,11 @@ uint32_t ParseNumber(std::string_view digits, bool hex) {
 std::string MarkupEscape::EscapeText(std::string_view text, int flags) {
     std::string out;
     out.reserve(text.size() + text.size() / 8);
+    AppendEscaped(out, text, flags);
+    return out;
+}
+
+void MarkupEscape::AppendEscaped(std::string& out, std::string_view text, int flags) {
     for (std::size_t p = 0; p < text.size();) {
         const std::size_t n = gbk::CharLength(text, p);
         const char c = text[p];
@@ -146,7 +151,6 @@ std::string MarkupEscape::EscapeText(std::string_view text, int flags) {
         out.append(text, p, n);
         p += n;
     }
-    return out;
 }
 
 namespace {

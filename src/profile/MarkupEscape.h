@@ -14,6 +14,8 @@ public:
 
     // Replaces <, & and > (and with kEscapeQuotes ' and ") by entity references.
     static std::string EscapeText(std::string_view text, int flags);
+    // The same, appended to `out`.
+    static void AppendEscaped(std::string& out, std::string_view text, int flags);
     // Decodes entity and character references; a reference that cannot be decoded into GBK
     // stays as text.
     static std::string UnescapeText(std::string_view text) {

@@ -115,13 +115,9 @@ int AddItems(MarkupDoc& doc, const std::vector<ItemRecord>& items, std::size_t f
     int added = 0;
     for (std::size_t i = from; i < items.size(); ++i) {
         const ItemRecord& item = items[i];
-        if (!doc.AddElement("baobei")) continue;
-        if (doc.SetAttribute("name", item.name) && doc.SetAttribute("link", item.link) &&
-            doc.SetAttribute("id", item.id)) {
+        if (doc.AddEmptyElement(
+                "baobei", {{"name", item.name}, {"link", item.link}, {"id", item.id}}))
             ++added;
-        } else {
-            doc.RemoveElement();
-        }
     }
     return added;
 }
@@ -243,8 +239,8 @@ StoreResult ProfileStore::AppendItem(const std::string& name, const ItemRecord& 
     const StoreResult opened = change.Open(ProfilePath(), name);
     if (opened != StoreResult::Ok) return opened;
     MarkupDoc& doc = change.doc;
-    if (!(doc.AddElement("baobei") && doc.SetAttribute("name", item.name) &&
-          doc.SetAttribute("link", item.link) && doc.SetAttribute("id", item.id)))
+    if (!doc.AddEmptyElement("baobei",
+                             {{"name", item.name}, {"link", item.link}, {"id", item.id}}))
         return StoreResult::Rejected;
     return doc.Save(ProfilePath()) ? StoreResult::Ok : StoreResult::SaveFailed;
 }

@@ -72,11 +72,14 @@ CREATE TRIGGER verdicts_keep_latest AFTER INSERT ON verdicts BEGIN
 END;
 )sql";
 
-// Both lookups go account -> runs -> verdicts, or straight to one item.
+// Both lookups go account -> runs -> verdicts, or straight to one item. Showing an account
+// reads its latest verdicts from their own small index, not from the rows with every detail.
 constexpr const char* kIndexes = R"sql(
 CREATE INDEX IF NOT EXISTS runs_account ON runs(account);
 CREATE INDEX IF NOT EXISTS verdicts_run ON verdicts(run_id);
 CREATE INDEX IF NOT EXISTS verdicts_item ON verdicts(item_id);
+CREATE INDEX IF NOT EXISTS latest_verdicts_keys
+  ON latest_verdicts(account, verdict, run_id, prev_verdict_id);
 )sql";
 
 constexpr const char* kFrom1 = R"sql(
@@ -146,6 +149,15 @@ const char* const kLatestVerdictsSql =
     "  ON l.run_id = ?2 AND p.id = l.prev_verdict_id"
     " WHERE l.account = ?1 AND (l.run_id <> ?2 OR p.id IS NOT NULL)";
 
+const char* const kLatestVerdictKeysSql =
+    "SELECT l.item_id, coalesce(p.verdict, l.verdict)"
+    " FROM latest_verdicts l LEFT JOIN verdicts p"
+    "  ON l.run_id = ?2 AND p.id = l.prev_verdict_id"
+    " WHERE l.account = ?1 AND (l.run_id <> ?2 OR p.id IS NOT NULL)";
+
+const char* const kNewestVerdictKeysSql =
+    "SELECT item_id, verdict FROM latest_verdicts WHERE account = ?1";
+
 SchemaResult PrepareHistorySchema(SqliteDb& db, std::string& error) {
     if (!db.Exec("BEGIN IMMEDIATE")) {
         error = db.ErrorText();
@@ -159,8 +171,10 @@ SchemaResult PrepareHistorySchema(SqliteDb& db, std::string& error) {
         return SchemaResult::Newer;
     }
     if (ok && *version < kHistoryVersion)
-        ok = Upgrade(db, *version) && db.Exec(kIndexes) &&
+        ok = Upgrade(db, *version) &&
              db.Exec(("PRAGMA user_version = " + std::to_string(kHistoryVersion)).c_str());
+    // Each open: an index added within this version is made once (a lookup when it is there).
+    if (ok) ok = db.Exec(kIndexes);
     if (!ok || !db.Exec("COMMIT")) {
         // Taken before the rollback, which would put its own in its place.
         error = db.ErrorText();

@@ -17,6 +17,10 @@ inline constexpr int kHistoryVersion = 4;
 // found through the latest-verdict table: item_id, run_id, checked_at, verdict, page,
 // position, title, evidence, reason, rank, searched_pages.
 extern const char* const kLatestVerdictsSql;
+// The same with the item and its verdict key only: what showing an account needs.
+extern const char* const kLatestVerdictKeysSql;
+// The newest verdict key of each item of account ?1, every run included.
+extern const char* const kNewestVerdictKeysSql;
 
 enum class SchemaResult {
     Ready,

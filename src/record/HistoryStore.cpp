@@ -436,9 +436,22 @@ std::vector<AlertRecord> HistoryStore::Alerts(const std::string& account) const 
 
 std::unordered_map<std::string, Verdict> HistoryStore::LatestVerdicts(
     const std::string& account, std::int64_t exceptRun) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
     std::unordered_map<std::string, Verdict> latest;
-    for (auto& [item, entry] : LatestEntries(account, exceptRun))
-        if (entry.verdict != Verdict::None) latest.emplace(item, entry.verdict);
+    if (!m_db) return Fail(TextHistoryClosed()), latest;
+    FlushLocked();
+    // Only the keys, from their own index: an account of 20,000 items is shown on every click.
+    SqliteStatement stmt =
+        m_db->Prepare(exceptRun == 0 ? kNewestVerdictKeysSql : kLatestVerdictKeysSql);
+    if (!stmt || !stmt.Bind(1, GbkToUtf8(account)) ||
+        (exceptRun != 0 && !stmt.Bind(2, exceptRun)))
+        return FailDb("LatestVerdicts"), latest;
+    int rc;
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
+        Verdict verdict = Verdict::None;
+        if (VerdictFromKey(stmt.TextView(1), verdict)) latest.emplace(stmt.Text(0), verdict);
+    }
+    if (rc != SQLITE_DONE) FailDb("LatestVerdicts");
     return latest;
 }
 
@@ -474,6 +487,7 @@ std::unordered_map<std::string, ItemRanks> HistoryStore::Ranks(const std::string
     std::lock_guard<std::mutex> lock(m_mutex);
     std::unordered_map<std::string, ItemRanks> ranks;
     if (!m_db) return Fail(TextHistoryClosed()), ranks;
+    FlushLocked();
     // Walks the item's index entries back from its latest verdict; the first ranked one of
     // another run of this account ends the walk.
     SqliteStatement stmt = m_db->Prepare(
@@ -481,13 +495,18 @@ std::unordered_map<std::string, ItemRanks> HistoryStore::Ranks(const std::string
         " (SELECT v.rank FROM verdicts v WHERE v.item_id = l.item_id AND v.id < l.verdict_id"
         "   AND v.run_id <> l.run_id AND v.rank IS NOT NULL"
         "   AND EXISTS (SELECT 1 FROM runs r WHERE r.id = v.run_id AND r.account = l.account)"
-        "  ORDER BY v.id DESC LIMIT 1)"
+        "  ORDER BY v.id DESC LIMIT 1),"
+        " (SELECT p.verdict FROM verdicts p WHERE p.id = l.prev_verdict_id)"
         " FROM latest_verdicts l WHERE l.account = ?1");
     if (!stmt || !stmt.Bind(1, GbkToUtf8(account))) return FailDb("Ranks"), ranks;
     int rc;
-    while ((rc = stmt.Step()) == SQLITE_ROW)
-        ranks.emplace(stmt.Text(0), ItemRanks{static_cast<int>(stmt.Int(1)),  // NULL reads as 0
-                                              static_cast<int>(stmt.Int(2))});
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
+        ItemRanks item;
+        item.latest = static_cast<int>(stmt.Int(1));  // NULL reads as 0
+        item.earlier = static_cast<int>(stmt.Int(2));
+        VerdictFromKey(stmt.Text(3), item.before);
+        ranks.emplace(stmt.Text(0), item);
+    }
     if (rc != SQLITE_DONE) FailDb("Ranks");
     return ranks;
 }

@@ -47,11 +47,13 @@ struct HistoryEntry {
     int searchedPages = 0;  // 0 when not recorded
 };
 
-// Where an item stood in the search: the rank of its latest verdict (0: not found then) and
-// the newest rank recorded before that verdict's run (0: none).
+// Where an item stood in the search: the rank of its latest verdict (0: not found then), the
+// newest rank recorded before that verdict's run (0: none), and the verdict of the run before
+// the latest one (None: none kept).
 struct ItemRanks {
     int latest = 0;
     int earlier = 0;
+    Verdict before = Verdict::None;
     // The rank a new run compares with: the newest one recorded.
     int Newest() const { return latest > 0 ? latest : earlier; }
 };

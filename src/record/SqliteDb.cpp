@@ -52,6 +52,13 @@ std::string SqliteStatement::Text(int column) const {
                        static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
 }
 
+std::string_view SqliteStatement::TextView(int column) const {
+    const auto* text = sqlite3_column_text(m_stmt, column);
+    if (text == nullptr) return {};
+    return std::string_view(reinterpret_cast<const char*>(text),
+                            static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
+}
+
 SqliteDb::~SqliteDb() { Close(); }
 
 bool SqliteDb::Open(const std::string& path) {

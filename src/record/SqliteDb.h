@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace sorvane {
 
@@ -35,6 +36,8 @@ public:
     std::int64_t Int(int column) const;
     bool IsNull(int column) const;
     std::string Text(int column) const;
+    // The same without a copy, valid until the next Step or Reset.
+    std::string_view TextView(int column) const;
 
 private:
     sqlite3_stmt* m_stmt = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check/CheckRun.h"
+#include "check/LastResults.h"
 #include "check/RankTrend.h"
 #include "check/RecordingCheckFront.h"
 #include "common/CodePageConverter.h"
@@ -132,6 +133,23 @@ TEST(RankTrend, RanksAndTheirChangeOverRunsWithTheCatalogMovingItems) {
             {Verdict::Normal, 1, 1, 0, false},    // found for the first time: new
             {Verdict::Shielded, 0, 1, 0, false}},
            2);
+    // What a window opening now shows: the same, read back from the history.
+    const auto last = LastResults::Load(*history, Utf8ToGbk("店"), 20);
+    ASSERT_EQ(last.size(), 5u);
+    const LastResult& fell = last.at("8880001");
+    EXPECT_EQ(fell.record.verdict, Verdict::Normal);
+    EXPECT_EQ(fell.record.item.name, Utf8ToGbk("甲款"));
+    EXPECT_EQ(fell.record.rank, 46);
+    EXPECT_EQ(fell.record.page, 2);
+    EXPECT_EQ(fell.record.previousRank, 1);
+    EXPECT_TRUE(fell.record.demoted);
+    EXPECT_EQ(fell.before, Verdict::Normal);
+    EXPECT_EQ(last.at("8880004").record.previousRank, 0);  // new
+    EXPECT_EQ(last.at("8880004").before, Verdict::Shielded);
+    EXPECT_EQ(last.at("8880005").record.verdict, Verdict::Shielded);
+    EXPECT_FALSE(last.at("8880005").record.demoted);
+    // Off the first page, whatever the threshold.
+    EXPECT_TRUE(LastResults::Load(*history, Utf8ToGbk("店"), 50).at("8880001").record.demoted);
     move(3);
     // The miss in between is skipped: the rank compared is the newest one recorded.
     expect(check(),

@@ -110,6 +110,23 @@ TEST_F(DownloadWorkerTest, CallsOfOneShortDownload) {
     EXPECT_EQ(stored[1].name, "Blue cup");
 }
 
+// A front that takes items a page at a time gets each page's new items in one call.
+TEST_F(DownloadWorkerTest, AFrontTakesTheItemsAPageAtATime) {
+    StartSim({{"101", "a"}, {"102", "b"}, {"103", "c"}, {"104", "d"}, {"105", "e"}},
+             nlohmann::json::object(), 2);
+    struct PageFront : RecordingDownloadFront {
+        void ItemsRead(const std::vector<ItemRecord>& items) override {
+            std::string ids;
+            for (const ItemRecord& item : items) ids += item.id + " ";
+            pages.push_back(ids);
+        }
+        std::vector<std::string> pages;
+    } front;
+    EXPECT_EQ(Run(front).itemsRead, 5);
+    EXPECT_EQ(front.pages, (std::vector<std::string>{"101 102 ", "103 104 ", "105 "}));
+    EXPECT_TRUE(front.Rows().empty());  // ItemRead is the default's, not called besides
+}
+
 TEST_F(DownloadWorkerTest, LoginFailuresAreToldByTheirCause) {
     const std::string before = test::ReadFile(store_.ProfilePath());
     struct Case {

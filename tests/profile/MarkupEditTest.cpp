@@ -155,6 +155,43 @@ TEST(MarkupAdd, Refusals) {
     EXPECT_EQ(test::CheckMarkupInvariant(doc), "");
 }
 
+// One edit with its attributes writes what AddElement and a SetAttribute each would.
+TEST(MarkupAdd, AnEmptyElementWithItsAttributesInOneEdit) {
+    const std::string start = "<data>\r\n<zhanggui name=\"a\">\r\n<baobei id=\"1\"/>\r\n</zhanggui>\r\n"
+                              "<zhanggui name=\"b\"/>\r\n</data>";
+    const std::string title = "a \"q\" & <b> 'c'";
+    auto into = [](MarkupDoc& doc, const char* keeper, bool last) {
+        doc.FindElement("data");
+        doc.IntoElement();
+        while (doc.FindElement("zhanggui") && doc.GetAttribute("name") != keeper) {
+        }
+        doc.IntoElement();
+        while (last && doc.FindElement("baobei")) {
+        }
+    };
+    for (const char* keeper : {"a", "b"}) {
+        SCOPED_TRACE(keeper);
+        MarkupDoc one(start);
+        MarkupDoc steps(start);
+        into(one, keeper, true);
+        into(steps, keeper, true);
+        ASSERT_TRUE(one.AddEmptyElement("baobei", {{"name", title}, {"link", "http://x/?a=1&b=2"},
+                                                   {"id", "2"}}));
+        ASSERT_TRUE(steps.AddElement("baobei") && steps.SetAttribute("name", title) &&
+                    steps.SetAttribute("link", "http://x/?a=1&b=2") && steps.SetAttribute("id", "2"));
+        EXPECT_EQ(one.GetDoc(), steps.GetDoc());
+        EXPECT_EQ(SameAsReparse(one), "");
+        EXPECT_EQ(one.GetAttribute("name"), title);  // the cursor is on the new element
+    }
+    MarkupDoc doc(start);
+    into(doc, "a", true);
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"a b", "v"}, {"", "v"}, {"n", std::string("a\0b", 3)}})
+        EXPECT_FALSE(doc.AddEmptyElement("baobei", {{"id", "3"}, {name, value}})) << name;
+    EXPECT_FALSE(doc.AddEmptyElement("a b", {}));
+    EXPECT_EQ(doc.GetDoc(), start);
+}
+
 TEST(MarkupSetAttribute, EscapesReplacesInPlaceAndKeepsTheTagIntact) {
     struct {
         const char* start;

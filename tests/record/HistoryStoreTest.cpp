@@ -208,10 +208,12 @@ TEST_F(HistoryStoreTest, TheLatestVerdictsAreFoundWithoutReadingEveryVerdict) {
     HistoryStore store(m_dir.path());
     ASSERT_TRUE(store.Open()) << store.Error();
     RawDb db(Path());
-    const auto plan = db.Rows(std::string("EXPLAIN QUERY PLAN ") + kLatestVerdictsSql);
-    ASSERT_FALSE(plan.empty());
-    for (const std::string& step : plan)
-        EXPECT_NE(step.find("SEARCH"), std::string::npos) << step;  // no SCAN of a table
+    for (const char* sql : {kLatestVerdictsSql, kLatestVerdictKeysSql, kNewestVerdictKeysSql}) {
+        const auto plan = db.Rows(std::string("EXPLAIN QUERY PLAN ") + sql);
+        ASSERT_FALSE(plan.empty());
+        for (const std::string& step : plan)
+            EXPECT_NE(step.find("SEARCH"), std::string::npos) << step;  // no SCAN of a table
+    }
 }
 
 // A version-1 file: the same tables without runs.outcome and verdicts.evidence.
