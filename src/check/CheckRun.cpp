@@ -183,6 +183,14 @@ RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner, const MissDiagnosi
 
 void CheckRun::Work() {
     TellHistoryFailure();
+    // Before the first item: a site that no longer answers as its file says gets no verdict.
+    if (const SiteGate::Passage passage = m_siteGate.Pass(m_options.timeouts, &m_checking);
+        passage != SiteGate::Passage::Open) {
+        if (passage == SiteGate::Passage::Stopped) m_stoppedEarly = true;
+        Stop();
+        WorkerEnded();
+        return;
+    }
     SearchScanner scanner(m_options.dataDir, m_options.timeouts, &m_checking);
     const MissDiagnosis diagnosis(m_options.timeouts, &m_checking);
     for (;;) {
@@ -243,7 +251,9 @@ void CheckRun::WorkerEnded() {
     }
     // The last worker speaks for the run; nothing of it reaches the front after this.
     if (m_refused) m_front->Message(TextSearchRefused());
-    const RunOutcome outcome = m_refused        ? RunOutcome::Failed
+    const std::string gateMessage = m_siteGate.Message();
+    if (!gateMessage.empty()) m_front->Message(gateMessage);
+    const RunOutcome outcome = m_refused || !gateMessage.empty() ? RunOutcome::Failed
                                : m_stoppedEarly ? RunOutcome::Stopped
                                                 : RunOutcome::Finished;
     if (m_historyRun != 0 && !m_historyBroken && !m_options.history->EndRun(m_historyRun, outcome))

@@ -17,6 +17,7 @@
 
 #include "check/CheckFront.h"
 #include "check/RankTrend.h"
+#include "check/SiteGate.h"
 #include "net/FetchTimeouts.h"
 #include "profile/ProfileRecords.h"
 
@@ -72,6 +73,8 @@ public:
     int RowCount() const { return static_cast<int>(m_rows.size()); }
     // The run's row in the history once Start has begun it; 0 when it has none.
     std::int64_t HistoryRunId() const { return m_historyRun; }
+    // The site showed pages that fit none of the site file's shapes: the run gave no verdict.
+    bool SiteChanged() const { return m_siteGate.Changed(); }
 
 private:
     CheckRun(std::vector<ItemRecord> items, std::vector<int> rows,
@@ -95,6 +98,7 @@ private:
     std::shared_ptr<CheckFront> m_front;
     CheckOptions m_options;
     RankTrend m_trend;  // set before the workers start, only read by them
+    SiteGate m_siteGate;
 
     std::atomic<bool> m_checking{true};
     std::atomic<bool> m_stoppedEarly{false};

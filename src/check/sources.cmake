@@ -7,6 +7,7 @@ target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MissDiagnosis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RankTrend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SearchScanner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SiteGate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SiteProbe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SiteTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SiteTestTexts.cpp

@@ -14,5 +14,6 @@ target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ActiveSite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Site.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SiteFileReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SiteFileTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SiteLocator.cpp
 )

@@ -162,6 +162,12 @@ void AccountCheck::Check(const std::vector<ItemRecord>& items, const std::vector
         m_result.failure = TextSearchRefused();
         m_result.failureKind = RunFailure::Search;
     }
+    if (run->SiteChanged()) {
+        // The site no longer looks as its file says: what the run told is the failure.
+        m_result.siteChanged = true;
+        m_result.failure = front->LastMessage();
+        m_result.failureKind = RunFailure::SiteChanged;
+    }
 }
 
 }  // namespace sorvane::console

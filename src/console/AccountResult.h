@@ -36,6 +36,7 @@ struct AccountResult {
     std::int64_t historyRun = 0;                        // the run's row in the history, if any
     bool nothingStored = false;  // no item to check, and no --download to fetch them
     bool interrupted = false;
+    bool siteChanged = false;  // pages fit none of the site file's shapes: no verdict given
     std::string note;  // UTF-8: why nothing was checked, when nothing was
 
     int Count(Verdict v) const { return counts[static_cast<std::size_t>(v)]; }

@@ -7,6 +7,7 @@ const std::string& HelpText() {
     static const std::string k = R"(用法：sorvane-check [选项] --account 名称 ...
       sorvane-check [选项] --all-accounts
       sorvane-check [--site 文件] --site-test --account 名称
+      sorvane-check [--profile-dir 文件夹] --check-history
 
 不开窗口检测宝贝是否可能被屏蔽：与窗口程序使用同一个配置文件、同一检测历史、同样的检测方式。
 
@@ -22,6 +23,8 @@ const std::string& HelpText() {
   --site-test           用这个用户对照网站检查站点文件：登录、宝贝列表第1页、
                         搜索第一个宝贝的名称和一个没有宝贝用到的词、打开宝贝页面，
                         每样一行（找到或缺了什么），都找到时退出状态 0，否则 4
+  --check-history       完整检查检测历史文件；损坏的文件改名保存并新建检测历史
+                        （完好时退出状态 0，改名时 2）
   --profile-dir 文件夹  存放 baobei.data 和 history.sqlite 的 profile 文件夹
                         （默认与窗口程序相同；其上一级文件夹存放 noresult.txt）
   --alert-command 命令  有宝贝掉出搜索、排名下降或检测本身失败时，用 /bin/sh -c 运行此命令，
@@ -44,7 +47,8 @@ const std::string& HelpText() {
        而没有用 --download
   3    用法错误、未知的用户、配置文件无法读取或保存、CSV 文件无法写入、报警命令不存在、
        站点文件、settings.json 或 notify.json 有误
-  4    网站与站点文件不符（网站的页面可能已经改变）
+  4    网站与站点文件不符：--site-test 缺了某样，或检测遇到不符合站点文件的页面
+       （网站的页面可能已经改变），没有给出结果
   130  被 Ctrl-C 或 SIGTERM 中断
 
 提醒的设置在 $XDG_CONFIG_HOME/sorvane/notify.json（默认 ~/.config/sorvane/notify.json）。

@@ -18,6 +18,7 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         {"--test-notify", &o.testNotify},
         {"--scheduled", &o.scheduled},
         {"--site-test", &o.siteTest},
+        {"--check-history", &o.checkHistory},
         {"--json", &o.json},
         {"--quiet", &o.quiet},
         {"--version", &o.version},
@@ -83,6 +84,14 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         return false;
     }
     if (o.help || o.version || o.testNotify) return true;
+    if (o.checkHistory) {
+        if (!o.accounts.empty() || o.allAccounts || o.download || o.onlyFailed ||
+            !o.csvPath.empty() || !o.alertCommand.empty() || o.json || o.siteTest) {
+            error = "--check-history 只与 --profile-dir 一起使用";
+            return false;
+        }
+        return true;
+    }
     if (o.accounts.empty() && !o.allAccounts) {
         error = "请用 --account 名称 或 --all-accounts 指定要检测的用户";
         return false;

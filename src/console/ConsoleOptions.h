@@ -24,6 +24,7 @@ struct ConsoleOptions {
     int demotionThreshold = 0;  // 0: not given (the settings' value holds)
     std::string sitePath;  // --site: the site file, ahead of every other place
     bool siteTest = false;
+    bool checkHistory = false;  // --check-history: the history file's whole check, alone
     bool quiet = false;
     bool version = false;
     bool help = false;

@@ -100,6 +100,7 @@ std::vector<std::string> SummaryLines(const AccountResult& r) {
 }
 
 int AccountExitStatus(const AccountResult& r) {
+    if (r.siteChanged) return kExitSiteChanged;
     if (r.DroppedOut()) return kExitShielded;
     if (r.SomethingFailed()) return kExitFailed;
     return kExitAllFound;

@@ -17,7 +17,8 @@ void CompareWithPrevious(AccountResult& result);
 // The summary lines (UTF-8): counts per verdict, then one line per changed item.
 std::vector<std::string> SummaryLines(const AccountResult& result);
 
-// 1 something shielded or demoted; else 2 something failed; else 0.
+// 4 the site fit none of its file's shapes; else 1 something shielded or demoted; else 2
+// something failed; else 0.
 int AccountExitStatus(const AccountResult& result);
 
 // The report the run's message is made from.

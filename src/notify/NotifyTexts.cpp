@@ -20,6 +20,8 @@ std::string TextAlertFailedSubject(const std::string& account, RunFailure failur
             return account + "：宝贝列表未能全部下载";
         case RunFailure::Search:
             return account + "：搜索网站没有正常回应，检测未完成";
+        case RunFailure::SiteChanged:
+            return account + "：网站页面与站点文件不符，本次没有检测结果";
         case RunFailure::Run:
         case RunFailure::None:
             break;

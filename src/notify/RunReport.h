@@ -34,6 +34,7 @@ enum class RunFailure {
     Download,            // the item list could not be read: nothing was checked
     DownloadIncomplete,  // part of the list could not be read: the rest was checked
     Search,              // the search site stopped answering, or answers what is no result page
+    SiteChanged,         // the site's pages fit none of the site file's shapes: no verdict
     Run,                 // the check could not start
 };
 

@@ -327,7 +327,10 @@ TEST_F(CheckRunTest, TheRepeatSearchDecidesAMiss) {
         {"missed twice", {miss, miss}, Verdict::Shielded},
     };
     for (const auto& c : cases) {
-        ScriptedSearch search(c.pages);
+        // The run's first search is for a text that no title holds.
+        std::vector<std::string> pages = {miss};
+        pages.insert(pages.end(), c.pages.begin(), c.pages.end());
+        ScriptedSearch search(pages);
         search.UseAsProxy();
         auto front = std::make_shared<RecordingCheckFront>();
         auto run = CheckRun::Create({kLamp}, {}, front, Options(0ms));
@@ -335,7 +338,7 @@ TEST_F(CheckRunTest, TheRepeatSearchDecidesAMiss) {
         run->WaitUntilEnded();
         EXPECT_EQ(front->VerdictOf(0), c.verdict) << c.what;
         // A miss that stands is looked up on the item's page too (here a 500: cause unknown).
-        EXPECT_EQ(search.Served(), c.pages.size() + (c.verdict == Verdict::Shielded ? 1 : 0))
+        EXPECT_EQ(search.Served(), pages.size() + (c.verdict == Verdict::Shielded ? 1 : 0))
             << c.what;
     }
 }

@@ -2,6 +2,7 @@
 sorvane_add_test(NAME check_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CheckRunTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoShopTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SiteGateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MissDiagnosisTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RankTrendTest.cpp
   LIBS sorvane_core PkgConfig::HTTPLIB)

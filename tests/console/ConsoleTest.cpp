@@ -485,6 +485,8 @@ TEST(ConsoleTest, BadInputIsOneLineAndStatusThreeAndChangesNothing) {
         {{"--account", "shop01", "--profile-dir", p, "--csv", folder.Dir()}, "无法写入 CSV 文件"},
         {{"--account", "shop01", "--profile-dir", p, "--alert-command", "no-such-alert-tool -x"},
          "找不到报警命令：no-such-alert-tool -x"},
+        {{"--check-history", "--account", "shop01", "--profile-dir", p},
+         "--check-history 只与 --profile-dir 一起使用"},
         {{"--account", "shop01", "--profile-dir", typo.ProfileDir()},
          "settings.json 中有未知的设置项 \"histroy_days\""},
         {{"--account", "shop01", "--profile-dir", badValue.ProfileDir()},
@@ -505,6 +507,39 @@ TEST(ConsoleTest, BadInputIsOneLineAndStatusThreeAndChangesNothing) {
     EXPECT_FALSE(std::filesystem::exists(folder.History()));
     EXPECT_FALSE(std::filesystem::exists(lossy.path() + "profile/history.sqlite"));
     EXPECT_FALSE(std::filesystem::exists(typo.History()));
+}
+
+// The whole file's check runs when asked: a sound history stays, a damaged one is moved aside.
+TEST(ConsoleTest, CheckHistoryChecksTheWholeFileWhenAsked) {
+    ProfileFolder folder(Accounts{{"shop01", "pw"}}, kThree);
+    const std::vector<std::string> args = {"--check-history", "--profile-dir", folder.ProfileDir()};
+    const ConsoleRun sound = RunConsole(folder.Dir(), args);
+    EXPECT_EQ(sound.status, 0) << sound.err;
+    EXPECT_NE(sound.out.find("检测历史完好"), std::string::npos) << sound.out;
+
+    // A file whose pages past the second were overwritten: it opens, only the whole check
+    // finds the damage.
+    ProfileFolder broken(Accounts{{"shop01", "pw"}}, kThree);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(broken.History().c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db,
+                     "CREATE TABLE t(a TEXT); CREATE INDEX t_a ON t(a); WITH RECURSIVE n(i) AS "
+                     "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) INSERT INTO t "
+                     "SELECT hex(randomblob(20)) FROM n;",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    std::string bytes = test::ReadFile(broken.History());
+    ASSERT_GT(bytes.size(), 4096u * 4);
+    for (std::size_t i = 4096 * 2; i < bytes.size(); i += 97) bytes[i] = static_cast<char>(0xA5);
+    ASSERT_TRUE(test::WriteFile(broken.History(), bytes));
+    const std::vector<std::string> brokenArgs = {"--check-history", "--profile-dir",
+                                                 broken.ProfileDir()};
+    const ConsoleRun damaged = RunConsole(broken.Dir(), brokenArgs);
+    EXPECT_EQ(damaged.status, 2) << damaged.err;
+    EXPECT_NE(damaged.err.find("已损坏，已改名保存为"), std::string::npos) << damaged.err;
+    EXPECT_EQ(RunConsole(broken.Dir(), brokenArgs).status, 0);  // the new one is sound
 }
 
 TEST(ConsoleTest, HelpAndVersionAnswerAtOnce) {

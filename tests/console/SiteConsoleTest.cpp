@@ -212,6 +212,41 @@ TEST(SiteConsoleTest, SiteTestNamesEachShapeThatTheSiteLacks) {
     }
 }
 
+// The site changed its no-results sentence; the user's file still has the old one. The run
+// stops before its first item, says why and what to do, and passes off no verdict.
+TEST(SiteConsoleTest, AChangedNoResultsSentenceIsStatusFourWithoutAVerdict) {
+    TempDir dir;
+    json served = OtherSite("");
+    served.erase("ca_file");
+    served["tls"] = json::array();
+    json stale = served;
+    served["texts"]["no_results"] = "很抱歉，暂时没有找到相关的商品";
+    const std::string simSite = dir.path() + "sim-site.json";
+    const std::string site = dir.path() + "site.json";
+    ASSERT_TRUE(test::WriteFile(simSite, served.dump()));
+    ASSERT_TRUE(test::WriteFile(site, stale.dump()));
+    test::SimFixture sim(Catalog(), {"--site", simSite});
+    ASSERT_TRUE(sim.ok());
+    const std::string profile = MakeProfile(
+        dir, "<baobei name=\"Gamma Cup\" link=\"http://item.other.test/item.htm?id=8810003\" "
+             "id=\"8810003\"/><baobei name=\"Beta Vase 蓝色\" "
+             "link=\"http://item.other.test/item.htm?id=8810002\" id=\"8810002\"/>");
+
+    const ConsoleRun run = RunConsole(
+        dir.path(), {"--site", site, "--account", "shop01", "--json", "--profile-dir", profile});
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_EQ(run.out, "");  // not one verdict
+    EXPECT_NE(run.err.find("网站的页面可能已经改变"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("站点文件 " + site), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("sorvane-check --site-test"), std::string::npos) << run.err;
+    EXPECT_EQ(sim.Log().size(), 1u);  // the one search for a text that no title holds
+
+    // Once the file says what the site says, the same account is checked as usual.
+    const ConsoleRun fixed = RunConsole(dir.path(), {"--site", simSite, "--account", "shop01",
+                                                     "--profile-dir", profile});
+    EXPECT_EQ(fixed.status, 1) << fixed.err;  // Beta Vase is shielded
+}
+
 TEST(SiteConsoleTest, ABadSiteFileIsStatusThreeAndNamesFileKeyAndReason) {
     TempDir dir;
     const std::string profile = MakeProfile(dir);

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "check/SiteGate.h"
+
+#include "check/CheckTexts.h"
+#include "common/ActiveSite.h"
+#include "common/SiteFileTexts.h"
+
+namespace sorvane {
+
+SiteGate::Passage SiteGate::Pass(const FetchTimeouts& timeouts, const std::atomic<bool>* running) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (m_asked) {
+        m_answered.wait(lock, [this] { return m_done; });
+        return m_passage;
+    }
+    m_asked = true;
+    lock.unlock();
+
+    Passage passage = Passage::Open;
+    std::string message;
+    switch (SiteProbe::Run(timeouts, running)) {
+        case ProbeOutcome::Answered:
+        case ProbeOutcome::Unreachable:
+            break;
+        case ProbeOutcome::Stopped:
+            passage = Passage::Stopped;
+            break;
+        case ProbeOutcome::Verification:
+            passage = Passage::Closed;
+            message = TextSearchRefused();
+            break;
+        case ProbeOutcome::Changed:
+        case ProbeOutcome::OffSite:
+            passage = Passage::Closed;
+            message = TextSitePagesChanged(SitePage::Search, *ActiveSite::Get());
+            m_changed = true;
+            break;
+    }
+
+    lock.lock();
+    m_passage = passage;
+    m_message = std::move(message);
+    m_done = true;
+    m_answered.notify_all();
+    return passage;
+}
+
+std::string SiteGate::Message() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_message;
+}
+
+}  // namespace sorvane
