@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One item's verdicts over time, newest first, from the history.
+// One item's rank over its checks as a chart, and its verdicts, newest first, with their
+// causes, from the history. Times are local.
 #pragma once
 
 #include <QDialog>
@@ -11,6 +12,8 @@ class QTableWidget;
 
 namespace sorvane {
 
+class RankChart;
+
 class ItemHistoryDlg : public QDialog {
     Q_OBJECT
 
@@ -20,9 +23,11 @@ public:
                    QWidget* parent = nullptr);
 
     QTableWidget* Table() const { return m_pTable; }
+    RankChart* Chart() const { return m_pChart; }
 
 private:
     QTableWidget* m_pTable = nullptr;
+    RankChart* m_pChart = nullptr;
 };
 
 }  // namespace sorvane

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/CheckTexts.h"
 
+#include <cstdlib>
+
 #include "common/CodePageConverter.h"
 
 namespace sorvane {
@@ -31,6 +33,17 @@ const std::string& TextSearchRefused() {
         "搜索网站连续多次没有返回搜索结果（可能要求验证或暂时拒绝访问），检测已停止，"
         "请稍后再试！未检测的宝贝状态保持为空。");
     return k;
+}
+
+std::string TextRankChange(int rank, int previousRank) {
+    static const std::string kNew = Utf8ToGbk("新");
+    static const std::string kSame = Utf8ToGbk("持平");
+    static const std::string kUp = Utf8ToGbk("↑");
+    static const std::string kDown = Utf8ToGbk("↓");
+    if (rank <= 0) return {};
+    if (previousRank <= 0) return kNew;
+    if (previousRank == rank) return kSame;
+    return (previousRank > rank ? kUp : kDown) + std::to_string(std::abs(previousRank - rank));
 }
 
 std::string TextItemPageFailed(std::uint32_t status) {

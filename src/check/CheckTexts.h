@@ -14,6 +14,9 @@ const std::string& TextCheckFinished();
 const std::string& TextEmptyList();
 // The site answered several searches in a row with something that is no search answer.
 const std::string& TextSearchRefused();
+// How a found item moved since its previous rank (GBK): ↑3, ↓35, 持平, 新 for a first rank,
+// empty when it is not found now.
+std::string TextRankChange(int rank, int previousRank);
 // Why a missed item's own page told nothing of it (the cause stays unknown).
 std::string TextItemPageFailed(std::uint32_t status);  // not fetched; status -1: no reply
 const std::string& TextItemPageUnreadable();            // fetched, but no page of that item

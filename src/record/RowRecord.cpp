@@ -22,4 +22,16 @@ std::string UtcNowIso8601() { return UtcNow("%Y-%m-%dT%H:%M:%SZ"); }
 
 std::string UtcNowStamp() { return UtcNow("%Y%m%dT%H%M%SZ"); }
 
+std::string LocalTimeText(const std::string& isoUtc) {
+    std::tm utc{};
+    const char* end = strptime(isoUtc.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc);
+    if (end == nullptr || *end != '\0') return isoUtc;
+    const std::time_t when = timegm(&utc);
+    std::tm local{};
+    if (localtime_r(&when, &local) == nullptr) return isoUtc;
+    char text[32];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return std::string(text, n);
+}
+
 }  // namespace sorvane

@@ -37,5 +37,8 @@ struct RowRecord {
 std::string UtcNowIso8601();
 // The time now in UTC for a file name: 20261213T051000Z (no colons, sorts in time order).
 std::string UtcNowStamp();
+// A time kept as ISO 8601 UTC shown in the local time zone, to the minute: 2026-12-13 13:10.
+// Anything that is no such time comes back as it is.
+std::string LocalTimeText(const std::string& isoUtc);
 
 }  // namespace sorvane

@@ -10,12 +10,13 @@ QObject* NewEndToEndTest();
 QObject* NewRunWindowTest();
 QObject* NewRecordWindowTest();
 QObject* NewWorkWindowTest();
+QObject* NewHistoryChartTest();
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     int failed = 0;
     for (auto make : {NewMainWindowTest, NewProgressDlgTest, NewEndToEndTest, NewRunWindowTest,
-                      NewRecordWindowTest, NewWorkWindowTest}) {
+                      NewRecordWindowTest, NewWorkWindowTest, NewHistoryChartTest}) {
         const std::unique_ptr<QObject> test(make());
         failed += QTest::qExec(test.get(), argc, argv);
     }

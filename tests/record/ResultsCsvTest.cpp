@@ -2,11 +2,15 @@
 // The CSV export, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/CodePageConverter.h"
 #include "record/ResultsCsv.h"
+#include "record/RowRecord.h"
 #include "support/MarketSimProcess.h"
 
 namespace sorvane {
@@ -74,6 +78,22 @@ TEST(ResultsCsvTest, PositionTexts) {
                                            {12, 40, "第12页第40位"}})
         EXPECT_EQ(GbkToUtf8(PositionText(c.page, c.position)), c.text)
             << c.page << "/" << c.position;
+}
+
+TEST(ResultsCsvTest, TimesAreShownInLocalTime) {
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    setenv("TZ", "CST-8", 1);  // the seller's clock: UTC+8
+    tzset();
+    for (const auto& [kept, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"2026-12-13T05:10:00Z", "2026-12-13 13:10"},
+             {"2026-12-31T20:00:59Z", "2027-01-01 04:00"},
+             {"2026-12-13 05:10", "2026-12-13 05:10"},  // no kept time: as it is
+             {"", ""},
+             {"2026-12-13T05:10:00Zjunk", "2026-12-13T05:10:00Zjunk"}})
+        EXPECT_EQ(LocalTimeText(kept), shown) << kept;
+    old ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
+    tzset();
 }
 
 }  // namespace
