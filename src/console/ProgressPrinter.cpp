@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "check/CheckTexts.h"
 #include "common/CodePageConverter.h"
 #include "console/ConsoleOutput.h"
 #include "record/ResultsCsv.h"
@@ -57,10 +58,20 @@ void ProgressPrinter::RowChecked(const RowRecord& record) {
         line += ' ';
         line += GbkToUtf8(position);
     }
+    const std::string moved = TextRankChange(record.rank, record.previousRank);
+    if (!moved.empty()) {
+        line += ' ';
+        line += GbkToUtf8(moved);
+    }
     line += ' ';
     line += record.item.id;
     line += ' ';
     line += GbkToUtf8(record.item.name);
+    if (!record.reason.empty()) {
+        line += "（";
+        line += GbkToUtf8(record.reason);
+        line += "）";
+    }
     m_out.Info(line);
 }
 

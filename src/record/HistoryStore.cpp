@@ -47,6 +47,23 @@ std::optional<std::int64_t> OrNull(int value) {
     return value;
 }
 
+// A verdict as both lookups select it from column `first` on: run_id, checked_at, verdict,
+// page, position, title, evidence, reason, rank, searched_pages.
+HistoryEntry EntryAt(const SqliteStatement& stmt, int first) {
+    HistoryEntry entry;
+    entry.runId = stmt.Int(first);
+    entry.checkedAt = stmt.Text(first + 1);
+    VerdictFromKey(stmt.Text(first + 2), entry.verdict);  // a later build's verdict reads None
+    entry.page = static_cast<int>(stmt.Int(first + 3));   // NULL reads as 0
+    entry.position = static_cast<int>(stmt.Int(first + 4));
+    entry.title = Utf8ToGbk(stmt.Text(first + 5));
+    entry.evidence = stmt.Text(first + 6);
+    entry.reason = Utf8ToGbk(stmt.Text(first + 7));
+    entry.rank = static_cast<int>(stmt.Int(first + 8));
+    entry.searchedPages = static_cast<int>(stmt.Int(first + 9));
+    return entry;
+}
+
 // Every store of the process, for FlushAll.
 std::mutex g_storesLock;
 std::set<HistoryStore*>& Stores() {
@@ -225,6 +242,10 @@ bool HistoryStore::Verify() {
     }
     FlushLocked();
     CloseLocked();
+    // A pruning under way would go on in the file moved aside.
+    m_stopPruning = true;
+    if (m_pruner.joinable()) m_pruner.join();
+    m_stopPruning = false;
     const bool ok = MoveAside(Path()) && OpenLocked();
     if (!ok) CloseLocked();
     return ok;
@@ -466,18 +487,7 @@ std::unordered_map<std::string, HistoryEntry> HistoryStore::LatestEntries(
         return FailDb("LatestVerdicts"), latest;
     int rc;
     while ((rc = stmt.Step()) == SQLITE_ROW) {
-        HistoryEntry entry;
-        entry.runId = stmt.Int(1);
-        entry.checkedAt = stmt.Text(2);
-        VerdictFromKey(stmt.Text(3), entry.verdict);  // a verdict of a later build reads None
-        entry.page = static_cast<int>(stmt.Int(4));   // NULL reads as 0
-        entry.position = static_cast<int>(stmt.Int(5));
-        entry.title = Utf8ToGbk(stmt.Text(6));
-        entry.evidence = stmt.Text(7);
-        entry.reason = Utf8ToGbk(stmt.Text(8));
-        entry.rank = static_cast<int>(stmt.Int(9));
-        entry.searchedPages = static_cast<int>(stmt.Int(10));
-        latest.emplace(stmt.Text(0), std::move(entry));
+        latest.emplace(stmt.Text(0), EntryAt(stmt, 1));
     }
     if (rc != SQLITE_DONE) FailDb("LatestVerdicts");
     return latest;
@@ -488,16 +498,11 @@ std::unordered_map<std::string, ItemRanks> HistoryStore::Ranks(const std::string
     std::unordered_map<std::string, ItemRanks> ranks;
     if (!m_db) return Fail(TextHistoryClosed()), ranks;
     FlushLocked();
-    // Walks the item's index entries back from its latest verdict; the first ranked one of
-    // another run of this account ends the walk.
+    // Kept beside the latest verdict by the trigger: one row per item, however long the history.
     SqliteStatement stmt = m_db->Prepare(
-        "SELECT l.item_id, l.rank,"
-        " (SELECT v.rank FROM verdicts v WHERE v.item_id = l.item_id AND v.id < l.verdict_id"
-        "   AND v.run_id <> l.run_id AND v.rank IS NOT NULL"
-        "   AND EXISTS (SELECT 1 FROM runs r WHERE r.id = v.run_id AND r.account = l.account)"
-        "  ORDER BY v.id DESC LIMIT 1),"
-        " (SELECT p.verdict FROM verdicts p WHERE p.id = l.prev_verdict_id)"
-        " FROM latest_verdicts l WHERE l.account = ?1");
+        "SELECT l.item_id, l.rank, l.earlier_rank, p.verdict"
+        " FROM latest_verdicts l LEFT JOIN verdicts p ON p.id = l.prev_verdict_id"
+        " WHERE l.account = ?1");
     if (!stmt || !stmt.Bind(1, GbkToUtf8(account))) return FailDb("Ranks"), ranks;
     int rc;
     while ((rc = stmt.Step()) == SQLITE_ROW) {
@@ -553,18 +558,7 @@ std::vector<HistoryEntry> HistoryStore::ItemHistory(const std::string& account,
         return FailDb("ItemHistory"), entries;
     int rc;
     while ((rc = stmt.Step()) == SQLITE_ROW) {
-        HistoryEntry entry;
-        entry.runId = stmt.Int(0);
-        entry.checkedAt = stmt.Text(1);
-        VerdictFromKey(stmt.Text(2), entry.verdict);
-        entry.page = static_cast<int>(stmt.Int(3));  // NULL reads as 0
-        entry.position = static_cast<int>(stmt.Int(4));
-        entry.title = Utf8ToGbk(stmt.Text(5));
-        entry.evidence = stmt.Text(6);
-        entry.reason = Utf8ToGbk(stmt.Text(7));
-        entry.rank = static_cast<int>(stmt.Int(8));
-        entry.searchedPages = static_cast<int>(stmt.Int(9));
-        entries.push_back(std::move(entry));
+        entries.push_back(EntryAt(stmt, 0));
     }
     if (rc != SQLITE_DONE) FailDb("ItemHistory");
     return entries;

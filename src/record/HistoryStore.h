@@ -139,8 +139,7 @@ public:
     // The same with everything that was recorded with each verdict.
     std::unordered_map<std::string, HistoryEntry> LatestEntries(const std::string& account,
                                                                 std::int64_t exceptRun = 0) const;
-    // The ranks of each item of this account that has a latest verdict. One index step per
-    // item back from its latest verdict, however long the history.
+    // The ranks of each item of this account that has a latest verdict, read with it.
     std::unordered_map<std::string, ItemRanks> Ranks(const std::string& account) const;
     // The runs of this account, oldest first.
     std::vector<HistoryRun> Runs(const std::string& account) const;

@@ -330,6 +330,9 @@ TEST(ConsoleTest, EachMissTellsItsCauseAndOnlyShieldedAndDemotedItemsRaiseTheAla
     EXPECT_NE(second.err.find("  掉出搜索：8820006 己款\n"), std::string::npos);
     EXPECT_NE(second.err.find("  排名下降：8820002 乙款（第1名 → 第46名）\n"), std::string::npos);
     EXPECT_EQ(CountLines(second.err, "  "), 2) << second.err;
+    // Each row's line tells how it moved.
+    EXPECT_NE(second.err.find("] 状态正常 第2页第6位 ↓45 8820002 乙款\n"), std::string::npos);
+    EXPECT_NE(second.err.find("] 状态正常 第1页第1位 持平 8820001 甲款\n"), std::string::npos);
     const json sent = json::parse(test::ReadFile(alert), nullptr, false);
     EXPECT_EQ(sent.at("dropped").size(), 1u);
     EXPECT_EQ(sent.at("dropped")[0].at("item_id"), "8820006");

@@ -111,7 +111,7 @@ TEST_F(HistoryStoreTest, ANewFileHoldsEveryVerdictAsItsLayoutSays) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     RawDb db(Path());
-    EXPECT_EQ(db.One("PRAGMA user_version"), "4");
+    EXPECT_EQ(db.One("PRAGMA user_version"), "5");
     EXPECT_EQ(db.One("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(db.One("SELECT group_concat(name) FROM pragma_table_info('runs')"),
               "id,account,started_at,ended_at,outcome,trigger");
@@ -259,7 +259,7 @@ TEST_F(HistoryStoreTest, EarlierFilesAreUpgradedAndKeepTheirVerdicts) {
             }
         }
         RawDb db(path);
-        EXPECT_EQ(db.One("PRAGMA user_version"), "4");
+        EXPECT_EQ(db.One("PRAGMA user_version"), "5");
         EXPECT_EQ(db.One("SELECT count(*) FROM pragma_table_info('runs') WHERE name = 'outcome'"),
                   "1");
         EXPECT_EQ(db.One("SELECT count(*) FROM pragma_index_list('verdicts')"), "2");
@@ -327,13 +327,13 @@ TEST_F(HistoryStoreTest, AVersion2FileGainsItsLatestVerdictsAndCounts) {
         EXPECT_EQ(store.ItemHistory(a, "1002").size(), 2u);
     }
     RawDb db(Path());
-    EXPECT_EQ(db.One("PRAGMA user_version"), "4");
+    EXPECT_EQ(db.One("PRAGMA user_version"), "5");
     EXPECT_EQ(db.One("SELECT count(*) FROM verdicts"), "5");
     EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_schema WHERE name LIKE '%v2%'"), "0");
     EXPECT_EQ(db.One("PRAGMA foreign_key_check"), "");
 }
 
-TEST_F(HistoryStoreTest, AVersion3FileGainsItsAlerts) {
+TEST_F(HistoryStoreTest, AVersion4FileGainsItsAlerts) {
     const std::string a = G("小雨服饰");
     std::int64_t run = 0;
     {
@@ -345,7 +345,7 @@ TEST_F(HistoryStoreTest, AVersion3FileGainsItsAlerts) {
     }
     {
         RawDb db(Path());
-        ASSERT_TRUE(db.Exec("DROP TABLE alerts; PRAGMA user_version = 3;"));
+        ASSERT_TRUE(db.Exec("DROP TABLE alerts; PRAGMA user_version = 4;"));
     }
     HistoryStore store(m_dir.path());
     ASSERT_TRUE(store.Open()) << store.Error();
@@ -369,10 +369,78 @@ TEST_F(HistoryStoreTest, AVersion3FileGainsItsAlerts) {
     EXPECT_EQ(kept[1].runId, 0);
     EXPECT_TRUE(store.Alerts(G("别家")).empty());
     RawDb db(Path());
-    EXPECT_EQ(db.One("PRAGMA user_version"), "4");
+    EXPECT_EQ(db.One("PRAGMA user_version"), "5");
     EXPECT_EQ(db.One("SELECT account, \"trigger\", outcome FROM runs"), "小雨服饰|scheduled|finished");
     EXPECT_EQ(db.One("SELECT run_id, account, channel, status, attempts FROM alerts ORDER BY id"),
               std::to_string(run) + "|小雨服饰|mail|failed|3");
+}
+
+// A file as version 3 left it: no ranks with the latest verdicts, and a trigger that kept none.
+TEST_F(HistoryStoreTest, AVersion3FileGainsTheRanksOfItsLatestVerdicts) {
+    std::unordered_map<std::string, ItemRanks> expected;
+    {
+        HistoryStore store(m_dir.path());
+        ASSERT_TRUE(store.Open()) << store.Error();
+        const std::vector<std::vector<int>> runs = {{4, 9}, {0, 7}, {6, 0}};  // ranks of 2 items
+        for (const auto& ranks : runs) {
+            const auto run = store.BeginRun("shop");
+            for (int i = 0; i < 2; ++i) {
+                RowRecord r = Row(std::to_string(i + 1), "t",
+                                  ranks[i] ? Verdict::Normal : Verdict::Shielded, ranks[i] ? 1 : 0);
+                r.rank = ranks[i];
+                store.RecordVerdict(run, r);
+            }
+            store.EndRun(run, RunOutcome::Finished);
+        }
+        expected = store.Ranks("shop");
+        ASSERT_EQ(expected.at("1").latest, 6);
+        ASSERT_EQ(expected.at("1").earlier, 4);  // the run between found it nowhere
+        ASSERT_EQ(expected.at("2").latest, 0);
+        ASSERT_EQ(expected.at("2").earlier, 7);
+    }
+    {
+        RawDb db(Path());
+        ASSERT_TRUE(db.Exec(R"sql(
+DROP TRIGGER verdicts_keep_latest;
+ALTER TABLE latest_verdicts DROP COLUMN run_rank;
+ALTER TABLE latest_verdicts DROP COLUMN earlier_rank;
+CREATE TRIGGER verdicts_keep_latest AFTER INSERT ON verdicts BEGIN
+  INSERT INTO latest_verdicts(account, item_id, run_id, verdict_id, title, verdict, page,
+      position, checked_at, evidence, reason, rank, searched_pages, prev_verdict_id)
+    SELECT r.account, NEW.item_id, NEW.run_id, NEW.id, NEW.title, NEW.verdict, NEW.page,
+      NEW.position, NEW.checked_at, NEW.evidence, NEW.reason, NEW.rank, NEW.searched_pages, NULL
+    FROM runs r WHERE r.id = NEW.run_id
+  ON CONFLICT(account, item_id) DO UPDATE SET
+    prev_verdict_id = CASE WHEN run_id = excluded.run_id THEN prev_verdict_id
+                           ELSE verdict_id END,
+    run_id = excluded.run_id, verdict_id = excluded.verdict_id, title = excluded.title,
+    verdict = excluded.verdict, page = excluded.page, position = excluded.position,
+    checked_at = excluded.checked_at, evidence = excluded.evidence, reason = excluded.reason,
+    rank = excluded.rank, searched_pages = excluded.searched_pages
+  WHERE excluded.verdict_id > verdict_id;
+  INSERT INTO run_counts(run_id, verdict, count) VALUES(NEW.run_id, NEW.verdict, 1)
+  ON CONFLICT(run_id, verdict) DO UPDATE SET count = count + 1;
+END;
+PRAGMA user_version = 3;
+)sql"));
+    }
+    HistoryStore store(m_dir.path());
+    ASSERT_TRUE(store.Open()) << store.Error();
+    const auto ranks = store.Ranks("shop");
+    ASSERT_EQ(ranks.size(), expected.size());
+    for (const auto& [id, r] : expected) {
+        EXPECT_EQ(ranks.at(id).latest, r.latest) << id;
+        EXPECT_EQ(ranks.at(id).earlier, r.earlier) << id;
+        EXPECT_EQ(ranks.at(id).before, r.before) << id;
+    }
+    // And the new trigger carries on: a fourth run finds item 2 at 3, after 7.
+    const auto run = store.BeginRun("shop");
+    RowRecord r = Row("2", "t", Verdict::Normal, 1);
+    r.rank = 3;
+    store.RecordVerdict(run, r);
+    EXPECT_EQ(store.Ranks("shop").at("2").earlier, 7);
+    RawDb db(Path());
+    EXPECT_EQ(db.One("PRAGMA user_version"), "5");
 }
 
 TEST_F(HistoryStoreTest, AFileFromALaterVersionIsLeftAlone) {
