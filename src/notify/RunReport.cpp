@@ -6,6 +6,15 @@
 #include "record/HistoryStore.h"
 
 namespace sorvane {
+namespace {
+
+// Missing for a cause of the seller's own, or out of the search's reach: counted, no alarm.
+bool IsExplainedMiss(Verdict v) {
+    return v == Verdict::TitleChanged || v == Verdict::Delisted || v == Verdict::Removed ||
+           v == Verdict::BeyondDepth;
+}
+
+}  // namespace
 
 int RunReport::Checked() const {
     int n = 0;
