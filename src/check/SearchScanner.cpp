@@ -98,6 +98,8 @@ SearchResult SearchScanner::Scan(const std::string& name, const std::string& id)
         }
         if (!OnSearchHost(*site, fetcher.LastUrl()) || !IsSearchAnswer(page)) {
             result.outcome = SearchOutcome::NotAnswer;
+            // Kept, so that a page of no known shape is told from a refusal.
+            if (OnSearchHost(*site, fetcher.LastUrl())) result.lastPage = std::move(page);
             return result;
         }
         result.searchedPages = pageNumber;

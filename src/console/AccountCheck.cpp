@@ -2,7 +2,6 @@
 #include "console/AccountCheck.h"
 
 #include <atomic>
-#include <system_error>
 #include <thread>
 
 #include "check/CheckRun.h"
@@ -77,7 +76,6 @@ bool AccountCheck::Download(const std::string& password, std::vector<ItemRecord>
     DownloadOptions options;
     options.dataDir = m_context.dataDir;
     // The wait lets a progress window's text be read; a console's lines stay.
-    options.finishWait = std::chrono::milliseconds(0);
     const DownloadSummary summary =
         RunDownload(m_result.account, password, front, downloading, options);
     m_context.signals.OnInterrupt({});
@@ -120,19 +118,11 @@ void AccountCheck::Check(const std::vector<ItemRecord>& items, const std::vector
     auto run = CheckRun::Create(items, rows, front, options);
     m_context.signals.OnInterrupt([run] { run->Stop(); });
 
-    // Joinable threads, joined before the run goes: nothing of it outlives the program.
-    std::vector<std::thread> workers;
-    const bool started = run->Start([&workers](std::function<void()> worker) {
-        try {
-            workers.emplace_back(std::move(worker));
-            return true;
-        } catch (const std::system_error&) {
-            return false;
-        }
-    });
+    // The run joins its threads before it goes: nothing of it outlives the program.
+    const bool started = run->Start();
     if (started) run->WaitUntilEnded();
     m_result.historyRun = run->HistoryRunId();
-    for (std::thread& worker : workers) worker.join();
+    run->Join();
     m_context.signals.OnInterrupt({});
 
     // Each result is held once: moved from the front into the rows.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "download/DownloadWorker.h"
 
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -32,14 +31,6 @@ void AddStoreFigures(DownloadTimings* timings, const ProfileItemWriter& writer) 
     if (timings == nullptr) return;
     timings->store += writer.TimeSpent();
     timings->bytesWritten += writer.BytesWritten();
-}
-
-// Waits, but not past a cancel.
-void WaitUnlessCancelled(std::chrono::milliseconds wait, const std::atomic<bool>& downloading) {
-    const Clock::time_point until = Clock::now() + wait;
-    while (downloading && Clock::now() < until)
-        std::this_thread::sleep_for(
-            std::min<Clock::duration>(std::chrono::milliseconds(20), until - Clock::now()));
 }
 
 // One page of the download: fetched, and cut up.
@@ -107,10 +98,14 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
 
     front.Status(TextPreparingLogin(name));
     auto since = Clock::now();
-    const LoginOutcome login = SignInSeller(name, password, options.timeouts, &downloading);
+    std::string unsent;
+    const LoginOutcome login =
+        SignInSeller(name, password, options.timeouts, &downloading, &unsent);
     AddTime(&DownloadTimings::login, timings, since);
     if (login == LoginOutcome::Stopped) return end(DownloadOutcome::Cancelled);
     if (login != LoginOutcome::SignedIn) {
+        // The form never left: the reason first, in a box of its own.
+        if (!unsent.empty()) front.Message(unsent);
         const std::string text = login == LoginOutcome::Refused       ? TextLoginRefused(name)
                                  : login == LoginOutcome::ServerError ? TextLoginServerError(name)
                                                                       : TextLoginUnreachable(name);
@@ -197,12 +192,11 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
         }
     }
 
-    // On file before the wait and before anyone hears of the end.
+    // On file before anyone hears of the end.
     writer.Finish();
     AddStoreFigures(timings, writer);
     summary.itemsStored = writer.Stored();
     const int unsaved = storing ? summary.itemsRead - summary.itemsStored : 0;
-    if (!cancelled) WaitUnlessCancelled(options.finishWait, downloading);
     if (total > summary.itemsRead && !cancelled) summary.notRead = total - summary.itemsRead;
 
     // Every loss is told once, whichever end the download takes.

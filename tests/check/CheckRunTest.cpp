@@ -255,7 +255,7 @@ TEST_F(CheckRunTest, ThreeWorkersCheckEveryRowExactlyOnce) {
 TEST(CheckRunStart, NoWorkerStartedMeansNoRunAndNoWord) {
     auto front = std::make_shared<RecordingCheckFront>();
     auto run = CheckRun::Create({kLamp}, {}, front, CheckOptions{});
-    EXPECT_FALSE(run->Start([](std::function<void()>) { return false; }));
+    EXPECT_FALSE(run->Start([](std::function<void()>) { return std::thread(); }));
     EXPECT_TRUE(run->Ended());
     EXPECT_EQ(front->Ends(), 0);
 }
@@ -267,9 +267,8 @@ TEST(CheckRunStart, OneStartedWorkerStillEndsTheRun) {
     auto run = CheckRun::Create({}, {}, front, options);
     int launched = 0;
     ASSERT_TRUE(run->Start([&](std::function<void()> worker) {
-        if (launched++ > 0) return false;
-        std::thread(worker).detach();
-        return true;
+        if (launched++ > 0) return std::thread();
+        return std::thread(std::move(worker));
     }));
     run->WaitUntilEnded();
     EXPECT_EQ(front->Ends(), 1);
@@ -363,7 +362,8 @@ std::string CatalogJson() {
   ]}],
   "faults": [
     {"path": "/search", "query": "Broken", "status": 500},
-    {"path": "/search", "query": "Captcha", "body": "<html><p>请拖动滑块完成验证</p></html>"},
+    {"path": "/search", "query": "Captcha",
+     "body": "<html><title>安全验证</title><p>请拖动滑块完成验证</p></html>"},
     {"path": "/search", "query": "Stalled", "stall_seconds": 60, "stall_after_bytes": 10},
     {"path": "/search", "query": "Dripping", "drip_seconds": 0.5}
   ]

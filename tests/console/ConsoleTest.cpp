@@ -141,8 +141,8 @@ TEST(ConsoleTest, DownloadsAndChecksTheDemoShopWithCsvAndJson) {
         EXPECT_EQ(verdicts[id], expected) << id;
     }
     // With --json the summary goes to standard error.
-    EXPECT_NE(run.err.find("小雨服饰：检测了 52 个宝贝，状态正常 48，宝贝名称重复 2，可能被屏蔽 2，"
-                           "检测失败 0。"),
+    EXPECT_NE(run.err.find("小雨服饰：检测完毕！掉出搜索0个，恢复0个。可能被屏蔽2，名称重复2，"
+                           "检测失败0，正常48。"),
               std::string::npos)
         << run.err;
 
@@ -168,10 +168,10 @@ TEST(ConsoleTest, DownloadsAndChecksTheDemoShopWithCsvAndJson) {
     EXPECT_EQ(all.status, 1) << all.err;
     const auto lines = Lines(all.out);
     ASSERT_EQ(lines.size(), 2u) << all.out;
-    EXPECT_EQ(lines[0].rfind("小雨服饰：检测了 52 个宝贝", 0), 0u);
-    EXPECT_EQ(
-        lines[1],
-        "demo_seller：检测了 6 个宝贝，状态正常 6，宝贝名称重复 0，可能被屏蔽 0，检测失败 0。");
+    EXPECT_EQ(lines[0].rfind("小雨服饰：检测完毕！", 0), 0u);
+    EXPECT_EQ(lines[1],
+              "demo_seller：检测完毕！掉出搜索0个，恢复0个。可能被屏蔽0，名称重复0，检测失败0，"
+              "正常6。");
     EXPECT_EQ(all.err, "");
 }
 
@@ -323,8 +323,8 @@ TEST(ConsoleTest, EachMissTellsItsCauseAndOnlyShieldedAndDemotedItemsRaiseTheAla
         EXPECT_EQ(v.at("evidence").is_string(), std::string(w.verdict) == "shielded");
     }
     // The summary counts every cause; only the shielded and the demoted item are named.
-    EXPECT_NE(second.err.find("shop01：检测了 6 个宝贝，状态正常 2，宝贝名称重复 0，可能被屏蔽 1，"
-                              "检测失败 0，标题已修改 1，已下架 1，已删除 1，排名下降 1。"),
+    EXPECT_NE(second.err.find("可能被屏蔽1，名称重复0，检测失败0，正常2，标题已修改1，已下架1，"
+                              "已删除1，排名下降1。"),
               std::string::npos)
         << second.err;
     EXPECT_NE(second.err.find("  掉出搜索：8820006 己款\n"), std::string::npos);

@@ -48,7 +48,6 @@ protected:
                                     "<baobei name=\"old\" link=\"http://old/1\" id=\"1\"/>\n"
                                     "</zhanggui>\n</data>\n"));
         options_.dataDir = dir_.path();
-        options_.finishWait = std::chrono::milliseconds(0);
         options_.timeouts.connectRetries = 0;
         options_.timeouts.receiveIdleMs = 10000;
     }
