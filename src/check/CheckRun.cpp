@@ -57,7 +57,7 @@ bool CheckRun::Start(const WorkerLauncher& launch) {
         m_trend = RankTrend(std::move(previous), m_options.demotionThreshold > 0
                                                      ? m_options.demotionThreshold
                                                      : CurrentSettings().DemotionThreshold());
-        m_historyRun = m_options.history->BeginRun(m_options.account);
+        m_historyRun = m_options.history->BeginRun(m_options.account, m_options.trigger);
         // Told by the first worker: the caller of Start may be the thread the front serves.
         if (m_historyRun == 0) HistoryFailed();
     }

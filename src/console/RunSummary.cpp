@@ -101,12 +101,23 @@ int AccountExitStatus(const AccountResult& r) {
     return kExitAllFound;
 }
 
-bool AlertDue(const AccountResult& r) {
-    return !r.dropped.empty() || !r.demoted.empty() || !r.failure.empty();
+RunReport ReportOf(const AccountResult& r, const HistoryStore* history) {
+    RunReport report = MakeRunReport(r.account, r.rows, r.previous, history);
+    report.historyRun = r.historyRun;
+    if (!r.failure.empty()) {
+        report.failure = r.failureKind == RunFailure::None ? RunFailure::Run : r.failureKind;
+        report.failureText = r.failure;
+    } else if (r.nothingStored) {
+        report.failure = RunFailure::Run;
+        report.failureText = Utf8ToGbk(r.note);
+    }
+    return report;
 }
 
-std::string AlertJson(const AccountResult& r) {
+std::string AlertJson(const AccountResult& r, const AlertMessage& message) {
     Json alert = {{"account", GbkToUtf8(r.account)},
+                  {"subject", message.subject},
+                  {"text", message.text},
                   {"dropped", Changes(r.dropped)},
                   {"returned", Changes(r.returned)},
                   {"demoted", Demotions(r.demoted)},

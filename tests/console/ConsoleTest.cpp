@@ -200,7 +200,16 @@ TEST(ConsoleTest, AnItemShieldedBetweenTwoRunsIsNamedAndAlerted) {
         EXPECT_NE(second.out.find("\n  掉出搜索：8810002 Beta Vase 蓝色\n"), std::string::npos)
             << second.out;
         const json sent = json::parse(test::ReadFile(alert), nullptr, false);
-        EXPECT_EQ(sent, json::parse(R"({"account": "shop01", "failure": null, "returned": [],
+        EXPECT_EQ(sent.at("subject"), "shop01：1个宝贝掉出搜索");
+        EXPECT_NE(sent.at("text").get<std::string>().find(
+                      "1. Beta Vase 蓝色：该宝贝可能被屏蔽！ 排名 第1名 → 未找到 链接 "
+                      "http://item.market.test/item.htm?id=8810002"),
+                  std::string::npos)
+            << sent.dump();
+        json rest = sent;
+        rest.erase("subject");
+        rest.erase("text");
+        EXPECT_EQ(rest, json::parse(R"({"account": "shop01", "failure": null, "returned": [],
             "demoted": [],
             "dropped": [{"item_id": "8810002", "title": "Beta Vase 蓝色",
                          "verdict": "shielded", "previous": "normal"}]})"));
@@ -640,8 +649,9 @@ TEST(ConsoleTest, SystemdUnitsVerify) {
         std::string unit = test::ReadFile(std::string(units) + "/sorvane-check@." + kind);
         ASSERT_FALSE(unit.empty()) << kind;
         // Verify looks for the program: the one just built stands in for the installed one.
-        const std::size_t at = unit.find("/usr/bin/sorvane-check");
-        if (at != std::string::npos) unit.replace(at, 22, exe);
+        const std::string command = "ExecStart=sorvane-check";
+        const std::size_t at = unit.find(command);
+        if (at != std::string::npos) unit.replace(at, command.size(), "ExecStart=" + std::string(exe));
         const std::string path = dir.path() + "sorvane-check@" + instance + "." + kind;
         ASSERT_TRUE(test::WriteFile(path, unit));
         list += " '" + path + "'";
