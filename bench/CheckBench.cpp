@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchCatalog.h"
 #include "ChildPeakRss.h"
 #include "GoalLine.h"
 #include "check/CheckRun.h"
@@ -37,21 +38,7 @@ using namespace std::chrono_literals;
 
 constexpr int kCatalogItems = 3000;
 
-std::string ItemTitle(int i) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "Bench item %06d", i);
-    return buf;
-}
-std::string ItemId(int i) { return std::to_string(7000000 + i); }
-
-std::vector<ItemRecord> Items(int count) {
-    std::vector<ItemRecord> items;
-    items.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) items.push_back({ItemTitle(i), "", ItemId(i)});
-    return items;
-}
-
-std::string CatalogJson();
+using bench::Items;
 
 CheckOptions Options(const std::string& dir, std::chrono::milliseconds pause) {
     CheckOptions o;
@@ -162,16 +149,6 @@ int RssChild(const char* mode, int count, const std::string& dir) {
     return 0;
 }
 
-std::string CatalogJson() {
-    std::string json = R"({"sellers":[{"name":"bench","password":"pw","items":[)";
-    for (int i = 0; i < kCatalogItems; ++i) {
-        if (i) json += ',';
-        json += R"({"id":")" + ItemId(i) + R"(","title":")" + ItemTitle(i) + R"("})";
-    }
-    json += "]}]}";
-    return json;
-}
-
 }  // namespace
 }  // namespace sorvane
 
@@ -200,7 +177,7 @@ int main(int argc, char** argv) {
 
     test::TempDir dir;
     g_dir = &dir;
-    test::MarketSimProcess sim(test::CatalogArgs(dir, CatalogJson()));
+    test::MarketSimProcess sim(test::CatalogArgs(dir, bench::CatalogJson(kCatalogItems)));
     if (!sim.ok()) {
         std::fprintf(stderr, "market-sim did not start (MARKET_SIM=%s)\n",
                      std::getenv("MARKET_SIM") ? std::getenv("MARKET_SIM") : "");

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCatalog.h"
 #include "BenchGoals.h"
 #include "GoalLine.h"
 #include "check/CheckRun.h"
@@ -45,20 +46,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kAccount = "bench";
 
-std::string ItemTitle(int i) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "Bench item %06d", i);
-    return buf;
-}
-std::string ItemId(int i) { return std::to_string(7000000 + i); }
-
-std::vector<ItemRecord> Items(int count) {
-    std::vector<ItemRecord> items;
-    items.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        items.push_back({ItemTitle(i), "http://item.market.test/item.htm?id=" + ItemId(i), ItemId(i)});
-    return items;
-}
+using bench::Items;
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -320,16 +308,6 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-std::string CatalogJson(int count) {
-    std::string json = R"({"sellers":[{"name":"bench","password":"pw","items":[)";
-    for (int i = 0; i < count; ++i) {
-        if (i) json += ',';
-        json += R"({"id":")" + ItemId(i) + R"(","title":")" + ItemTitle(i) + R"("})";
-    }
-    json += "]}]}";
-    return json;
-}
-
 std::uintmax_t FileSize(const std::string& path) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
@@ -387,8 +365,14 @@ BENCHMARK(sorvane::BM_WindowProgramStart)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 #endif
+// Five rounds of the short check, whose figures the start of a process weighs on; three of
+// the long one.
 BENCHMARK(sorvane::BM_CheckConsoleAndCore)
     ->Arg(2000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(sorvane::BM_CheckConsoleAndCore)
     ->Arg(20000)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
@@ -412,7 +396,7 @@ int main(int argc, char** argv) {
 
     test::TempDir checkDir;
     g_checkDir = &checkDir;
-    test::MarketSimProcess sim(test::CatalogArgs(checkDir, CatalogJson(20000)));
+    test::MarketSimProcess sim(test::CatalogArgs(checkDir, bench::CatalogJson(20000)));
     if (!sim.ok()) {
         std::fprintf(stderr, "market-sim did not start (MARKET_SIM=%s)\n",
                      std::getenv("MARKET_SIM") ? std::getenv("MARKET_SIM") : "");

@@ -42,6 +42,7 @@ struct CheckOptions {
     // Where every verdict is kept as it comes; null: nowhere.
     std::shared_ptr<HistoryStore> history;
     std::string account;  // GBK: the account whose items these are
+    std::string trigger;  // what started the run, kept with it in the history; may be empty
     // Places a found item may fall since its previous rank in the history before it counts
     // as demoted; 0: the settings' demotion_threshold.
     int demotionThreshold = 0;
@@ -80,6 +81,8 @@ public:
     bool WaitUntilEnded(std::chrono::milliseconds limit);
     // Joins every worker thread. Never from a worker, nor from a thread a worker waits on.
     void Join();
+    // The run's row in the history once Start has begun it; 0 when it has none.
+    std::int64_t HistoryRunId() const { return m_historyRun; }
     // The site showed pages that fit none of the site file's shapes: the run gave no verdict.
     bool SiteChanged() const { return m_siteGate.Changed(); }
 
@@ -92,7 +95,8 @@ private:
     int TakeRow();
     RowRecord CheckRow(int row, SearchScanner& scanner, const MissDiagnosis& diagnosis);
     bool Pause();
-    void CountSearch(bool answered);
+    // `failure`: why an unanswered search was so (GBK), told if the run stops for it.
+    void CountSearch(bool answered, const std::string& failure = {});
     void WorkerEnded();
     // The history's part of a verdict and of the run's end; a failure is told once.
     void Record(const RowRecord& record);
@@ -122,6 +126,7 @@ private:
     int m_nextRow = 0;        // guarded by m_lock
     int m_activeWorkers = 0;  // guarded by m_lock
     int m_unanswered = 0;     // searches in a row without an answer; guarded by m_lock
+    std::string m_lastFailure;  // the last one's reason (GBK); guarded by m_lock
     bool m_ended = false;     // guarded by m_lock
 };
 

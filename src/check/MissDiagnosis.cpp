@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/MissDiagnosis.h"
 
+#include <memory>
+
 #include "check/CheckTexts.h"
 #include "check/SearchScanner.h"
 #include "common/ActiveSite.h"
-#include "common/CodePageConverter.h"
 #include "common/Gbk.h"
 #include "net/PageFetcher.h"
 #include "profile/MarkupEscape.h"
@@ -50,8 +51,7 @@ ItemPageReading MissDiagnosis::Read(const ItemRecord& item) const {
 }
 
 ItemPageState MissDiagnosis::Classify(std::string_view page, const ItemRecord& item) {
-    // The sentences first: an item off the shelf still shows its title and ID.
-    // The item page's sentences for an item off the shelf and for one that is gone.
+    // The site's sentences first: an item off the shelf still shows its title and ID.
     const std::shared_ptr<const Site> site = ActiveSite::Get();
     if (gbk::Contains(page, site->texts.itemDelisted)) return ItemPageState::Delisted;
     if (gbk::Contains(page, site->texts.itemRemoved)) return ItemPageState::Removed;

@@ -12,6 +12,7 @@
 
 #include "common/CodePageConverter.h"
 #include "common/Gbk.h"
+#include "common/SiteFileTexts.h"
 
 namespace sorvane {
 
@@ -56,15 +57,15 @@ class Reader {
 public:
     Reader(const std::string& path, SiteFileError& error) : m_path(path), m_error(error) {}
 
-    bool Fail(std::string key, std::string why) {
+    bool Fail(std::string key, SiteFileReason reason, const std::string& detail = {}) {
         m_error.file = m_path;
         m_error.key = std::move(key);
-        m_error.why = std::move(why);
+        m_error.why = TextSiteFileReason(reason, detail);
         return false;
     }
 
     bool Read(const Json& root, Site& site) {
-        if (!root.is_object()) return Fail("", "站点文件必须是一个 JSON 对象");
+        if (!root.is_object()) return Fail("", SiteFileReason::NotAnObject);
         for (auto it = root.begin(); it != root.end(); ++it) {
             const std::string& key = it.key();
             bool ok = false;
@@ -77,7 +78,7 @@ public:
             } else if (key == "texts") {
                 ok = Texts(*it, site);
             } else {
-                ok = Fail(key, "未知的键（可用的键：hosts、tls、ca_file、texts）");
+                ok = Fail(key, SiteFileReason::UnknownKey);
             }
             if (!ok) return false;
         }
@@ -94,13 +95,13 @@ public:
 
 private:
     bool Hosts(const Json& value, Site& site) {
-        if (!value.is_object()) return Fail("hosts", "必须是一个对象");
+        if (!value.is_object()) return Fail("hosts", SiteFileReason::NotAnObject);
         for (auto it = value.begin(); it != value.end(); ++it) {
             const std::string key = "hosts." + it.key();
             const SiteHost* host = FindHost(it.key());
             if (host == nullptr)
-                return Fail(key, "未知的主机（可用的键：login、seller、item、search、browse）");
-            if (!it->is_string()) return Fail(key, "必须是一个字符串");
+                return Fail(key, SiteFileReason::UnknownHost);
+            if (!it->is_string()) return Fail(key, SiteFileReason::NotAString);
             std::string text;
             if (!HostText(it->get<std::string>(), text, key)) return false;
             site.hosts[Site::Index(*host)] = std::move(text);
@@ -109,11 +110,11 @@ private:
     }
 
     bool HostText(const std::string& given, std::string& out, const std::string& key) {
-        if (given.empty()) return Fail(key, "不能为空");
+        if (given.empty()) return Fail(key, SiteFileReason::Empty);
         if (given.find("://") != std::string::npos)
-            return Fail(key, "只写主机名（可带 :端口），不要写 http:// 或 https://，https 由 tls 决定");
+            return Fail(key, SiteFileReason::HostWithScheme);
         if (given.find_first_of("/?#") != std::string::npos)
-            return Fail(key, "只写主机名（可带 :端口），不能带路径");
+            return Fail(key, SiteFileReason::HostWithPath);
         out.clear();
         for (const char c : given) out += Lower(c);
         std::string_view name = out;
@@ -127,12 +128,12 @@ private:
                 digits = digits && c >= '0' && c <= '9';
                 if (digits) n = n * 10 + static_cast<unsigned long>(c - '0');
             }
-            if (!digits || n == 0 || n > 65535) return Fail(key, "端口必须是 1 到 65535 的数字");
+            if (!digits || n == 0 || n > 65535) return Fail(key, SiteFileReason::BadPort);
         }
-        if (name.empty()) return Fail(key, "缺少主机名");
+        if (name.empty()) return Fail(key, SiteFileReason::NoHostName);
         for (const char c : name)
             if (!IsHostChar(c))
-                return Fail(key, "主机名只能含字母、数字、“-”、“.”和“_”");
+                return Fail(key, SiteFileReason::BadHostName);
         return true;
     }
 
@@ -143,14 +144,14 @@ private:
     }
 
     bool Tls(const Json& value, Site& site) {
-        if (!value.is_array()) return Fail("tls", "必须是一个数组，列出用 https 访问的主机");
+        if (!value.is_array()) return Fail("tls", SiteFileReason::TlsNotAnArray);
         site.tls.fill(false);
         for (std::size_t i = 0; i < value.size(); ++i) {
             const std::string key = "tls[" + std::to_string(i) + "]";
             const Json& name = value[i];
             const SiteHost* host = name.is_string() ? FindHost(name.get<std::string>()) : nullptr;
             if (host == nullptr)
-                return Fail(key, "不是主机的名称（应为 login、seller、item、search、browse 之一）");
+                return Fail(key, SiteFileReason::TlsNotAHost);
             site.tls[Site::Index(*host)] = true;
         }
         return true;
@@ -158,20 +159,20 @@ private:
 
     bool CaFile(const Json& value, Site& site) {
         if (!value.is_string() || value.get<std::string>().empty())
-            return Fail("ca_file", "必须是一个 PEM 证书文件的路径");
+            return Fail("ca_file", SiteFileReason::CaFileNotAPath);
         std::string file = value.get<std::string>();
         if (file.front() != '/') {
             const std::size_t slash = m_path.rfind('/');
             if (slash != std::string::npos) file = m_path.substr(0, slash + 1) + file;
         }
         if (::access(file.c_str(), R_OK) != 0)
-            return Fail("ca_file", "无法读取 " + file + "：" + std::strerror(errno));
+            return Fail("ca_file", SiteFileReason::CaFileUnreadable, file + "：" + std::strerror(errno));
         site.caFile = std::move(file);
         return true;
     }
 
     bool Texts(const Json& value, Site& site) {
-        if (!value.is_object()) return Fail("texts", "必须是一个对象");
+        if (!value.is_object()) return Fail("texts", SiteFileReason::NotAnObject);
         struct Entry {
             const char* key;
             std::string SiteTexts::*text;
@@ -191,20 +192,18 @@ private:
             for (const Entry& e : kEntries)
                 if (it.key() == e.key) entry = &e;
             if (entry == nullptr)
-                return Fail(key,
-                            "未知的文字（可用的键：login_ok、list_count、no_results、next_page、"
-                            "verification、item_delisted、item_removed）");
-            if (!it->is_string()) return Fail(key, "必须是一个字符串");
+                return Fail(key, SiteFileReason::UnknownText);
+            if (!it->is_string()) return Fail(key, SiteFileReason::NotAString);
             const std::string utf8 = it->get<std::string>();
-            if (utf8.empty()) return Fail(key, "不能为空");
+            if (utf8.empty()) return Fail(key, SiteFileReason::Empty);
             bool lossy = false;
             std::string gbk = Utf8ToGbk(utf8, &lossy);
-            if (lossy) return Fail(key, "含有 GBK 无法表示的字符");
+            if (lossy) return Fail(key, SiteFileReason::NotGbk);
             if (entry->text == &SiteTexts::listCount) {
                 const std::size_t at = gbk::Find(gbk, "{n}");
-                if (at == gbk::npos) return Fail(key, "必须含有 {n}，标出数字所在的位置");
-                if (gbk::Find(gbk, "{n}", at + 3) != gbk::npos) return Fail(key, "只能含有一个 {n}");
-                if (gbk.size() == 3) return Fail(key, "除了 {n} 还须有文字");
+                if (at == gbk::npos) return Fail(key, SiteFileReason::CountWithoutNumber);
+                if (gbk::Find(gbk, "{n}", at + 3) != gbk::npos) return Fail(key, SiteFileReason::CountWithTwoNumbers);
+                if (gbk.size() == 3) return Fail(key, SiteFileReason::CountWithoutText);
             }
             site.texts.*(entry->text) = std::move(gbk);
         }
@@ -217,22 +216,20 @@ private:
 
 }  // namespace
 
-std::string SiteFileError::Text() const {
-    std::string text = "站点文件 " + file + " 有误：";
-    if (!key.empty()) text += key + "：";
-    return text + why;
-}
+std::string SiteFileError::Text() const { return TextSiteFileRefused(file, key, why); }
 
 bool SiteFileReader::Read(const std::string& path, Site& site, SiteFileError& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         const int code = errno;
-        error = {path, "", std::string("无法读取：") + std::strerror(code != 0 ? code : ENOENT)};
+        error = {path, "",
+                 TextSiteFileReason(SiteFileReason::Unreadable,
+                                    std::strerror(code != 0 ? code : ENOENT))};
         return false;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
-        error = {path, "", "无法读取"};
+        error = {path, "", TextSiteFileReason(SiteFileReason::Unreadable, std::strerror(EIO))};
         return false;
     }
     return Parse(text, path, site, error);
@@ -244,7 +241,7 @@ bool SiteFileReader::Parse(std::string_view text, const std::string& path, Site&
     if (root.is_discarded()) {
         SyntaxErrorSink sink;
         Json::sax_parse(text, &sink);
-        error = {path, "", "不是有效的 JSON（" + sink.what + "）"};
+        error = {path, "", TextSiteFileReason(SiteFileReason::NotJson, sink.what)};
         return false;
     }
     Site read;

@@ -8,9 +8,8 @@ target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ProgramDir.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingKeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsFileReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsTexts.cpp
-)
-target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ActiveSite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Site.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SiteFileReader.cpp

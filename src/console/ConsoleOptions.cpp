@@ -6,6 +6,16 @@
 #include <map>
 
 namespace sorvane::console {
+namespace {
+
+// An argument as an error line names it: one line, whatever it holds.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return text;
+}
+
+}  // namespace
 
 bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o,
                          std::string& error) {
@@ -13,6 +23,10 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         {"--all-accounts", &o.allAccounts},
         {"--download", &o.download},
         {"--only-failed", &o.onlyFailed},
+        {"--notify", &o.notify},
+        {"--no-notify", &o.noNotify},
+        {"--test-notify", &o.testNotify},
+        {"--scheduled", &o.scheduled},
         {"--site-test", &o.siteTest},
         {"--check-history", &o.checkHistory},
         {"--json", &o.json},
@@ -47,7 +61,7 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         }
         if (auto flag = flags.find(name); flag != flags.end()) {
             if (hasValue) {
-                error = "选项 " + name + " 不带参数";
+                error = "选项 " + OneLine(name) + " 不带参数";
                 return false;
             }
             *flag->second = true;
@@ -55,7 +69,7 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         }
         auto option = valued.find(name);
         if (option == valued.end()) {
-            error = "未知的选项：" + args[i];
+            error = "未知的选项：" + OneLine(args[i]);
             return false;
         }
         if (!hasValue) {
@@ -75,7 +89,11 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         error = "选项 --demotion-threshold 的参数须为正整数（名次）";
         return false;
     }
-    if (o.help || o.version) return true;
+    if (o.notify && o.noNotify) {
+        error = "--notify 与 --no-notify 不能同时使用";
+        return false;
+    }
+    if (o.help || o.version || o.testNotify) return true;
     if (o.checkHistory) {
         if (!o.accounts.empty() || o.allAccounts || o.download || o.onlyFailed ||
             !o.csvPath.empty() || !o.alertCommand.empty() || o.json || o.siteTest) {

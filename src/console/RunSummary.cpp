@@ -6,6 +6,7 @@
 
 #include "check/RunSummary.h"
 #include "common/CodePageConverter.h"
+#include "console/ConsoleOutput.h"
 #include "console/ExitStatus.h"
 
 namespace sorvane::console {
@@ -81,11 +82,11 @@ std::vector<std::string> SummaryLines(const AccountResult& r) {
         r.interrupted || !r.failure.empty() ? RunOutcome::Stopped : RunOutcome::Finished;
     lines.push_back(GbkToUtf8(r.account) + "：" + GbkToUtf8(RunSummaryText(outcome, tally)));
     for (const VerdictChange& c : r.dropped)
-        lines.push_back("  掉出搜索：" + c.id + " " + GbkToUtf8(c.title));
+        lines.push_back("  掉出搜索：" + c.id + " " + Printable(GbkToUtf8(c.title)));
     for (const VerdictChange& c : r.returned)
-        lines.push_back("  重新出现：" + c.id + " " + GbkToUtf8(c.title));
+        lines.push_back("  重新出现：" + c.id + " " + Printable(GbkToUtf8(c.title)));
     for (const VerdictChange& c : r.demoted)
-        lines.push_back("  排名下降：" + c.id + " " + GbkToUtf8(c.title) + "（第" +
+        lines.push_back("  排名下降：" + c.id + " " + Printable(GbkToUtf8(c.title)) + "（第" +
                         std::to_string(c.rankBefore) + "名 → 第" + std::to_string(c.rankNow) +
                         "名）");
     if (!r.failure.empty()) lines.push_back("  失败：" + GbkToUtf8(r.failure));
@@ -100,12 +101,23 @@ int AccountExitStatus(const AccountResult& r) {
     return kExitAllFound;
 }
 
-bool AlertDue(const AccountResult& r) {
-    return !r.dropped.empty() || !r.demoted.empty() || !r.failure.empty();
+RunReport ReportOf(const AccountResult& r, const HistoryStore* history) {
+    RunReport report = MakeRunReport(r.account, r.rows, r.previous, history);
+    report.historyRun = r.historyRun;
+    if (!r.failure.empty()) {
+        report.failure = r.failureKind == RunFailure::None ? RunFailure::Run : r.failureKind;
+        report.failureText = r.failure;
+    } else if (r.nothingStored) {
+        report.failure = RunFailure::Run;
+        report.failureText = Utf8ToGbk(r.note);
+    }
+    return report;
 }
 
-std::string AlertJson(const AccountResult& r) {
+std::string AlertJson(const AccountResult& r, const AlertMessage& message) {
     Json alert = {{"account", GbkToUtf8(r.account)},
+                  {"subject", message.subject},
+                  {"text", message.text},
                   {"dropped", Changes(r.dropped)},
                   {"returned", Changes(r.returned)},
                   {"demoted", Demotions(r.demoted)},

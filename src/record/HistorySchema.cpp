@@ -7,9 +7,10 @@ namespace sorvane {
 namespace {
 
 // latest_verdicts holds each item's newest verdict per account (and which verdict came before
-// it from another run), so that showing an account reads one row per item instead of every
-// verdict ever written; run_counts keeps each run's tally, which outlives pruned verdicts.
-// Both are kept by the trigger, inside the transaction that writes the verdict.
+// it from another run, and the newest rank of a run before it), so that showing an account or
+// starting a check reads one row per item instead of every verdict ever written; run_counts
+// keeps each run's tally, which outlives pruned verdicts. Both are kept by the trigger, inside
+// the transaction that writes the verdict.
 constexpr const char* kCreate = R"sql(
 CREATE TABLE runs(
   id INTEGER PRIMARY KEY,
@@ -47,21 +48,34 @@ CREATE TABLE latest_verdicts(
   rank INTEGER,
   searched_pages INTEGER,
   prev_verdict_id INTEGER,
+  run_rank INTEGER,
+  earlier_rank INTEGER,
   PRIMARY KEY(account, item_id)) WITHOUT ROWID;
 CREATE TABLE run_counts(
   run_id INTEGER NOT NULL REFERENCES runs(id),
   verdict TEXT NOT NULL,
   count INTEGER NOT NULL,
   PRIMARY KEY(run_id, verdict)) WITHOUT ROWID;
+)sql";
+
+// run_rank: the newest rank recorded in the latest verdict's run; earlier_rank: the newest one
+// of a run before it.
+constexpr const char* kTrigger = R"sql(
 CREATE TRIGGER verdicts_keep_latest AFTER INSERT ON verdicts BEGIN
   INSERT INTO latest_verdicts(account, item_id, run_id, verdict_id, title, verdict, page,
-      position, checked_at, evidence, reason, rank, searched_pages, prev_verdict_id)
+      position, checked_at, evidence, reason, rank, searched_pages, prev_verdict_id, run_rank,
+      earlier_rank)
     SELECT r.account, NEW.item_id, NEW.run_id, NEW.id, NEW.title, NEW.verdict, NEW.page,
-      NEW.position, NEW.checked_at, NEW.evidence, NEW.reason, NEW.rank, NEW.searched_pages, NULL
+      NEW.position, NEW.checked_at, NEW.evidence, NEW.reason, NEW.rank, NEW.searched_pages, NULL,
+      NEW.rank, NULL
     FROM runs r WHERE r.id = NEW.run_id
   ON CONFLICT(account, item_id) DO UPDATE SET
     prev_verdict_id = CASE WHEN run_id = excluded.run_id THEN prev_verdict_id
                            ELSE verdict_id END,
+    earlier_rank = CASE WHEN run_id = excluded.run_id THEN earlier_rank
+                        ELSE coalesce(run_rank, earlier_rank) END,
+    run_rank = CASE WHEN run_id = excluded.run_id THEN coalesce(excluded.rank, run_rank)
+                    ELSE excluded.rank END,
     run_id = excluded.run_id, verdict_id = excluded.verdict_id, title = excluded.title,
     verdict = excluded.verdict, page = excluded.page, position = excluded.position,
     checked_at = excluded.checked_at, evidence = excluded.evidence, reason = excluded.reason,
@@ -108,10 +122,52 @@ DROP TABLE verdicts_v2;
 DROP TABLE runs_v2;
 )sql";
 
-bool Upgrade(SqliteDb& db, std::int64_t version) {
-    if (version == 0) return db.Exec(kCreate);
+// Version 3 had neither rank of the latest verdicts' table: they are read once from the
+// verdicts, and the trigger that keeps them from now on takes the old one's place.
+constexpr const char* kFrom3 = R"sql(
+ALTER TABLE latest_verdicts ADD COLUMN run_rank INTEGER;
+ALTER TABLE latest_verdicts ADD COLUMN earlier_rank INTEGER;
+UPDATE latest_verdicts SET
+  run_rank = (SELECT v.rank FROM verdicts v
+              WHERE v.item_id = latest_verdicts.item_id AND v.run_id = latest_verdicts.run_id
+                AND v.rank IS NOT NULL ORDER BY v.id DESC LIMIT 1),
+  earlier_rank = (SELECT v.rank FROM verdicts v JOIN runs r ON r.id = v.run_id
+                  WHERE v.item_id = latest_verdicts.item_id
+                    AND v.id < latest_verdicts.verdict_id
+                    AND v.run_id <> latest_verdicts.run_id AND v.rank IS NOT NULL
+                    AND r.account = latest_verdicts.account
+                  ORDER BY v.id DESC LIMIT 1);
+DROP TRIGGER verdicts_keep_latest;
+)sql";
+
+// Every message a run sent, or tried to send, per channel: what a failed delivery said is
+// kept, so that nothing reported is lost with it.
+constexpr const char* kAlerts = R"sql(
+CREATE TABLE IF NOT EXISTS alerts(
+  id INTEGER PRIMARY KEY,
+  run_id INTEGER REFERENCES runs(id),
+  account TEXT NOT NULL,
+  channel TEXT NOT NULL,
+  target TEXT,
+  status TEXT NOT NULL CHECK(status IN ('sent', 'failed')),
+  attempts INTEGER NOT NULL,
+  sent_at TEXT NOT NULL,
+  answer TEXT,
+  subject TEXT NOT NULL,
+  body TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS alerts_run ON alerts(run_id);
+)sql";
+
+bool UpgradeTo4(SqliteDb& db, std::int64_t version) {
+    if (version == 0) return db.Exec(kCreate) && db.Exec(kTrigger);
+    if (version == 3) return db.Exec(kFrom3) && db.Exec(kTrigger);
     if (version == 1 && !db.Exec(kFrom1)) return false;
-    return db.Exec(kFrom2Aside) && db.Exec(kCreate) && db.Exec(kFrom2Copy);
+    return db.Exec(kFrom2Aside) && db.Exec(kCreate) && db.Exec(kTrigger) && db.Exec(kFrom2Copy);
+}
+
+bool Upgrade(SqliteDb& db, std::int64_t version) {
+    if (version < 4 && !UpgradeTo4(db, version)) return false;
+    return db.Exec(kAlerts);
 }
 
 }  // namespace

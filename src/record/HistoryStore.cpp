@@ -2,6 +2,7 @@
 #include "record/HistoryStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,23 @@ std::optional<std::int64_t> OrNull(int value) {
     return value;
 }
 
+// A verdict as both lookups select it from column `first` on: run_id, checked_at, verdict,
+// page, position, title, evidence, reason, rank, searched_pages.
+HistoryEntry EntryAt(const SqliteStatement& stmt, int first) {
+    HistoryEntry entry;
+    entry.runId = stmt.Int(first);
+    entry.checkedAt = stmt.Text(first + 1);
+    VerdictFromKey(stmt.Text(first + 2), entry.verdict);  // a later build's verdict reads None
+    entry.page = static_cast<int>(stmt.Int(first + 3));   // NULL reads as 0
+    entry.position = static_cast<int>(stmt.Int(first + 4));
+    entry.title = Utf8ToGbk(stmt.Text(first + 5));
+    entry.evidence = stmt.Text(first + 6);
+    entry.reason = Utf8ToGbk(stmt.Text(first + 7));
+    entry.rank = static_cast<int>(stmt.Int(first + 8));
+    entry.searchedPages = static_cast<int>(stmt.Int(first + 9));
+    return entry;
+}
+
 // Every store of the process, for FlushAll.
 std::mutex g_storesLock;
 std::set<HistoryStore*>& Stores() {
@@ -85,6 +103,8 @@ HistoryStore::~HistoryStore() {
     std::lock_guard<std::mutex> lock(m_mutex);
     FlushLocked();
     CloseLocked();
+    // A run not ended by now was cut short: its lock goes, and the next Open marks it.
+    for (const auto& [run, fd] : m_runLocks) ::close(fd);
 }
 
 void HistoryStore::FlushAll() {
@@ -148,6 +168,7 @@ bool HistoryStore::OpenLocked() {
         if (!MoveAside(path)) return false;
     }
     m_db->Exec("PRAGMA foreign_keys = ON");
+    MarkInterruptedRuns();
     SqliteStatement insert = m_db->Prepare(
         "INSERT INTO verdicts(run_id, item_id, title, verdict, page, position, checked_at, "
         "evidence, reason, rank, searched_pages) "
@@ -195,7 +216,12 @@ HistoryStore::Health HistoryStore::PrepareSchema(const std::string& path) {
             break;
     }
     // Only a failure makes the whole file worth reading: was it the file's?
-    if (Check() == Health::Corrupt) return Health::Corrupt;
+    bool repaired = false;
+    const Health health = CheckOrRepair(&repaired);
+    if (health == Health::Corrupt) return Health::Corrupt;
+    if (health == Health::Good && repaired &&
+        PrepareHistorySchema(*m_db, reason) == SchemaResult::Ready)
+        return Health::Good;
     Fail(TextHistoryOpenFailed(path, reason));
     return Health::Failed;
 }
@@ -211,13 +237,59 @@ HistoryStore::Health HistoryStore::Check() {
     return *check == "ok" ? Health::Good : Health::Corrupt;
 }
 
+HistoryStore::Health HistoryStore::CheckOrRepair(bool* repaired) {
+    if (repaired != nullptr) *repaired = false;
+    const Health health = Check();
+    if (health != Health::Corrupt) return health;
+    if (!RebuildIndexes()) {
+        // Beyond repair: whoever asked moves it aside.
+        if (!m_db || !m_db->IsOpen()) OpenConnection(Path());
+        return Health::Corrupt;
+    }
+    if (repaired != nullptr) *repaired = true;
+    return Check();
+}
+
+bool HistoryStore::RebuildIndexes() {
+    // A damaged index cannot be rebuilt in place (clearing it reads its broken pages): it is
+    // taken out of the schema, the file rebuilt from its tables alone, and the index made
+    // anew from them. Damage to the tables themselves still fails the check after.
+    std::vector<std::string> indexes;
+    {
+        SqliteStatement query = m_db->Prepare(
+            "SELECT sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL");
+        if (!query) return false;
+        while (query.Step() == SQLITE_ROW) indexes.push_back(query.Text(0));
+    }
+    if (!m_db->Exec("PRAGMA writable_schema = ON")) return false;
+    const bool dropped =
+        m_db->Exec("DELETE FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL");
+    m_db->Exec("PRAGMA writable_schema = OFF");
+    if (!dropped) return false;
+    // A new connection reads the schema as it now is.
+    m_insertVerdict.reset();
+    m_db.reset();
+    if (OpenConnection(Path()) != Health::Good || !m_db->Exec("VACUUM")) return false;
+    for (const std::string& sql : indexes)
+        if (!m_db->Exec(sql.c_str())) return false;
+    return true;
+}
+
 bool HistoryStore::Verify() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_movedAside.clear();
     if (!m_db) return Fail(TextHistoryClosed());
-    switch (Check()) {
+    // What is kept goes in before a repair makes the connection anew.
+    FlushLocked();
+    bool repaired = false;
+    switch (CheckOrRepair(&repaired)) {
         case Health::Good:
-            return true;
+            if (!repaired) return true;
+            // The connection was made anew: so are its statements.
+            CloseLocked();
+            if (OpenLocked()) return true;
+            CloseLocked();
+            return false;
         case Health::Failed:
             return false;
         case Health::Corrupt:
@@ -225,6 +297,10 @@ bool HistoryStore::Verify() {
     }
     FlushLocked();
     CloseLocked();
+    // A pruning under way would go on in the file moved aside.
+    m_stopPruning = true;
+    if (m_pruner.joinable()) m_pruner.join();
+    m_stopPruning = false;
     const bool ok = MoveAside(Path()) && OpenLocked();
     if (!ok) CloseLocked();
     return ok;
@@ -246,15 +322,71 @@ bool HistoryStore::MoveAside(const std::string& path) {
 std::int64_t HistoryStore::BeginRun(const std::string& account, const std::string& trigger) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_db) return Fail(TextHistoryClosed()), 0;
+    // The run's lock is had before its row is seen by anyone: a program opening the history
+    // meanwhile never takes a run under way for one cut short.
+    const bool transaction = m_db->Exec("BEGIN IMMEDIATE");
     SqliteStatement stmt =
         m_db->Prepare("INSERT INTO runs(account, started_at, \"trigger\") VALUES(?1, ?2, ?3)");
     if (!stmt || !stmt.Bind(1, GbkToUtf8(account)) || !stmt.Bind(2, UtcNowIso8601()) ||
         (trigger.empty() ? !stmt.Bind(3, std::optional<std::int64_t>())
                          : !stmt.Bind(3, trigger)) ||
-        stmt.Step() != SQLITE_DONE)
-        return FailDb("BeginRun"), 0;
+        stmt.Step() != SQLITE_DONE) {
+        FailDb("BeginRun");
+        if (transaction) m_db->Exec("ROLLBACK");
+        return 0;
+    }
+    const std::int64_t run = m_db->LastInsertId();
+    const int fd = ::open(RunLockPath(run).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_runLocks[run] = fd;
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+    if (transaction && !m_db->Exec("COMMIT")) {
+        FailDb("BeginRun");
+        m_db->Exec("ROLLBACK");
+        ReleaseRunLock(run);
+        return 0;
+    }
     StartPruning();
-    return m_db->LastInsertId();
+    return run;
+}
+
+std::string HistoryStore::RunLockPath(std::int64_t runId) const {
+    return Path() + ".run-" + std::to_string(runId);
+}
+
+void HistoryStore::ReleaseRunLock(std::int64_t runId) {
+    const auto held = m_runLocks.find(runId);
+    if (held == m_runLocks.end()) return;
+    ::unlink(RunLockPath(runId).c_str());
+    ::close(held->second);
+    m_runLocks.erase(held);
+}
+
+void HistoryStore::MarkInterruptedRuns() {
+    std::vector<std::int64_t> open;
+    {
+        SqliteStatement query = m_db->Prepare("SELECT id FROM runs WHERE outcome IS NULL");
+        while (query && query.Step() == SQLITE_ROW) open.push_back(query.Int(0));
+    }
+    for (const std::int64_t run : open) {
+        if (m_runLocks.count(run)) continue;  // this program's own
+        const std::string path = RunLockPath(run);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);  // a live program's run
+            continue;
+        }
+        // It ended when its last verdict was written, as far as anyone can tell.
+        SqliteStatement mark = m_db->Prepare(
+            "UPDATE runs SET outcome = 'interrupted', ended_at = coalesce("
+            "(SELECT max(checked_at) FROM verdicts WHERE run_id = ?1), started_at) "
+            "WHERE id = ?1 AND outcome IS NULL");
+        if (mark && mark.Bind(1, run)) mark.Step();
+        ::unlink(path.c_str());
+        if (fd >= 0) ::close(fd);
+    }
 }
 
 void HistoryStore::StartPruning() {
@@ -385,7 +517,54 @@ bool HistoryStore::EndRun(std::int64_t runId, RunOutcome outcome) {
         stmt.Step() != SQLITE_DONE)
         return FailDb("EndRun");
     if (m_db->Changes() != 1) return Fail("EndRun: no run " + std::to_string(runId));
+    ReleaseRunLock(runId);
     return true;
+}
+
+bool HistoryStore::RecordAlert(const std::string& account, const AlertRecord& alert) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) return Fail(TextHistoryClosed());
+    SqliteStatement stmt = m_db->Prepare(
+        "INSERT INTO alerts(run_id, account, channel, target, status, attempts, sent_at, answer,"
+        " subject, body) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    const auto orNull = [](std::int64_t v) {
+        return v > 0 ? std::optional<std::int64_t>(v) : std::nullopt;
+    };
+    if (!stmt || !stmt.Bind(1, orNull(alert.runId)) || !stmt.Bind(2, GbkToUtf8(account)) ||
+        !stmt.Bind(3, alert.channel) || !stmt.Bind(4, alert.target) ||
+        !stmt.Bind(5, std::string(alert.sent ? "sent" : "failed")) ||
+        !stmt.Bind(6, std::int64_t{alert.attempts}) ||
+        !stmt.Bind(7, alert.sentAt.empty() ? UtcNowIso8601() : alert.sentAt) ||
+        !stmt.Bind(8, alert.answer) || !stmt.Bind(9, alert.subject) ||
+        !stmt.Bind(10, alert.body) || stmt.Step() != SQLITE_DONE)
+        return FailDb("RecordAlert");
+    return true;
+}
+
+std::vector<AlertRecord> HistoryStore::Alerts(const std::string& account) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<AlertRecord> alerts;
+    if (!m_db) return Fail(TextHistoryClosed()), alerts;
+    SqliteStatement stmt = m_db->Prepare(
+        "SELECT run_id, channel, target, status, attempts, sent_at, answer, subject, body"
+        " FROM alerts WHERE account = ?1 ORDER BY id");
+    if (!stmt || !stmt.Bind(1, GbkToUtf8(account))) return FailDb("Alerts"), alerts;
+    int rc;
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
+        AlertRecord a;
+        a.runId = stmt.Int(0);
+        a.channel = stmt.Text(1);
+        a.target = stmt.Text(2);
+        a.sent = stmt.Text(3) == "sent";
+        a.attempts = static_cast<int>(stmt.Int(4));
+        a.sentAt = stmt.Text(5);
+        a.answer = stmt.Text(6);
+        a.subject = stmt.Text(7);
+        a.body = stmt.Text(8);
+        alerts.push_back(std::move(a));
+    }
+    if (rc != SQLITE_DONE) FailDb("Alerts");
+    return alerts;
 }
 
 std::unordered_map<std::string, Verdict> HistoryStore::LatestVerdicts(
@@ -420,18 +599,7 @@ std::unordered_map<std::string, HistoryEntry> HistoryStore::LatestEntries(
         return FailDb("LatestVerdicts"), latest;
     int rc;
     while ((rc = stmt.Step()) == SQLITE_ROW) {
-        HistoryEntry entry;
-        entry.runId = stmt.Int(1);
-        entry.checkedAt = stmt.Text(2);
-        VerdictFromKey(stmt.Text(3), entry.verdict);  // a verdict of a later build reads None
-        entry.page = static_cast<int>(stmt.Int(4));   // NULL reads as 0
-        entry.position = static_cast<int>(stmt.Int(5));
-        entry.title = Utf8ToGbk(stmt.Text(6));
-        entry.evidence = stmt.Text(7);
-        entry.reason = Utf8ToGbk(stmt.Text(8));
-        entry.rank = static_cast<int>(stmt.Int(9));
-        entry.searchedPages = static_cast<int>(stmt.Int(10));
-        latest.emplace(stmt.Text(0), std::move(entry));
+        latest.emplace(stmt.Text(0), EntryAt(stmt, 1));
     }
     if (rc != SQLITE_DONE) FailDb("LatestVerdicts");
     return latest;
@@ -442,16 +610,11 @@ std::unordered_map<std::string, ItemRanks> HistoryStore::Ranks(const std::string
     std::unordered_map<std::string, ItemRanks> ranks;
     if (!m_db) return Fail(TextHistoryClosed()), ranks;
     FlushLocked();
-    // Walks the item's index entries back from its latest verdict; the first ranked one of
-    // another run of this account ends the walk.
+    // Kept beside the latest verdict by the trigger: one row per item, however long the history.
     SqliteStatement stmt = m_db->Prepare(
-        "SELECT l.item_id, l.rank,"
-        " (SELECT v.rank FROM verdicts v WHERE v.item_id = l.item_id AND v.id < l.verdict_id"
-        "   AND v.run_id <> l.run_id AND v.rank IS NOT NULL"
-        "   AND EXISTS (SELECT 1 FROM runs r WHERE r.id = v.run_id AND r.account = l.account)"
-        "  ORDER BY v.id DESC LIMIT 1),"
-        " (SELECT p.verdict FROM verdicts p WHERE p.id = l.prev_verdict_id)"
-        " FROM latest_verdicts l WHERE l.account = ?1");
+        "SELECT l.item_id, l.rank, l.earlier_rank, p.verdict"
+        " FROM latest_verdicts l LEFT JOIN verdicts p ON p.id = l.prev_verdict_id"
+        " WHERE l.account = ?1");
     if (!stmt || !stmt.Bind(1, GbkToUtf8(account))) return FailDb("Ranks"), ranks;
     int rc;
     while ((rc = stmt.Step()) == SQLITE_ROW) {
@@ -507,18 +670,7 @@ std::vector<HistoryEntry> HistoryStore::ItemHistory(const std::string& account,
         return FailDb("ItemHistory"), entries;
     int rc;
     while ((rc = stmt.Step()) == SQLITE_ROW) {
-        HistoryEntry entry;
-        entry.runId = stmt.Int(0);
-        entry.checkedAt = stmt.Text(1);
-        VerdictFromKey(stmt.Text(2), entry.verdict);
-        entry.page = static_cast<int>(stmt.Int(3));  // NULL reads as 0
-        entry.position = static_cast<int>(stmt.Int(4));
-        entry.title = Utf8ToGbk(stmt.Text(5));
-        entry.evidence = stmt.Text(6);
-        entry.reason = Utf8ToGbk(stmt.Text(7));
-        entry.rank = static_cast<int>(stmt.Int(8));
-        entry.searchedPages = static_cast<int>(stmt.Int(9));
-        entries.push_back(std::move(entry));
+        entries.push_back(EntryAt(stmt, 0));
     }
     if (rc != SQLITE_DONE) FailDb("ItemHistory");
     return entries;

@@ -67,6 +67,18 @@ struct HistoryRun {
     std::map<std::string, int> counts;  // verdict key -> how many
 };
 
+// One message a run sent, or failed to send, on one channel. Texts UTF-8, as sent.
+struct AlertRecord {
+    std::int64_t runId = 0;  // 0: the run has no row of its own
+    std::string channel;     // "mail", "webhook", "desktop", "command"
+    std::string target;      // the recipients, the URL; may be empty
+    bool sent = false;
+    int attempts = 0;
+    std::string sentAt;  // ISO 8601 UTC of the last attempt
+    std::string answer;  // the server's answer, or why it failed
+    std::string subject, body;
+};
+
 class HistoryStore {
 public:
     static constexpr const char* kFileName = "history.sqlite";
@@ -107,6 +119,10 @@ public:
     bool RecordVerdict(std::int64_t runId, const RowRecord& record);
     // Commits what is kept, then the run's end.
     bool EndRun(std::int64_t runId, RunOutcome outcome);
+    // Keeps what became of a run's message on one channel; `account` is GBK.
+    bool RecordAlert(const std::string& account, const AlertRecord& alert);
+    // The messages of this account's runs, oldest first.
+    std::vector<AlertRecord> Alerts(const std::string& account) const;
     // Commits every verdict kept so far; false when that failed.
     bool Flush();
     // Flushes every store of this process: for a program about to end without running its
@@ -123,8 +139,7 @@ public:
     // The same with everything that was recorded with each verdict.
     std::unordered_map<std::string, HistoryEntry> LatestEntries(const std::string& account,
                                                                 std::int64_t exceptRun = 0) const;
-    // The ranks of each item of this account that has a latest verdict. One index step per
-    // item back from its latest verdict, however long the history.
+    // The ranks of each item of this account that has a latest verdict, read with it.
     std::unordered_map<std::string, ItemRanks> Ranks(const std::string& account) const;
     // The runs of this account, oldest first.
     std::vector<HistoryRun> Runs(const std::string& account) const;
@@ -150,6 +165,16 @@ private:
     Health OpenConnection(const std::string& path);
     Health PrepareSchema(const std::string& path);
     Health Check();  // the whole file's quick check
+    // The check, and when it fails, the indexes rebuilt and the check once more; `repaired`
+    // tells whether they were (the connection is then a new one).
+    Health CheckOrRepair(bool* repaired = nullptr);
+    bool RebuildIndexes();
+    // A live run holds an advisory lock on a file of its own beside the history
+    // (history.sqlite.run-<id>). A run whose outcome is still empty and whose lock nobody
+    // holds was cut short by a kill: it is marked interrupted, ended at its last verdict.
+    void MarkInterruptedRuns();
+    std::string RunLockPath(std::int64_t runId) const;
+    void ReleaseRunLock(std::int64_t runId);
     bool MoveAside(const std::string& path);
     bool Fail(const std::string& text) const;
     bool FailDb(const std::string& what) const;
@@ -160,6 +185,7 @@ private:
     mutable std::string m_error;  // guarded by m_mutex
     std::unique_ptr<SqliteDb> m_db;
     std::unique_ptr<SqliteStatement> m_insertVerdict;
+    std::map<std::int64_t, int> m_runLocks;  // run -> the descriptor holding its lock; m_mutex
     mutable std::atomic<bool> m_commitFailed{false};
 
     // Verdicts not yet committed, and the thread that commits them in time.

@@ -34,13 +34,6 @@ bool VerdictFromKey(std::string_view key, Verdict& verdict);
 // The status column's text (GBK); empty for None.
 const std::string& VerdictText(Verdict verdict);
 
-// The search missed it, for a reason that is the seller's own doing or out of its reach:
-// told, counted, never an alarm.
-inline bool IsExplainedMiss(Verdict v) {
-    return v == Verdict::TitleChanged || v == Verdict::Delisted || v == Verdict::Removed ||
-           v == Verdict::BeyondDepth;
-}
-
 // A drop: listed before, possibly shielded now.
 inline bool IsListed(Verdict v) { return v == Verdict::Normal || v == Verdict::Duplicate; }
 inline bool DroppedOut(Verdict before, Verdict now) {

@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "check/CheckRun.h"
+#include "check/CheckTexts.h"
 #include "check/LastResults.h"
 #include "check/RankTrend.h"
 #include "check/RecordingCheckFront.h"
@@ -44,6 +46,15 @@ TEST(RankTrend, AFallIsADemotionFromTheThresholdOnOrOffTheFirstPage) {
             << c.previous << " -> " << c.now << " at " << c.threshold;
 }
 
+TEST(RankTrend, TheMoveAsTheListShowsIt) {
+    const struct {
+        int rank, previous;
+        const char* text;
+    } cases[] = {{3, 6, "↑3"}, {46, 11, "↓35"}, {7, 7, "持平"}, {5, 0, "新"}, {0, 9, ""}, {0, 0, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GbkToUtf8(TextRankChange(c.rank, c.previous)), c.text) << c.rank << "/" << c.previous;
+}
+
 // The seller's five items and other shops' items sharing their titles; `stage` moves them.
 std::string Catalog(int stage) {
     std::string filler;
@@ -70,34 +81,51 @@ std::string Catalog(int stage) {
            R"(]}], "filler": [)" + filler + "]}";
 }
 
-TEST(RankTrend, RanksAndTheirChangeOverRunsWithTheCatalogMovingItems) {
-    test::SimFixture sim(Catalog(1));
-    ASSERT_TRUE(sim.ok());
-    auto history = std::make_shared<HistoryStore>(sim.dir().path());
-    ASSERT_TRUE(history->Open()) << history->Error();
-    std::vector<ItemRecord> items;
-    for (const auto& [id, title] : std::vector<std::pair<std::string, std::string>>{
-             {"8880001", "甲款"}, {"8880002", "乙款"}, {"8880003", "丙款"}, {"8880004", "丁款"},
-             {"8880005", "戊款"}})
-        items.push_back({Utf8ToGbk(title), "http://item.market.test/item.htm?id=" + id, id});
-    const auto check = [&]() {
+// The shop above on its own simulator, with a history of its own.
+class RankRuns {
+public:
+    RankRuns() : m_sim(Catalog(1)), m_history(std::make_shared<HistoryStore>(m_sim.dir().path())) {}
+    bool Ready() { return m_sim.ok() && m_history->Open(); }
+    HistoryStore& History() { return *m_history; }
+
+    // One check run over `items`; its verdicts by row.
+    std::map<int, RowRecord> Check(const std::vector<ItemRecord>& items, int threshold = 0) {
         CheckOptions options;
-        options.dataDir = sim.dir().path();
+        options.dataDir = m_sim.dir().path();
         options.pause = 0ms;
-        options.history = history;
+        options.history = m_history;
         options.account = Utf8ToGbk("店");
+        options.demotionThreshold = threshold;
         auto front = std::make_shared<test::RecordingCheckFront>();
         auto run = CheckRun::Create(items, {}, front, options);
         EXPECT_TRUE(run->Start());
         run->WaitUntilEnded();
         return front->Records();
-    };
+    }
     // The simulator reloads a catalog renamed over its own before its next answer.
-    const auto move = [&](int stage) {
-        const std::string path = sim.dir().path() + "catalog.json";
+    void MoveTo(int stage) {
+        const std::string path = m_sim.dir().path() + "catalog.json";
         ASSERT_TRUE(test::WriteFile(path + ".new", Catalog(stage)));
         ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
-    };
+    }
+
+private:
+    test::SimFixture m_sim;
+    std::shared_ptr<HistoryStore> m_history;
+};
+
+ItemRecord Item(const char* id, const char* title) {
+    return {Utf8ToGbk(title), std::string("http://item.market.test/item.htm?id=") + id, id};
+}
+
+TEST(RankTrend, RanksAndTheirChangeOverRunsWithTheCatalogMovingItems) {
+    RankRuns runs;
+    ASSERT_TRUE(runs.Ready());
+    const std::vector<ItemRecord> items = {Item("8880001", "甲款"), Item("8880002", "乙款"),
+                                           Item("8880003", "丙款"), Item("8880004", "丁款"),
+                                           Item("8880005", "戊款")};
+    const auto check = [&] { return runs.Check(items); };
+    const auto move = [&](int stage) { runs.MoveTo(stage); };
     struct Want {
         Verdict verdict;
         int rank, searchedPages, previousRank;
@@ -134,7 +162,7 @@ TEST(RankTrend, RanksAndTheirChangeOverRunsWithTheCatalogMovingItems) {
             {Verdict::Shielded, 0, 1, 0, false}},
            2);
     // What a window opening now shows: the same, read back from the history.
-    const auto last = LastResults::Load(*history, Utf8ToGbk("店"), 20);
+    const auto last = LastResults::Load(runs.History(), Utf8ToGbk("店"), 20);
     ASSERT_EQ(last.size(), 5u);
     const LastResult& fell = last.at("8880001");
     EXPECT_EQ(fell.record.verdict, Verdict::Normal);
@@ -149,7 +177,8 @@ TEST(RankTrend, RanksAndTheirChangeOverRunsWithTheCatalogMovingItems) {
     EXPECT_EQ(last.at("8880005").record.verdict, Verdict::Shielded);
     EXPECT_FALSE(last.at("8880005").record.demoted);
     // Off the first page, whatever the threshold.
-    EXPECT_TRUE(LastResults::Load(*history, Utf8ToGbk("店"), 50).at("8880001").record.demoted);
+    EXPECT_TRUE(
+        LastResults::Load(runs.History(), Utf8ToGbk("店"), 50).at("8880001").record.demoted);
     move(3);
     // The miss in between is skipped: the rank compared is the newest one recorded.
     expect(check(),
@@ -161,46 +190,28 @@ TEST(RankTrend, RanksAndTheirChangeOverRunsWithTheCatalogMovingItems) {
            3);
 
     // The history keeps rank and pages searched with each verdict, newest first.
-    const auto entries = history->ItemHistory(Utf8ToGbk("店"), "8880001");
+    const auto entries = runs.History().ItemHistory(Utf8ToGbk("店"), "8880001");
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].rank, 46);
     EXPECT_EQ(entries[0].searchedPages, 2);
     EXPECT_EQ(entries[2].rank, 1);
-    const auto ranks = history->Ranks(Utf8ToGbk("店"));
+    const auto ranks = runs.History().Ranks(Utf8ToGbk("店"));
     EXPECT_EQ(ranks.at("8880005").latest, 3);
     EXPECT_EQ(ranks.at("8880005").earlier, 1);  // over the miss
     EXPECT_EQ(ranks.at("8880004").earlier, 1);
 }
 
 TEST(RankTrend, TheSellersThresholdDecides) {
-    test::SimFixture sim(Catalog(1));
-    ASSERT_TRUE(sim.ok());
-    auto history = std::make_shared<HistoryStore>(sim.dir().path());
-    ASSERT_TRUE(history->Open()) << history->Error();
-    const std::vector<ItemRecord> items = {
-        {Utf8ToGbk("乙款"), "http://item.market.test/item.htm?id=8880002", "8880002"}};
-    const auto check = [&](int threshold) {
-        CheckOptions options;
-        options.dataDir = sim.dir().path();
-        options.pause = 0ms;
-        options.history = history;
-        options.account = Utf8ToGbk("店");
-        options.demotionThreshold = threshold;
-        auto front = std::make_shared<test::RecordingCheckFront>();
-        auto run = CheckRun::Create(items, {}, front, options);
-        EXPECT_TRUE(run->Start());
-        run->WaitUntilEnded();
-        return front->Records().at(0);
-    };
-    EXPECT_EQ(check(20).rank, 1);
-    const std::string path = sim.dir().path() + "catalog.json";
-    ASSERT_TRUE(test::WriteFile(path + ".new", Catalog(2)));
-    ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+    RankRuns runs;
+    ASSERT_TRUE(runs.Ready());
+    const std::vector<ItemRecord> items = {Item("8880002", "乙款")};
+    EXPECT_EQ(runs.Check(items, 20).at(0).rank, 1);
+    runs.MoveTo(2);
     // 10 places down: a demotion by the settings' threshold unless the run says otherwise.
     Settings settings;
     ASSERT_TRUE(settings.Parse(R"({"demotion_threshold": 10})", "settings.json"));
     UseSettings(settings);
-    const RowRecord fell = check(0);
+    const RowRecord fell = runs.Check(items).at(0);
     EXPECT_EQ(fell.rank, 11);
     EXPECT_EQ(fell.previousRank, 1);
     EXPECT_TRUE(fell.demoted);

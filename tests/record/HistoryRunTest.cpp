@@ -118,7 +118,11 @@ TEST_F(HistoryRunTest, AStoppedRunKeepsItsVerdictsAndItsOutcome) {
     auto front = std::make_shared<test::RecordingCheckFront>();
     std::vector<ItemRecord> items;
     for (int i = 0; i < 30; ++i) items.push_back(Items()[0]);
-    auto run = CheckRun::Create(items, {}, front, Options(history));
+    // Paced, so that the stop comes long before the last row: with verdicts committed in
+    // batches an unpaced run of 30 rows can end before the first one is seen.
+    CheckOptions options = Options(history);
+    options.pause = 50ms;
+    auto run = CheckRun::Create(items, {}, front, options);
     ASSERT_TRUE(run->Start());
     for (int i = 0; i < 1000 && front->Records().empty(); ++i) std::this_thread::sleep_for(5ms);
     run->Stop();

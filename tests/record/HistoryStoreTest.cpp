@@ -111,7 +111,7 @@ TEST_F(HistoryStoreTest, ANewFileHoldsEveryVerdictAsItsLayoutSays) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     RawDb db(Path());
-    EXPECT_EQ(db.One("PRAGMA user_version"), "3");
+    EXPECT_EQ(db.One("PRAGMA user_version"), "5");
     EXPECT_EQ(db.One("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(db.One("SELECT group_concat(name) FROM pragma_table_info('runs')"),
               "id,account,started_at,ended_at,outcome,trigger");
@@ -259,11 +259,12 @@ TEST_F(HistoryStoreTest, EarlierFilesAreUpgradedAndKeepTheirVerdicts) {
             }
         }
         RawDb db(path);
-        EXPECT_EQ(db.One("PRAGMA user_version"), "3");
+        EXPECT_EQ(db.One("PRAGMA user_version"), "5");
         EXPECT_EQ(db.One("SELECT count(*) FROM pragma_table_info('runs') WHERE name = 'outcome'"),
                   "1");
         EXPECT_EQ(db.One("SELECT count(*) FROM pragma_index_list('verdicts')"), "2");
         EXPECT_EQ(db.One("SELECT outcome FROM runs ORDER BY id DESC"), "finished");
+        EXPECT_EQ(db.One("SELECT count(*) FROM alerts"), "0");
         // A second open finds nothing left to do.
         HistoryStore again(dir.path());
         EXPECT_TRUE(again.Open()) << again.Error();
@@ -326,10 +327,120 @@ TEST_F(HistoryStoreTest, AVersion2FileGainsItsLatestVerdictsAndCounts) {
         EXPECT_EQ(store.ItemHistory(a, "1002").size(), 2u);
     }
     RawDb db(Path());
-    EXPECT_EQ(db.One("PRAGMA user_version"), "3");
+    EXPECT_EQ(db.One("PRAGMA user_version"), "5");
     EXPECT_EQ(db.One("SELECT count(*) FROM verdicts"), "5");
     EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_schema WHERE name LIKE '%v2%'"), "0");
     EXPECT_EQ(db.One("PRAGMA foreign_key_check"), "");
+}
+
+TEST_F(HistoryStoreTest, AVersion4FileGainsItsAlerts) {
+    const std::string a = G("小雨服饰");
+    std::int64_t run = 0;
+    {
+        HistoryStore store(m_dir.path());
+        ASSERT_TRUE(store.Open()) << store.Error();
+        run = store.BeginRun(a, "scheduled");
+        EXPECT_TRUE(store.RecordVerdict(run, Row("1001", G("甲"), Verdict::Normal, 1, 1)));
+        EXPECT_TRUE(store.EndRun(run, RunOutcome::Finished));
+    }
+    {
+        RawDb db(Path());
+        ASSERT_TRUE(db.Exec("DROP TABLE alerts; PRAGMA user_version = 4;"));
+    }
+    HistoryStore store(m_dir.path());
+    ASSERT_TRUE(store.Open()) << store.Error();
+    AlertRecord alert;
+    alert.runId = run;
+    alert.channel = "mail";
+    alert.target = "boss@example.com";
+    alert.attempts = 3;
+    alert.answer = "451 mailbox busy";
+    alert.subject = "小雨服饰：1个宝贝掉出搜索";
+    alert.body = "1. 甲\n";
+    EXPECT_TRUE(store.RecordAlert(a, alert));
+    alert.runId = 0;  // a message of no run of its own
+    alert.sent = true;
+    EXPECT_TRUE(store.RecordAlert(a, alert));
+    const auto kept = store.Alerts(a);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].runId, run);
+    EXPECT_FALSE(kept[0].sent);
+    EXPECT_EQ(kept[0].answer, "451 mailbox busy");
+    EXPECT_EQ(kept[1].runId, 0);
+    EXPECT_TRUE(store.Alerts(G("别家")).empty());
+    RawDb db(Path());
+    EXPECT_EQ(db.One("PRAGMA user_version"), "5");
+    EXPECT_EQ(db.One("SELECT account, \"trigger\", outcome FROM runs"), "小雨服饰|scheduled|finished");
+    EXPECT_EQ(db.One("SELECT run_id, account, channel, status, attempts FROM alerts ORDER BY id"),
+              std::to_string(run) + "|小雨服饰|mail|failed|3");
+}
+
+// A file as version 3 left it: no ranks with the latest verdicts, and a trigger that kept none.
+TEST_F(HistoryStoreTest, AVersion3FileGainsTheRanksOfItsLatestVerdicts) {
+    std::unordered_map<std::string, ItemRanks> expected;
+    {
+        HistoryStore store(m_dir.path());
+        ASSERT_TRUE(store.Open()) << store.Error();
+        const std::vector<std::vector<int>> runs = {{4, 9}, {0, 7}, {6, 0}};  // ranks of 2 items
+        for (const auto& ranks : runs) {
+            const auto run = store.BeginRun("shop");
+            for (int i = 0; i < 2; ++i) {
+                RowRecord r = Row(std::to_string(i + 1), "t",
+                                  ranks[i] ? Verdict::Normal : Verdict::Shielded, ranks[i] ? 1 : 0);
+                r.rank = ranks[i];
+                store.RecordVerdict(run, r);
+            }
+            store.EndRun(run, RunOutcome::Finished);
+        }
+        expected = store.Ranks("shop");
+        ASSERT_EQ(expected.at("1").latest, 6);
+        ASSERT_EQ(expected.at("1").earlier, 4);  // the run between found it nowhere
+        ASSERT_EQ(expected.at("2").latest, 0);
+        ASSERT_EQ(expected.at("2").earlier, 7);
+    }
+    {
+        RawDb db(Path());
+        ASSERT_TRUE(db.Exec(R"sql(
+DROP TRIGGER verdicts_keep_latest;
+ALTER TABLE latest_verdicts DROP COLUMN run_rank;
+ALTER TABLE latest_verdicts DROP COLUMN earlier_rank;
+CREATE TRIGGER verdicts_keep_latest AFTER INSERT ON verdicts BEGIN
+  INSERT INTO latest_verdicts(account, item_id, run_id, verdict_id, title, verdict, page,
+      position, checked_at, evidence, reason, rank, searched_pages, prev_verdict_id)
+    SELECT r.account, NEW.item_id, NEW.run_id, NEW.id, NEW.title, NEW.verdict, NEW.page,
+      NEW.position, NEW.checked_at, NEW.evidence, NEW.reason, NEW.rank, NEW.searched_pages, NULL
+    FROM runs r WHERE r.id = NEW.run_id
+  ON CONFLICT(account, item_id) DO UPDATE SET
+    prev_verdict_id = CASE WHEN run_id = excluded.run_id THEN prev_verdict_id
+                           ELSE verdict_id END,
+    run_id = excluded.run_id, verdict_id = excluded.verdict_id, title = excluded.title,
+    verdict = excluded.verdict, page = excluded.page, position = excluded.position,
+    checked_at = excluded.checked_at, evidence = excluded.evidence, reason = excluded.reason,
+    rank = excluded.rank, searched_pages = excluded.searched_pages
+  WHERE excluded.verdict_id > verdict_id;
+  INSERT INTO run_counts(run_id, verdict, count) VALUES(NEW.run_id, NEW.verdict, 1)
+  ON CONFLICT(run_id, verdict) DO UPDATE SET count = count + 1;
+END;
+PRAGMA user_version = 3;
+)sql"));
+    }
+    HistoryStore store(m_dir.path());
+    ASSERT_TRUE(store.Open()) << store.Error();
+    const auto ranks = store.Ranks("shop");
+    ASSERT_EQ(ranks.size(), expected.size());
+    for (const auto& [id, r] : expected) {
+        EXPECT_EQ(ranks.at(id).latest, r.latest) << id;
+        EXPECT_EQ(ranks.at(id).earlier, r.earlier) << id;
+        EXPECT_EQ(ranks.at(id).before, r.before) << id;
+    }
+    // And the new trigger carries on: a fourth run finds item 2 at 3, after 7.
+    const auto run = store.BeginRun("shop");
+    RowRecord r = Row("2", "t", Verdict::Normal, 1);
+    r.rank = 3;
+    store.RecordVerdict(run, r);
+    EXPECT_EQ(store.Ranks("shop").at("2").earlier, 7);
+    RawDb db(Path());
+    EXPECT_EQ(db.One("PRAGMA user_version"), "5");
 }
 
 TEST_F(HistoryStoreTest, AFileFromALaterVersionIsLeftAlone) {
@@ -402,6 +513,96 @@ TEST_F(HistoryStoreTest, ABrokenFileIsMovedAsideAndANewOneBegun) {
         EXPECT_TRUE(store.MovedAside().empty());
         EXPECT_EQ(store.LatestVerdicts("a").size(), 1u);
     }
+}
+
+// Damage that lies in an index alone is repaired: the index is made anew from its table and
+// the history stays where it is, every verdict kept.
+TEST_F(HistoryStoreTest, ADamagedIndexIsRebuiltAndTheHistoryKept) {
+    {
+        HistoryStore store(m_dir.path());
+        ASSERT_TRUE(store.Open()) << store.Error();
+        const auto run = store.BeginRun("a");
+        for (const char* id : {"1", "2", "3"})
+            ASSERT_TRUE(store.RecordVerdict(run, Row(id, "t", Verdict::Normal, 1, 1)));
+        ASSERT_TRUE(store.EndRun(run, RunOutcome::Finished));
+    }
+    int root = 0, pageSize = 0;
+    {
+        RawDb db(Path());
+        ASSERT_TRUE(db.Exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        root = std::stoi(db.One("SELECT rootpage FROM sqlite_schema WHERE name = 'verdicts_item'"));
+        pageSize = std::stoi(db.One("PRAGMA page_size"));
+    }
+    std::string bytes = test::ReadFile(Path());
+    const std::size_t page = static_cast<std::size_t>(root - 1) * static_cast<std::size_t>(pageSize);
+    ASSERT_LE(page + static_cast<std::size_t>(pageSize), bytes.size());
+    for (std::size_t i = page + 8; i < page + static_cast<std::size_t>(pageSize); ++i)
+        bytes[i] = static_cast<char>(0xFF);
+    ASSERT_TRUE(test::WriteFile(Path(), bytes));
+
+    HistoryStore store(m_dir.path());
+    ASSERT_TRUE(store.Open()) << store.Error();
+    EXPECT_TRUE(store.Verify()) << store.Error();
+    EXPECT_TRUE(store.MovedAside().empty()) << store.MovedAside();
+    EXPECT_EQ(store.LatestVerdicts("a").size(), 3u);
+    EXPECT_EQ(store.ItemHistory("a", "2").size(), 1u);
+    // And it takes new runs.
+    const auto run = store.BeginRun("a");
+    EXPECT_TRUE(store.RecordVerdict(run, Row("4", "t", Verdict::Normal, 1, 1)));
+    EXPECT_TRUE(store.EndRun(run, RunOutcome::Finished));
+    RawDb db(Path());
+    EXPECT_EQ(db.One("PRAGMA quick_check"), "ok");
+    EXPECT_EQ(db.One("SELECT count(*) FROM verdicts"), "4");
+}
+
+// A run whose program was killed is marked interrupted the next time the history is opened,
+// ended at its last verdict; a run under way in another program is left alone.
+TEST_F(HistoryStoreTest, ARunCutShortIsMarkedInterruptedWhenTheHistoryIsNextOpened) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        auto* store = new HistoryStore(m_dir.path());  // never destroyed: the process dies
+        if (!store->Open()) ::_exit(3);
+        const auto run = store->BeginRun("killed");
+        RowRecord last = Row("1", "t", Verdict::Normal, 1, 1);
+        last.checkedAt = "2026-03-01T08:05:00Z";
+        if (!store->RecordVerdict(run, last) || !store->Flush()) ::_exit(4);
+        const char told = 1;
+        if (::write(ready[1], &told, 1) != 1) ::_exit(5);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char told = 0;
+    ASSERT_EQ(::read(ready[0], &told, 1), 1);
+    ::close(ready[0]);
+    {
+        // Opened while the run is under way: it stays open.
+        HistoryStore other(m_dir.path());
+        ASSERT_TRUE(other.Open()) << other.Error();
+        const auto runs = other.Runs("killed");
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].outcome, "");
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+
+    HistoryStore store(m_dir.path());
+    ASSERT_TRUE(store.Open()) << store.Error();
+    const auto runs = store.Runs("killed");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].outcome, "interrupted");
+    EXPECT_EQ(runs[0].endedAt, "2026-03-01T08:05:00Z");
+    // A run of this program ends as it says, and leaves no lock behind.
+    const auto run = store.BeginRun("killed");
+    EXPECT_TRUE(store.EndRun(run, RunOutcome::Finished));
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".run-"), std::string::npos)
+            << entry.path();
 }
 
 TEST_F(HistoryStoreTest, AFolderThatCannotHoldTheFileTurnsHistoryOff) {
