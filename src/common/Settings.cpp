@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/Settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "common/SettingKeys.h"
+#include "common/SettingsFileText.h"
 #include "common/SettingsTexts.h"
 
 namespace sorvane {
@@ -72,33 +69,12 @@ bool Settings::Refuse(std::string text) {
 }
 
 bool Settings::Load(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int code = errno;
-        if (code == ENOENT) {
-            *this = Settings();
-            return true;  // no file: every default
-        }
-        return Refuse(TextSettingsUnreadable(path, std::strerror(code)));
-    }
     std::string text;
-    int code = 0;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        code = errno;
-    } else if (!S_ISREG(st.st_mode)) {
-        code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    } else {
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) code = errno;
-            if (n <= 0) break;
-            text.append(buf, static_cast<std::size_t>(n));
-        }
+    const int code = ReadSettingsFileText(path, text);
+    if (code == ENOENT) {
+        *this = Settings();
+        return true;  // no file: every default
     }
-    ::close(fd);
     if (code != 0) return Refuse(TextSettingsUnreadable(path, std::strerror(code)));
     return Parse(text, path);
 }

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "notify/NotifySettings.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/AtomicFileWriter.h"
+#include "common/SettingsFileText.h"
 #include "common/SettingsTexts.h"
 #include "notify/NotifyTexts.h"
 
@@ -176,30 +175,9 @@ const char* WebhookKindKey(WebhookKind kind) {
 bool NotifySettingsFile::Load(const std::string& path, NotifySettings& settings,
                               std::string& error) {
     settings = NotifySettings();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return true;  // nothing set: nothing sent
-        error = TextSettingsUnreadable(path, std::strerror(errno));
-        return false;
-    }
     std::string text;
-    int code = 0;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        code = errno;
-    } else if (!S_ISREG(st.st_mode)) {
-        code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    } else {
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) code = errno;
-            if (n <= 0) break;
-            text.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
+    const int code = ReadSettingsFileText(path, text);
+    if (code == ENOENT) return true;  // nothing set: nothing sent
     if (code != 0) {
         error = TextSettingsUnreadable(path, std::strerror(code));
         return false;
