@@ -130,11 +130,12 @@ bool CheckRun::Pause() {
     return m_checking.load();
 }
 
-void CheckRun::CountSearch(bool answered) {
+void CheckRun::CountSearch(bool answered, const std::string& failure) {
     bool refuse = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_unanswered = answered ? 0 : m_unanswered + 1;
+        if (!answered) m_lastFailure = failure;
         refuse = m_options.refusalLimit > 0 && m_unanswered >= m_options.refusalLimit;
     }
     if (refuse && !m_refused.exchange(true)) Stop();
@@ -145,6 +146,13 @@ RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner, const MissDiagnosi
     record.row = row;
     record.item = m_items[static_cast<std::size_t>(row)];
     const ItemRecord& item = record.item;
+    if (item.id.empty()) {
+        // No number to look for: no search can say anything of it.
+        record.verdict = Verdict::Failed;
+        record.reason = TextItemWithoutId();
+        record.checkedAt = UtcNowIso8601();
+        return record;
+    }
 
     SearchResult result = scanner.Scan(item.name, item.id);
     if (result.outcome == SearchOutcome::NotListed) {
@@ -186,8 +194,9 @@ RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner, const MissDiagnosi
         case SearchOutcome::Failed:
         case SearchOutcome::NotAnswer:
             if (SiteGate::FitsNoShape(result.lastPage)) m_siteGate.SawChangedPage();
-            CountSearch(false);
             record.verdict = Verdict::Failed;
+            record.reason = TextSearchFailed(result.failure, result.status);
+            CountSearch(false, record.reason);
             break;
         case SearchOutcome::Stopped:
             m_stoppedEarly = true;
@@ -268,15 +277,23 @@ void CheckRun::WorkerEnded() {
         if (--m_activeWorkers > 0) return;
     }
     // The last worker speaks for the run; nothing of it reaches the front after this.
-    if (m_refused) m_front->Message(TextSearchRefused());
     const std::string gateMessage = m_siteGate.Message();
-    if (!gateMessage.empty()) m_front->Message(gateMessage);
     const RunOutcome outcome = m_refused || m_siteGate.Closed() ? RunOutcome::Failed
                                : m_stoppedEarly ? RunOutcome::Stopped
                                                 : RunOutcome::Finished;
     if (m_historyRun != 0 && !m_historyBroken && !m_options.history->EndRun(m_historyRun, outcome))
         HistoryFailed();
     TellHistoryFailure();
+    // Last of the messages: the front may take it as what the run failed of.
+    if (!gateMessage.empty()) m_front->Message(gateMessage);
+    if (m_refused) {
+        std::string reason;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            reason = m_lastFailure;
+        }
+        m_front->Message(TextSearchRefused(reason));
+    }
     m_front->RunEnded(outcome);
     std::lock_guard<std::mutex> lock(m_lock);
     m_ended = true;

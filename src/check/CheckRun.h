@@ -95,7 +95,8 @@ private:
     int TakeRow();
     RowRecord CheckRow(int row, SearchScanner& scanner, const MissDiagnosis& diagnosis);
     bool Pause();
-    void CountSearch(bool answered);
+    // `failure`: why an unanswered search was so (GBK), told if the run stops for it.
+    void CountSearch(bool answered, const std::string& failure = {});
     void WorkerEnded();
     // The history's part of a verdict and of the run's end; a failure is told once.
     void Record(const RowRecord& record);
@@ -125,6 +126,7 @@ private:
     int m_nextRow = 0;        // guarded by m_lock
     int m_activeWorkers = 0;  // guarded by m_lock
     int m_unanswered = 0;     // searches in a row without an answer; guarded by m_lock
+    std::string m_lastFailure;  // the last one's reason (GBK); guarded by m_lock
     bool m_ended = false;     // guarded by m_lock
 };
 

@@ -28,10 +28,37 @@ const std::string& TextEmptyList() {
         Utf8ToGbk("宝贝列表中没有宝贝，选中用户名后点击\"下载宝贝\" 按钮下载宝贝。");
     return k;
 }
-const std::string& TextSearchRefused() {
-    static const std::string k = Utf8ToGbk(
-        "搜索网站连续多次没有返回搜索结果（可能要求验证或暂时拒绝访问），检测已停止，"
-        "请稍后再试！未检测的宝贝状态保持为空。");
+std::string TextSearchRefused(const std::string& reason) {
+    static const std::string a = Utf8ToGbk("搜索网站连续多次没有返回搜索结果（");
+    static const std::string b =
+        Utf8ToGbk("），检测已停止，请稍后再试！未检测的宝贝状态保持为空。");
+    return a + reason + b;
+}
+
+std::string TextSearchFailed(SearchFailure failure, std::uint32_t status) {
+    switch (failure) {
+        case SearchFailure::NoConnection:
+            return Utf8ToGbk("无法连接到搜索网站");
+        case SearchFailure::BrokeOff:
+            return Utf8ToGbk("搜索结果页没有完整返回（连接中断或超时）");
+        case SearchFailure::TooLarge:
+            return Utf8ToGbk("搜索网站返回的页面过大");
+        case SearchFailure::ServerError:
+            return Utf8ToGbk("搜索网站出错（HTTP " + std::to_string(status) + "）");
+        case SearchFailure::Verification:
+            return Utf8ToGbk("搜索网站要求安全验证");
+        case SearchFailure::NotSearchPage:
+            return Utf8ToGbk("搜索网站返回的不是搜索结果页面");
+        case SearchFailure::Redirected:
+            return Utf8ToGbk("搜索被转到了其他网站（可能要求登录或验证）");
+        case SearchFailure::None:
+            break;
+    }
+    return Utf8ToGbk("搜索没有返回结果");
+}
+
+const std::string& TextItemWithoutId() {
+    static const std::string k = Utf8ToGbk("宝贝没有编号，无法检测");
     return k;
 }
 

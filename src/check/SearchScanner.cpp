@@ -8,6 +8,7 @@
 #include "common/Gbk.h"
 #include "net/HttpUrl.h"
 #include "net/PageFetcher.h"
+#include "net/VerificationPage.h"
 #include "net/WireUrl.h"
 
 namespace sorvane {
@@ -52,9 +53,11 @@ bool SearchScanner::IsSearchAnswer(std::string_view page) {
 }
 
 bool SearchScanner::FindId(std::string_view page, std::string_view id, int& position) {
+    // An empty ID stands everywhere, so it proves nothing.
+    if (id.empty()) return false;
     std::size_t at = gbk::Find(page, id);
     // A longer number that merely holds the ID is another item.
-    while (at != gbk::npos && !id.empty()) {
+    while (at != gbk::npos) {
         const std::size_t end = at + id.size();
         const bool digitBefore = at > 0 && IsDigit(page[at - 1]);
         const bool digitAfter = end < page.size() && IsDigit(page[end]);
@@ -88,16 +91,26 @@ SearchResult SearchScanner::Scan(const std::string& name, const std::string& id)
         if (!arrived) {
             if (fetcher.Stopped()) {
                 result.outcome = SearchOutcome::Stopped;
-            } else {
+            } else if (!OnSearchHost(*site, fetcher.LastUrl())) {
                 // A redirect to another host that then failed is still a refusal, not a
                 // network fault of ours.
-                result.outcome = OnSearchHost(*site, fetcher.LastUrl()) ? SearchOutcome::Failed
-                                                                        : SearchOutcome::NotAnswer;
+                result.outcome = SearchOutcome::NotAnswer;
+                result.failure = SearchFailure::Redirected;
+            } else {
+                result.outcome = SearchOutcome::Failed;
+                result.status = fetcher.StatusCode();
+                result.failure = fetcher.TooLarge()              ? SearchFailure::TooLarge
+                                 : result.status == 0xFFFFFFFFu  ? SearchFailure::NoConnection
+                                 : result.status / 100 == 2      ? SearchFailure::BrokeOff
+                                                                 : SearchFailure::ServerError;
             }
             return result;
         }
         if (!OnSearchHost(*site, fetcher.LastUrl()) || !IsSearchAnswer(page)) {
             result.outcome = SearchOutcome::NotAnswer;
+            result.failure = !OnSearchHost(*site, fetcher.LastUrl()) ? SearchFailure::Redirected
+                             : IsVerificationPage(page)       ? SearchFailure::Verification
+                                                              : SearchFailure::NotSearchPage;
             // Kept, so that a page of no known shape is told from a refusal.
             if (OnSearchHost(*site, fetcher.LastUrl())) result.lastPage = std::move(page);
             return result;

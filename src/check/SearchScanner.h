@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,22 @@ enum class SearchOutcome {
     Stopped,    // the run was stopped while a page was on its way
 };
 
+// Why a search brought no evidence (Failed, NotAnswer).
+enum class SearchFailure {
+    None,
+    NoConnection,   // no answer at all: the server could not be reached, or said nothing
+    BrokeOff,       // the answer began but did not come whole (cut off, or too slow)
+    TooLarge,       // the answer passed the size any page may have
+    ServerError,    // an error status (SearchResult::status)
+    Verification,   // a verification page instead of results
+    NotSearchPage,  // a page that is no search answer (a login wall, an error page with 200)
+    Redirected,     // sent off the search host
+};
+
 struct SearchResult {
     SearchOutcome outcome = SearchOutcome::Failed;
+    SearchFailure failure = SearchFailure::None;
+    std::uint32_t status = 0;  // the error status of a ServerError
     int page = 0;          // where the ID was found, from 1
     int position = 0;      // its place among that page's result links, from 1; 0 when outside one
     int searchedPages = 0;  // result pages read as search answers

@@ -28,7 +28,7 @@ SiteGate::Passage SiteGate::Pass(const FetchTimeouts& timeouts, const std::atomi
             break;
         case ProbeOutcome::Verification:
             passage = Passage::Closed;
-            message = TextSearchRefused();
+            message = TextSearchRefused(TextSearchFailed(SearchFailure::Verification, 0));
             break;
         case ProbeOutcome::Changed:
         case ProbeOutcome::OffSite:

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/Settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "common/SettingKeys.h"
-#include "common/SettingsFileText.h"
+#include "common/SettingsFileReader.h"
 #include "common/SettingsTexts.h"
 
 namespace sorvane {
@@ -70,12 +74,16 @@ bool Settings::Refuse(std::string text) {
 
 bool Settings::Load(const std::string& path) {
     std::string text;
-    const int code = ReadSettingsFileText(path, text);
-    if (code == ENOENT) {
-        *this = Settings();
-        return true;  // no file: every default
+    int code = 0;
+    switch (SettingsFileReader::Read(path, text, code)) {
+        case SettingsFileReader::Result::Missing:
+            *this = Settings();
+            return true;  // no file: every default
+        case SettingsFileReader::Result::Failed:
+            return Refuse(TextSettingsUnreadable(path, std::strerror(code)));
+        case SettingsFileReader::Result::Read:
+            break;
     }
-    if (code != 0) return Refuse(TextSettingsUnreadable(path, std::strerror(code)));
     return Parse(text, path);
 }
 

@@ -149,7 +149,8 @@ void AccountCheck::Check(const std::vector<ItemRecord>& items, const std::vector
         m_result.failure = kNoThreads;
         m_result.failureKind = RunFailure::Run;
     } else if (front->Outcome() == RunOutcome::Failed) {
-        m_result.failure = TextSearchRefused();
+        // The run's last message says why it stopped.
+        m_result.failure = front->LastMessage();
         m_result.failureKind = RunFailure::Search;
     }
     if (run->SiteChanged()) {

@@ -6,6 +6,16 @@
 #include <map>
 
 namespace sorvane::console {
+namespace {
+
+// An argument as an error line names it: one line, whatever it holds.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return text;
+}
+
+}  // namespace
 
 bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o,
                          std::string& error) {
@@ -51,7 +61,7 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         }
         if (auto flag = flags.find(name); flag != flags.end()) {
             if (hasValue) {
-                error = "选项 " + name + " 不带参数";
+                error = "选项 " + OneLine(name) + " 不带参数";
                 return false;
             }
             *flag->second = true;
@@ -59,7 +69,7 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         }
         auto option = valued.find(name);
         if (option == valued.end()) {
-            error = "未知的选项：" + args[i];
+            error = "未知的选项：" + OneLine(args[i]);
             return false;
         }
         if (!hasValue) {

@@ -41,6 +41,23 @@ int Columns(unsigned cp) {
 
 }  // namespace
 
+std::string Printable(const std::string& utf8, bool keepLineBreaks) {
+    std::string out = utf8;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto b = static_cast<unsigned char>(out[i]);
+        if (b == '\n' && keepLineBreaks) continue;
+        if (b < 0x20 || b == 0x7F) {
+            out[i] = ' ';
+        } else if (b == 0xC2 && i + 1 < out.size() &&
+                   static_cast<unsigned char>(out[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(out[i + 1]) <= 0x9F) {
+            // U+0080..U+009F: some terminals take U+009B as the start of a command.
+            out.replace(i, 2, " ");
+        }
+    }
+    return out;
+}
+
 int DisplayWidth(const std::string& utf8) {
     int width = 0;
     std::size_t length = 0;
@@ -68,10 +85,12 @@ int ConsoleOutput::Columns() const {
     return 80;
 }
 
+// Only the line breaks of what it is given survive: every other control character on the
+// terminal is the console's own.
 void ConsoleOutput::WriteLocked(int fd, const std::string& line) {
     const bool redraw = !m_progress.empty();
     if (redraw) WriteAll(STDERR_FILENO, "\r\x1b[K");
-    WriteAll(fd, line + "\n");
+    WriteAll(fd, Printable(line, true) + "\n");
     if (redraw) WriteAll(STDERR_FILENO, m_progress);
 }
 
@@ -88,7 +107,7 @@ void ConsoleOutput::Info(const std::string& line) {
 
 void ConsoleOutput::Data(const std::string& line) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    WriteAll(STDOUT_FILENO, line + "\n");
+    WriteAll(STDOUT_FILENO, Printable(line, true) + "\n");
 }
 
 void ConsoleOutput::Summary(const std::string& line) {
@@ -99,8 +118,8 @@ void ConsoleOutput::Summary(const std::string& line) {
 void ConsoleOutput::Progress(const std::string& line) {
     if (!m_terminal || m_quiet) return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_progress = line;
-    WriteAll(STDERR_FILENO, "\r\x1b[K" + line);
+    m_progress = Printable(line);
+    WriteAll(STDERR_FILENO, "\r\x1b[K" + m_progress);
 }
 
 }  // namespace sorvane::console

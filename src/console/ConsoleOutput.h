@@ -35,6 +35,11 @@ private:
     std::string m_progress;  // guarded by m_mutex
 };
 
+// `utf8` with every control character (C0, DEL, C1) made a space, so that text from a page or
+// a file can neither move the cursor, colour the terminal nor start a line of its own; with
+// `keepLineBreaks` a line feed stays.
+std::string Printable(const std::string& utf8, bool keepLineBreaks = false);
+
 // Columns that `utf8` takes on a terminal (East Asian wide characters take two).
 int DisplayWidth(const std::string& utf8);
 // `utf8` cut to at most `columns`, never inside a character.

@@ -36,7 +36,7 @@ ProgressPrinter::ProgressPrinter(ConsoleOutput& out, int total) : m_out(out), m_
 void ProgressPrinter::RowBegun(const std::string& gbkTitle) {
     if (!m_out.Terminal()) return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_title = GbkToUtf8(gbkTitle);
+    m_title = Printable(GbkToUtf8(gbkTitle));
     DrawLocked();
 }
 
@@ -64,12 +64,13 @@ void ProgressPrinter::RowChecked(const RowRecord& record) {
         line += GbkToUtf8(moved);
     }
     line += ' ';
-    line += record.item.id;
+    line += Printable(record.item.id);
     line += ' ';
-    line += GbkToUtf8(record.item.name);
+    // One line per row, whatever the title holds.
+    line += Printable(GbkToUtf8(record.item.name));
     if (!record.reason.empty()) {
         line += "（";
-        line += GbkToUtf8(record.reason);
+        line += Printable(GbkToUtf8(record.reason));
         line += "）";
     }
     m_out.Info(line);

@@ -6,6 +6,7 @@
 
 #include "check/RunSummary.h"
 #include "common/CodePageConverter.h"
+#include "console/ConsoleOutput.h"
 #include "console/ExitStatus.h"
 
 namespace sorvane::console {
@@ -81,11 +82,11 @@ std::vector<std::string> SummaryLines(const AccountResult& r) {
         r.interrupted || !r.failure.empty() ? RunOutcome::Stopped : RunOutcome::Finished;
     lines.push_back(GbkToUtf8(r.account) + "：" + GbkToUtf8(RunSummaryText(outcome, tally)));
     for (const VerdictChange& c : r.dropped)
-        lines.push_back("  掉出搜索：" + c.id + " " + GbkToUtf8(c.title));
+        lines.push_back("  掉出搜索：" + c.id + " " + Printable(GbkToUtf8(c.title)));
     for (const VerdictChange& c : r.returned)
-        lines.push_back("  重新出现：" + c.id + " " + GbkToUtf8(c.title));
+        lines.push_back("  重新出现：" + c.id + " " + Printable(GbkToUtf8(c.title)));
     for (const VerdictChange& c : r.demoted)
-        lines.push_back("  排名下降：" + c.id + " " + GbkToUtf8(c.title) + "（第" +
+        lines.push_back("  排名下降：" + c.id + " " + Printable(GbkToUtf8(c.title)) + "（第" +
                         std::to_string(c.rankBefore) + "名 → 第" + std::to_string(c.rankNow) +
                         "名）");
     if (!r.failure.empty()) lines.push_back("  失败：" + GbkToUtf8(r.failure));

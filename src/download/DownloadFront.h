@@ -24,7 +24,9 @@ struct DownloadSummary {
     int itemsStored = 0;  // of them, stored in the profile
     int pagesFailed = 0;
     int notRead = 0;  // the page's own total minus the items read, when more were promised
-    // The stored list was replaced by this download; false: it is as it was before.
+    int withoutId = 0;  // items listed without an item number: neither shown nor stored
+    // The stored list is now the list read, whole; false: it holds what was stored before
+    // (a list read in part keeps every stored item it did not reach).
     bool replaced = false;
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "download/DownloadTexts.h"
 
+#include <cstring>
+
 #include "common/CodePageConverter.h"
 
 namespace sorvane {
@@ -32,6 +34,34 @@ std::string TextLoginServerError(const std::string& name) {
     static const std::string a = Utf8ToGbk("登陆用户");
     static const std::string b = Utf8ToGbk("失败，服务器出错，请稍后再试！");
     return a + name + b;
+}
+std::string TextLoginVerification(const std::string& name) {
+    static const std::string a = Utf8ToGbk("登陆用户");
+    static const std::string b =
+        Utf8ToGbk("失败，网站要求安全验证，请先在浏览器中登录一次，稍后再试！");
+    return a + name + b;
+}
+std::string TextLoginTooLarge(const std::string& name) {
+    static const std::string a = Utf8ToGbk("登陆用户");
+    static const std::string b = Utf8ToGbk("失败，服务器返回的页面过大，请稍后再试！");
+    return a + name + b;
+}
+std::string TextLoginFailed(LoginOutcome outcome, const std::string& name) {
+    switch (outcome) {
+        case LoginOutcome::Refused:
+            return TextLoginRefused(name);
+        case LoginOutcome::Verification:
+            return TextLoginVerification(name);
+        case LoginOutcome::ServerError:
+            return TextLoginServerError(name);
+        case LoginOutcome::TooLarge:
+            return TextLoginTooLarge(name);
+        case LoginOutcome::SignedIn:
+        case LoginOutcome::Unreachable:
+        case LoginOutcome::Stopped:
+            break;
+    }
+    return TextLoginUnreachable(name);
 }
 std::string TextLoginSucceeded(const std::string& name) {
     static const std::string a = Utf8ToGbk("登陆用户");
@@ -71,6 +101,19 @@ std::string TextItemsUnsaved(int count) {
     static const std::string a = Utf8ToGbk("有");
     static const std::string b = Utf8ToGbk("个宝贝未能保存到配置文件！");
     return Around(a, count, b);
+}
+std::string TextItemsWithoutId(int count) {
+    static const std::string a = Utf8ToGbk("有");
+    static const std::string b = Utf8ToGbk("个宝贝没有宝贝编号，无法检测，未保存！");
+    return Around(a, count, b);
+}
+std::string TextProfileLockBusy(const std::string& lockPath) {
+    return Utf8ToGbk("配置文件正被另一个程序使用（锁文件 " + lockPath +
+                     " 一直未释放），不能下载宝贝，请稍后再试！");
+}
+std::string TextProfileNotWritable(const std::string& path, int error) {
+    return Utf8ToGbk(path + " 不能写入（" + std::strerror(error) +
+                     "），配置文件无法保存，不能下载宝贝！");
 }
 std::string TextItemsStored(int count) {
     static const std::string a = Utf8ToGbk("下载完毕，共保存");

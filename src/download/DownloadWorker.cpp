@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "download/DownloadWorker.h"
 
+#include <filesystem>
 #include <unordered_set>
 #include <vector>
 
@@ -10,8 +11,10 @@
 #include "net/HttpUrl.h"
 #include "net/LoginSeller.h"
 #include "net/PageFetcher.h"
-#include "profile/ProfileItemWriter.h"
+#include "profile/DownloadJournal.h"
+#include "profile/ProfileLock.h"
 #include "profile/ProfileMessages.h"
+#include "profile/ProfileStore.h"
 
 namespace sorvane {
 namespace {
@@ -27,18 +30,13 @@ std::string ListPageUrl(const Site& site) {
     return site.Origin(SiteHost::Seller) + "/auction/goods/goods_on_sale.htm";
 }
 
-void AddStoreFigures(DownloadTimings* timings, const ProfileItemWriter& writer) {
-    if (timings == nullptr) return;
-    timings->store += writer.TimeSpent();
-    timings->bytesWritten += writer.BytesWritten();
-}
-
 // One page of the download: fetched, and cut up.
 struct ListPage {
     bool arrived = false;   // whole, with a 2xx status, from the seller host
     bool stopped = false;   // abandoned because of a cancel
     bool hasCount = false;  // shows the page's own count sentence
     int total = 0;
+    int withoutId = 0;  // item anchors without an item number, left out
     std::vector<ItemRecord> items;
 
     // A page that is neither a list (count sentence) nor holds items is no list page: a
@@ -70,7 +68,7 @@ public:
         if (!page.arrived) return page;
         since = Clock::now();
         page.hasCount = m_page.ReadCount(text, page.total);
-        page.items = m_page.Items(text);
+        page.items = m_page.Items(text, &page.withoutId);
         AddTime(&DownloadTimings::match, m_options.timings, since);
         if (m_options.timings) m_options.timings->pages++;
         return page;
@@ -96,6 +94,27 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
         return summary;
     };
 
+    // A profile that could not take the items is told before signing in, not after the
+    // whole list was read.
+    {
+        ProfileStore store(options.dataDir);
+        int error = 0;
+        const ProfileStore::WriteCheck writable = store.CheckWritable(error);
+        if (writable != ProfileStore::WriteCheck::Ok) {
+            const std::string text =
+                writable == ProfileStore::WriteCheck::LockBusy
+                    ? TextProfileLockBusy(ProfileLock::LockPath(store.ProfilePath()))
+                    : TextProfileNotWritable(
+                          writable == ProfileStore::WriteCheck::LockUnusable
+                              ? ProfileLock::LockPath(store.ProfilePath())
+                              : std::filesystem::path(store.ProfilePath()).parent_path().string(),
+                          error);
+            front.Status(text);
+            front.Message(text);
+            return end(DownloadOutcome::Failed);
+        }
+    }
+
     front.Status(TextPreparingLogin(name));
     auto since = Clock::now();
     std::string unsent;
@@ -106,9 +125,7 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
     if (login != LoginOutcome::SignedIn) {
         // The form never left: the reason first, in a box of its own.
         if (!unsent.empty()) front.Message(unsent);
-        const std::string text = login == LoginOutcome::Refused       ? TextLoginRefused(name)
-                                 : login == LoginOutcome::ServerError ? TextLoginServerError(name)
-                                                                      : TextLoginUnreachable(name);
+        const std::string text = TextLoginFailed(login, name);
         // Told in a box that stays until it is read, as well as in the progress window.
         front.Status(text);
         front.Message(text);
@@ -129,23 +146,28 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
     }
     const int total = first.total;
 
-    // The first page has come in whole: from here on the new list replaces the old one. The
-    // items go to the file in batches (ProfileItemWriter), each within a second of being read.
-    ProfileItemWriter writer(options.dataDir, name);
-    const StoreResult cleared = writer.Begin();
-    if (cleared == StoreResult::SaveFailed) {
-        // The old items are still on file: adding to them would mix two downloads.
-        AddStoreFigures(timings, writer);
+    // The first page has come in whole: from here on the items read are stored. Whether they
+    // may be is asked first, so the user hears why up front. An account removed meanwhile, or
+    // a profile that cannot be read: the items are shown and not stored, and that is no news.
+    ProfileStore store(options.dataDir);
+    since = Clock::now();
+    const StoreResult savable = store.CheckSavable();
+    if (savable == StoreResult::Unsavable) front.Message(ProfileUnsavableText());
+    const bool storing = savable == StoreResult::Ok;
+    // Each page's items reach a journal beside the profile as soon as they are read, so that
+    // a kill loses none of them however big the profile is; the profile takes them all at
+    // the end, in one save.
+    DownloadJournal journal(store.ProfilePath(), name);
+    if (storing && !journal.Begin()) {
+        // A folder that cannot take a small file will not take the profile either.
+        journal.Remove();
+        AddTime(&DownloadTimings::store, timings, since);
         front.Status(TextClearFailed());
         front.Message(TextClearFailed());
         return end(DownloadOutcome::Failed);
     }
-    if (cleared == StoreResult::Unsavable) front.Message(ProfileUnsavableText());
-    summary.replaced = cleared == StoreResult::Ok;
-    // An account removed meanwhile (not found) or a profile that cannot be read: the items
-    // are shown and not stored, and that is no news to the user. Once the clear has worked,
-    // every item that does not reach the file is a loss.
-    const bool storing = cleared == StoreResult::Ok;
+    AddTime(&DownloadTimings::store, timings, since);
+    std::vector<ItemRecord> read;
 
     std::unordered_set<std::string> seen;
     int failedInARow = 0;
@@ -172,6 +194,7 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
             continue;
         }
         failedInARow = 0;
+        summary.withoutId += list.withoutId;
         std::vector<ItemRecord> fresh;
         fresh.reserve(list.items.size());
         for (const ItemRecord& item : list.items) {
@@ -179,10 +202,15 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
             // adds nothing twice.
             if (!seen.insert(item.id).second) continue;
             fresh.push_back(item);
-            writer.Add(item);
+            journal.Add(item);
+            read.push_back(item);
             if (timings) timings->items++;
         }
         if (fresh.empty()) break;
+        // On disk before anyone is shown them: what the front showed, a kill does not lose.
+        since = Clock::now();
+        journal.Write();
+        AddTime(&DownloadTimings::store, timings, since);
         summary.itemsRead += static_cast<int>(fresh.size());
         front.ItemsRead(fresh);
         if (page == 1 && total > 0) {
@@ -192,12 +220,28 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
         }
     }
 
+    if (total > summary.itemsRead + summary.withoutId && !cancelled)
+        summary.notRead = total - summary.itemsRead - summary.withoutId;
+    // Only a list read to its end says which items are no longer on sale.
+    const bool whole = !cancelled && summary.pagesFailed == 0 && summary.notRead == 0;
+
     // On file before anyone hears of the end.
-    writer.Finish();
-    AddStoreFigures(timings, writer);
-    summary.itemsStored = writer.Stored();
-    const int unsaved = storing ? summary.itemsRead - summary.itemsStored : 0;
-    if (total > summary.itemsRead && !cancelled) summary.notRead = total - summary.itemsRead;
+    int unsaved = 0;
+    if (storing) {
+        since = Clock::now();
+        journal.End(whole);
+        ProfileStore::ItemsWritten written;
+        const StoreResult merged = store.MergeItems(name, read, whole, &written);
+        // A save that failed may work at the next start, from the journal.
+        if (merged != StoreResult::SaveFailed) journal.Remove();
+        AddTime(&DownloadTimings::store, timings, since);
+        if (timings) timings->bytesWritten += written.bytes;
+        if (merged == StoreResult::Ok) {
+            summary.itemsStored = written.items - written.kept;
+            summary.replaced = whole;
+        }
+        if (merged != StoreResult::NotFound) unsaved = summary.itemsRead - summary.itemsStored;
+    }
 
     // Every loss is told once, whichever end the download takes.
     std::string told;
@@ -207,11 +251,12 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
     };
     if (summary.pagesFailed > 0) tell(TextPagesFailed(summary.pagesFailed));
     if (summary.notRead > 0) tell(TextItemsNotRead(total, summary.notRead));
+    if (summary.withoutId > 0) tell(TextItemsWithoutId(summary.withoutId));
     if (unsaved > 0) tell(TextItemsUnsaved(unsaved));
     if (!told.empty()) front.Message(told);
     if (cancelled) return end(DownloadOutcome::Cancelled);
-    const bool whole = summary.pagesFailed == 0 && summary.notRead == 0;
-    return end(whole ? DownloadOutcome::Completed : DownloadOutcome::Incomplete);
+    return end(whole && summary.withoutId == 0 ? DownloadOutcome::Completed
+                                               : DownloadOutcome::Incomplete);
 }
 
 }  // namespace sorvane

@@ -107,29 +107,68 @@ std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size
 }  // namespace
 
 std::string_view OnSalePage::LinkText(std::string_view anchor) {
-    // The title attribute's value ends at its first quote (a quote inside it would have to be
-    // escaped); the start tag ends right after. The anchor ends with its closing tag.
+    // The start tag ends at a quote and '>' after the title attribute, but real pages write
+    // quotes raw inside the attribute, so the first such pair need not be the end. The
+    // pattern took the first end whose link text is within the bound; when a later one fits
+    // too, the one whose attribute says what its link text says is the real end.
     constexpr std::string_view kTitle = " title=\"";
+    constexpr std::string_view kEndOfTag = "\">";
     constexpr std::string_view kClose = "</a>";
+    constexpr auto kBound = static_cast<std::size_t>(kMaxTitleBytes);
     const std::size_t title = FindNoCase(anchor, kTitle);
-    if (title == std::string_view::npos) return {};
-    const std::size_t quote = anchor.find('"', title + kTitle.size());
-    if (quote == std::string_view::npos || anchor.size() < kClose.size()) return {};
-    const std::size_t start = quote + 2;  // past the quote and the tag's '>'
+    if (title == std::string_view::npos || anchor.size() < kClose.size()) return {};
+    const std::size_t value = title + kTitle.size();
     const std::size_t end = anchor.size() - kClose.size();
-    if (start > end) return {};
-    return anchor.substr(start, end - start);
+    std::string_view first;
+    bool found = false;
+    // Neither byte of the pair can be the second byte of a GBK character: a byte scan is safe.
+    for (std::size_t q = anchor.find(kEndOfTag, value);
+         q != std::string_view::npos && q + kEndOfTag.size() <= end && q - value <= kBound;
+         q = anchor.find(kEndOfTag, q + 1)) {
+        const std::size_t start = q + kEndOfTag.size();
+        if (end - start > kBound) continue;
+        const std::string_view text = anchor.substr(start, end - start);
+        if (!found) {
+            first = text;
+            found = true;
+            if (anchor.find(kEndOfTag, start) == std::string_view::npos) break;  // the only one
+        }
+        if (MarkupEscape::UnescapeText(anchor.substr(value, q - value)) ==
+            MarkupEscape::UnescapeText(text))
+            return text;
+    }
+    return first;
+}
+
+std::string_view OnSalePage::HrefId(std::string_view anchor) {
+    constexpr std::string_view kKey = "item_num_id=";
+    const std::size_t key = FindNoCase(anchor, kKey);
+    if (key == std::string_view::npos) return {};
+    const std::size_t from = key + kKey.size();
+    std::size_t to = from;
+    while (to < anchor.size() && anchor[to] >= '0' && anchor[to] <= '9') ++to;
+    return anchor.substr(from, to - from);
+}
+
+std::string OnSalePage::PlainTitle(std::string_view linkText) {
+    std::string title = MarkupEscape::UnescapeText(linkText);
+    // A control character in a title is no part of the name a seller gave it: it would reach
+    // the search query, the profile and a terminal. Neither byte range can be the second byte
+    // of a GBK character.
+    for (char& c : title) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) c = ' ';
+    }
+    return title;
 }
 
 ItemRecord OnSalePage::ItemFromAnchor(std::string_view anchor, std::string_view itemOrigin) {
     ItemRecord item;
-    item.name = MarkupEscape::UnescapeText(LinkText(anchor));
+    item.name = PlainTitle(LinkText(anchor));
     item.link = gbk::ReplaceAll(FirstMatch(LinkPattern(itemOrigin), anchor),
                                 "auction/item_detail.htm?item_num_", "item.htm?");
-    // The number after the host: the origin matched case-insensitively, so by its length.
-    const std::string_view path =
-        std::string_view(item.link).substr(std::min(item.link.size(), itemOrigin.size()));
-    item.id = FirstMatch(IdPattern(), path);
+    // The ID is the address's own number, never a number found further on in the anchor.
+    item.id = std::string(HrefId(anchor));
     return item;
 }
 
@@ -140,22 +179,32 @@ OnSalePage::OnSalePage(const Site& site)
       m_countSuffix(site.ListCountSuffix().size()),
       m_matcher(ItemLinkPattern(m_itemOrigin)) {}
 
-std::vector<ItemRecord> OnSalePage::Items(std::string_view page) {
-    return ItemsOf(page, m_matcher, m_itemOrigin);
+std::vector<ItemRecord> OnSalePage::Items(std::string_view page, int* withoutId) {
+    return ItemsOf(page, m_matcher, m_itemOrigin, withoutId);
 }
 
-std::vector<ItemRecord> OnSalePage::Items(std::string_view page, std::string_view itemOrigin) {
+std::vector<ItemRecord> OnSalePage::Items(std::string_view page, std::string_view itemOrigin,
+                                          int* withoutId) {
     PatternMatcher matcher(ItemLinkPattern(itemOrigin));
-    return ItemsOf(page, matcher, itemOrigin);
+    return ItemsOf(page, matcher, itemOrigin, withoutId);
 }
 
 std::vector<ItemRecord> OnSalePage::ItemsOf(std::string_view page, PatternMatcher& matcher,
-                                            std::string_view itemOrigin) {
+                                            std::string_view itemOrigin, int* withoutId) {
     std::vector<ItemRecord> items;
+    if (withoutId) *withoutId = 0;
     MatchList matches;
     if (!matcher.MatchAll(page, matches)) return items;
     items.reserve(matches.size());
-    for (const Match& match : matches) items.push_back(ItemFromAnchor(match.text, itemOrigin));
+    for (const Match& match : matches) {
+        ItemRecord item = ItemFromAnchor(match.text, itemOrigin);
+        // Without its number an item can be neither checked nor told apart from another.
+        if (item.id.empty()) {
+            if (withoutId) ++*withoutId;
+            continue;
+        }
+        items.push_back(std::move(item));
+    }
     return items;
 }
 

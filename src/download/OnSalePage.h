@@ -20,8 +20,9 @@ public:
 
     // Compiles the item-link pattern once, for every page of a download.
     explicit OnSalePage(const Site& site);
-    // One record per item anchor of `page`, in page order.
-    std::vector<ItemRecord> Items(std::string_view page);
+    // One record per item anchor of `page`, in page order; anchors without an item number are
+    // left out and counted in `withoutId`.
+    std::vector<ItemRecord> Items(std::string_view page, int* withoutId = nullptr);
     // The total from the site's count sentence, and whether the page shows it at all.
     bool ReadCount(std::string_view page, int& total) const;
 
@@ -42,18 +43,25 @@ public:
 
     // One record per item anchor, in page order. An anchor whose title attribute or link
     // text is longer than kMaxTitleBytes, or that spans two lines, is not an item anchor.
-    static std::vector<ItemRecord> Items(std::string_view page, std::string_view itemOrigin);
+    static std::vector<ItemRecord> Items(std::string_view page, std::string_view itemOrigin,
+                                         int* withoutId = nullptr);
 
     // Title, link and id out of the text of one item anchor. The title is the link text
     // whole, from the end of the start tag to the closing tag, its character references
-    // decoded: the text as the page means it, whatever characters it holds.
+    // decoded and its control characters made spaces; the id is the address's number (empty
+    // when it has none).
     static ItemRecord ItemFromAnchor(std::string_view anchor, std::string_view itemOrigin);
-    // The link text of one item anchor, as written (references not decoded).
+    // The link text of one item anchor, as written (references not decoded), whatever quotes
+    // the title attribute holds.
     static std::string_view LinkText(std::string_view anchor);
+    // The digits after the address's item_num_id=.
+    static std::string_view HrefId(std::string_view anchor);
+    // A link text as a title: references decoded, every control character a space.
+    static std::string PlainTitle(std::string_view linkText);
 
 private:
     static std::vector<ItemRecord> ItemsOf(std::string_view page, PatternMatcher& matcher,
-                                           std::string_view itemOrigin);
+                                           std::string_view itemOrigin, int* withoutId);
 
     std::string m_itemOrigin;
     std::string m_countPattern;

@@ -4,6 +4,7 @@
 #include "common/ActiveSite.h"
 #include "common/Gbk.h"
 #include "net/PageFetcher.h"
+#include "net/VerificationPage.h"
 
 namespace sorvane {
 namespace {
@@ -46,6 +47,13 @@ std::string BuildLoginForm(std::string_view name, std::string_view password) {
     return form;
 }
 
+LoginOutcome ReadLoginAnswer(std::string_view reply) {
+    if (gbk::Contains(reply, ActiveSite::Get()->texts.loginOk)) return LoginOutcome::SignedIn;
+    // A seller asked to prove being human must not go and change a good password.
+    if (IsVerificationPage(reply)) return LoginOutcome::Verification;
+    return LoginOutcome::Refused;
+}
+
 LoginOutcome SignInSeller(const std::string& name, const std::string& password,
                           const FetchTimeouts& timeouts, const std::atomic<bool>* running,
                           std::string* failure) {
@@ -58,12 +66,14 @@ LoginOutcome SignInSeller(const std::string& name, const std::string& password,
     if (failure != nullptr) *failure = fetcher.PostFailure();
     // The text decides a success whatever else went wrong; a failure is told by its cause,
     // so that a seller whose server is down is not sent to check the account.
-    if (gbk::Contains(reply, site->texts.loginOk)) return LoginOutcome::SignedIn;
+    const LoginOutcome answer = ReadLoginAnswer(reply);
+    if (answer == LoginOutcome::SignedIn) return answer;
     if (fetcher.Stopped()) return LoginOutcome::Stopped;
+    if (fetcher.TooLarge()) return LoginOutcome::TooLarge;
     const std::uint32_t status = fetcher.StatusCode();
     if (status == 0xFFFFFFFFu) return LoginOutcome::Unreachable;
     if (status < 200 || status > 300) return LoginOutcome::ServerError;
-    return sent ? LoginOutcome::Refused : LoginOutcome::Unreachable;
+    return sent ? answer : LoginOutcome::Unreachable;
 }
 
 }  // namespace sorvane

@@ -16,12 +16,17 @@ namespace sorvane {
 std::string BuildLoginForm(std::string_view name, std::string_view password);
 
 enum class LoginOutcome {
-    SignedIn,     // the reply shows the account-management text
-    Refused,      // a page came back without it: a wrong name or password, a changed page
-    Unreachable,  // no answer: the server could not be reached, or it went silent
-    ServerError,  // the server answered with an error status
-    Stopped,      // the caller's run flag went down while the form was on its way
+    SignedIn,      // the reply shows the account-management text
+    Refused,       // a page came back without it: a wrong name or password, a changed page
+    Verification,  // the site asks for a human first (a verification page)
+    Unreachable,   // no answer: the server could not be reached, or it went silent
+    ServerError,   // the server answered with an error status
+    TooLarge,      // the answer passed the size any page may have
+    Stopped,       // the caller's run flag went down while the form was on its way
 };
+
+// What a login answer that came back whole says: SignedIn, Verification or Refused.
+LoginOutcome ReadLoginAnswer(std::string_view reply);
 
 // Posts the login form and tells what came of it. `running`, when given, cuts the
 // request short once it reads false. A form that could not even be sent puts the words for

@@ -99,6 +99,7 @@ void PageFetcher::ReadLines(std::string_view replyBody, std::string& text) {
 
 bool PageFetcher::GetPage(const std::string& url, std::string& body) {
     m_bStopped = false;
+    m_bTooLarge = false;
     std::string current = url;
     for (int hop = 0;; ++hop) {
         std::string next;
@@ -151,6 +152,7 @@ PageFetcher::Hop PageFetcher::FetchOnce(const std::string& url, std::string& bod
         return Hop::Failed;
     }
     if (outcome == CurlTransfer::Outcome::TooLarge || !transfer.HeadersComplete()) {
+        m_bTooLarge = outcome == CurlTransfer::Outcome::TooLarge;
         body.clear();
         return Hop::Failed;
     }
@@ -181,6 +183,7 @@ bool PageFetcher::PostForm(const std::string& host, const std::string& path,
                            const std::string& form, std::string& reply, bool tls) {
     static const std::string kNoAddress = Utf8ToGbk("找不到网络地址");
     m_bStopped = false;
+    m_bTooLarge = false;
     m_dwStatusCode = 0xFFFFFFFFu;
     m_strPostFailure.clear();
 
@@ -225,7 +228,8 @@ bool PageFetcher::PostForm(const std::string& host, const std::string& path,
     const CurlTransfer::Outcome outcome = transfer.Perform(reply);
     if (transfer.Status() > 0) m_dwStatusCode = static_cast<std::uint32_t>(transfer.Status());
     m_bStopped = outcome == CurlTransfer::Outcome::Stopped;
-    if (outcome == CurlTransfer::Outcome::TooLarge) reply.clear();
+    m_bTooLarge = outcome == CurlTransfer::Outcome::TooLarge;
+    if (m_bTooLarge) reply.clear();
     return outcome == CurlTransfer::Outcome::Complete;
 }
 

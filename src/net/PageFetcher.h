@@ -46,6 +46,8 @@ public:
     const std::string& PostFailure() const { return m_strPostFailure; }
     // Whether the last call failed because the run was stopped.
     bool Stopped() const { return m_bStopped; }
+    // Whether the last call failed because the reply passed the size cap.
+    bool TooLarge() const { return m_bTooLarge; }
     // The Referer line that the next GetPage sends.
     const std::string& RefererHeader() const { return m_strRefererHeader; }
 
@@ -60,6 +62,7 @@ private:
     FetchTimeouts m_timeouts;
     const std::atomic<bool>* m_running;
     bool m_bStopped = false;
+    bool m_bTooLarge = false;
     std::string m_strLastUrl;
     std::string m_strServer;
     std::string m_strObject;

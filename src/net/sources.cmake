@@ -10,4 +10,5 @@ target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WireUrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageFetcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LoginSeller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VerificationPage.cpp
 )

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "notify/NotifySettings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -9,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/AtomicFileWriter.h"
-#include "common/SettingsFileText.h"
+#include "common/SettingsFileReader.h"
 #include "common/SettingsTexts.h"
 #include "notify/NotifyTexts.h"
 
@@ -176,11 +178,15 @@ bool NotifySettingsFile::Load(const std::string& path, NotifySettings& settings,
                               std::string& error) {
     settings = NotifySettings();
     std::string text;
-    const int code = ReadSettingsFileText(path, text);
-    if (code == ENOENT) return true;  // nothing set: nothing sent
-    if (code != 0) {
-        error = TextSettingsUnreadable(path, std::strerror(code));
-        return false;
+    int code = 0;
+    switch (SettingsFileReader::Read(path, text, code)) {
+        case SettingsFileReader::Result::Missing:
+            return true;  // nothing set: nothing sent
+        case SettingsFileReader::Result::Failed:
+            error = TextSettingsUnreadable(path, std::strerror(code));
+            return false;
+        case SettingsFileReader::Result::Read:
+            break;
     }
     return Parse(text, path, settings, error);
 }

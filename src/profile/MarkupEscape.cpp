@@ -77,7 +77,10 @@ std::size_t FindAmpersand(std::string_view text, std::size_t from, std::size_t s
     return gbk::npos;
 }
 
+// The code point a numeric reference names, or 0 (names none) unless every character is a
+// digit of its base: "&#xapos;" is text, not "&#xa;".
 uint32_t ParseNumber(std::string_view digits, bool hex) {
+    if (digits.empty()) return 0;
     uint32_t value = 0;
     for (unsigned char c : digits) {
         uint32_t d;
@@ -86,7 +89,7 @@ uint32_t ParseNumber(std::string_view digits, bool hex) {
         } else if (hex && c >= 'a' && c <= 'f') {
             d = c - 'a' + 10;
         } else {
-            break;
+            return 0;
         }
         // At most eight digits reach here, so hexadecimal cannot overflow; cap the rest.
         value = value > 0x10FFFF ? value : value * (hex ? 16 : 10) + d;

@@ -2,13 +2,18 @@
 #include "profile/ProfileStore.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "common/AtomicFileWriter.h"
 #include "common/ProgramDir.h"
+#include "profile/DownloadJournal.h"
 #include "profile/MarkupDoc.h"
 #include "profile/ProfileLock.h"
 
@@ -245,12 +250,12 @@ StoreResult ProfileStore::AppendItem(const std::string& name, const ItemRecord& 
     return doc.Save(ProfilePath()) ? StoreResult::Ok : StoreResult::SaveFailed;
 }
 
-StoreResult ProfileStore::ReplaceItems(const std::string& name,
-                                       const std::vector<ItemRecord>& items,
-                                       ItemsWritten* written) {
-    ItemsChange change(ProfilePath());
-    const StoreResult opened = change.Open(ProfilePath(), name);
-    if (opened != StoreResult::Ok) return opened;
+namespace {
+
+// Makes `items` the account's items in the opened change (the cursor inside the account).
+StoreResult ReplaceOpened(ItemsChange& change, const std::string& path, const std::string& name,
+                          const std::vector<ItemRecord>& items,
+                          ProfileStore::ItemsWritten* written) {
     MarkupDoc& doc = change.doc;
     // Usually the file holds what the last write of the same list put there, a prefix of
     // `items`: then only the rest is added. Removing and adding every item would cost
@@ -276,7 +281,7 @@ StoreResult ProfileStore::ReplaceItems(const std::string& name,
     } else {
         // Other children among the items (a file edited by hand): removed one by one as
         // ClearItems does, and the items added after the last child.
-        LoadProfile(doc, ProfilePath());
+        LoadProfile(doc, path);
         FindShopkeeper(doc, name);
         doc.IntoElement();
         while (doc.FindElement("baobei")) doc.RemoveElement();
@@ -284,15 +289,71 @@ StoreResult ProfileStore::ReplaceItems(const std::string& name,
         }
         onFile = AddItems(doc, items, 0);
     }
-    if (!doc.Save(ProfilePath())) return StoreResult::SaveFailed;
+    if (!doc.Save(path)) return StoreResult::SaveFailed;
     if (written != nullptr) {
         written->items = onFile;
         struct stat st {};
-        written->bytes = ::stat(ProfilePath().c_str(), &st) == 0
-                             ? static_cast<std::uintmax_t>(st.st_size)
-                             : std::uintmax_t{0};
+        written->bytes = ::stat(path.c_str(), &st) == 0 ? static_cast<std::uintmax_t>(st.st_size)
+                                                         : std::uintmax_t{0};
     }
     return StoreResult::Ok;
+}
+
+}  // namespace
+
+StoreResult ProfileStore::ReplaceItems(const std::string& name,
+                                       const std::vector<ItemRecord>& items,
+                                       ItemsWritten* written) {
+    ItemsChange change(ProfilePath());
+    const StoreResult opened = change.Open(ProfilePath(), name);
+    if (opened != StoreResult::Ok) return opened;
+    return ReplaceOpened(change, ProfilePath(), name, items, written);
+}
+
+StoreResult ProfileStore::MergeItems(const std::string& name, const std::vector<ItemRecord>& read,
+                                     bool whole, ItemsWritten* written) {
+    if (whole) return ReplaceItems(name, read, written);
+    ItemsChange change(ProfilePath());
+    const StoreResult opened = change.Open(ProfilePath(), name);
+    if (opened != StoreResult::Ok) return opened;
+    MarkupDoc& doc = change.doc;
+    // A list read in part says nothing of the items it did not reach: they stay, after the
+    // items read, in their order. Read in the same locked change as the write, so no other
+    // program's change falls between.
+    std::vector<ItemRecord> merged = read;
+    std::unordered_set<std::string> ids;
+    for (const ItemRecord& item : read) ids.insert(item.id);
+    while (doc.FindElement("baobei")) {
+        ItemRecord old{doc.GetAttribute("name"), doc.GetAttribute("link"), doc.GetAttribute("id")};
+        if (ids.insert(old.id).second) merged.push_back(std::move(old));
+    }
+    doc.ResetPos();
+    doc.FindElement("data");
+    doc.IntoElement();
+    FindShopkeeper(doc, name);
+    doc.IntoElement();
+    const StoreResult result = ReplaceOpened(change, ProfilePath(), name, merged, written);
+    if (written != nullptr) written->kept = static_cast<int>(merged.size() - read.size());
+    return result;
+}
+
+int ProfileStore::MergeLeftJournals() {
+    int merged = 0;
+    for (const std::string& path : DownloadJournal::Find(ProfilePath())) {
+        int fd = -1;
+        if (!DownloadJournal::Claim(path, fd)) continue;  // a download under way
+        DownloadJournal::Contents contents;
+        StoreResult result = StoreResult::Ok;
+        if (DownloadJournal::Read(path, contents)) {
+            result = MergeItems(contents.name, contents.items, contents.ended && contents.whole);
+            if (result == StoreResult::Ok) ++merged;
+        }
+        // Kept only for a save that may work next time; an account gone, a file that cannot
+        // take it, or a journal that holds nothing readable has nothing more to give.
+        if (result != StoreResult::SaveFailed) ::unlink(path.c_str());
+        ::close(fd);
+    }
+    return merged;
 }
 
 StoreResult ProfileStore::SetPassword(const std::string& name, const std::string& password) {
@@ -309,6 +370,31 @@ StoreResult ProfileStore::SetPassword(const std::string& name, const std::string
     return doc.Save(ProfilePath()) ? StoreResult::Ok : StoreResult::SaveFailed;
 }
 
+ProfileStore::WriteCheck ProfileStore::CheckWritable(int& error) const {
+    const std::string path = ProfilePath();
+    error = 0;
+    // No file, nothing to save to: a download then shows its items without storing them.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return WriteCheck::Ok;
+    {
+        const ProfileLock lock(path);
+        if (!lock.Held()) {
+            error = lock.Error();
+            return error == EWOULDBLOCK ? WriteCheck::LockBusy : WriteCheck::LockUnusable;
+        }
+    }
+    std::string probe = path + ".probe-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        error = errno;
+        return WriteCheck::FolderReadOnly;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    error = 0;
+    return WriteCheck::Ok;
+}
+
 StoreResult ProfileStore::CheckSavable() const {
     MarkupDoc doc;
     return Refusal(LoadProfile(doc, ProfilePath()), false);
@@ -316,6 +402,7 @@ StoreResult ProfileStore::CheckSavable() const {
 
 int ProfileStore::RemoveStaleTemps() {
     const std::string path = ProfilePath();
+    MergeLeftJournals();
     int removed = AtomicFileWriter::RemoveStaleTemps(path);
     // Saves through a link leave their temporary files beside the file it leads to.
     std::string target;

@@ -37,6 +37,7 @@ public:
     struct ItemsWritten {
         int items = 0;             // items in the saved file (those it could hold)
         std::uintmax_t bytes = 0;  // size of the file saved
+        int kept = 0;              // of the items, those MergeItems kept from before
     };
     // One load-change-save that makes `items` the account's stored items, in order: the
     // items it holds are dropped, other children are kept. Items the file cannot hold (a NUL,
@@ -45,12 +46,29 @@ public:
     StoreResult ReplaceItems(const std::string& name, const std::vector<ItemRecord>& items,
                              ItemsWritten* written = nullptr);
 
+    // Stores what a download read, in one load-change-save: with `whole` (every page was
+    // read) `items` become the account's items, as ReplaceItems does; otherwise the items
+    // read come first and every stored item of another ID stays after them, in its order.
+    StoreResult MergeItems(const std::string& name, const std::vector<ItemRecord>& items,
+                           bool whole, ItemsWritten* written = nullptr);
+    // Merges the items of downloads that were killed (their journals, DownloadJournal) and
+    // removes the journals; a live download's is left alone. Returns how many were merged.
+    int MergeLeftJournals();
+
+    // Whether a change could be saved now, asked before a long piece of work: the lock can
+    // be had within its wait, and the folder takes the new file every save writes. Ok when
+    // there is no profile file at all.
+    enum class WriteCheck { Ok, LockBusy, LockUnusable, FolderReadOnly };
+    // `error` is errno's code of a failure.
+    WriteCheck CheckWritable(int& error) const;
+
     // Whether item writes would reach the file, asked once before a download so the user
     // hears why up front: Ok, Unsavable (reading it lost characters) or LoadFailed (it
     // cannot be read). Writes nothing.
     StoreResult CheckSavable() const;
-    // Removes the temporary files that killed saves left beside the profile (and beside the
-    // file it links to); called at start-up. Returns how many went.
+    // Clears up after killed programs, at start-up: merges what killed downloads read
+    // (MergeLeftJournals) and removes the temporary files that killed saves left beside the
+    // profile (and beside the file it links to). Returns how many temporary files went.
     int RemoveStaleTemps();
 
 private:

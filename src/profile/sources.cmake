@@ -3,6 +3,7 @@
 target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CharsetTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CodePageFromName.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DownloadJournal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ElementIndex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EncodingDetection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EntityLookup.cpp
@@ -11,7 +12,6 @@ target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MarkupDocFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkupEscape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkupScanner.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ProfileItemWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileLock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileMessages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileStore.cpp

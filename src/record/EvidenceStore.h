@@ -15,9 +15,14 @@ public:
     // `folder` ends with a separator; it is created when missing.
     explicit EvidenceStore(std::string folder);
 
-    // Writes `page` (atomically) and prunes the item's older pages; returns the new file's
+    // Writes `page` (atomically, made Inert) and prunes the item's older pages (and what
+    // killed saves left in the folder); returns the new file's
     // path, empty when it could not be written.
     std::string Keep(const std::string& itemId, const std::string& page) const;
+
+    // `page` made safe to open: a policy first that lets it run nothing and load nothing,
+    // and no refresh that leads elsewhere; everything else as it came.
+    static std::string Inert(const std::string& page);
 
     // The file-name stem of an item: its ID with every byte but letters, digits, '-' and
     // '_' replaced, so that no ID from a hand-edited profile can reach another folder.

@@ -2,6 +2,7 @@
 #include "record/HistoryStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,8 @@ HistoryStore::~HistoryStore() {
     std::lock_guard<std::mutex> lock(m_mutex);
     FlushLocked();
     CloseLocked();
+    // A run not ended by now was cut short: its lock goes, and the next Open marks it.
+    for (const auto& [run, fd] : m_runLocks) ::close(fd);
 }
 
 void HistoryStore::FlushAll() {
@@ -165,6 +168,7 @@ bool HistoryStore::OpenLocked() {
         if (!MoveAside(path)) return false;
     }
     m_db->Exec("PRAGMA foreign_keys = ON");
+    MarkInterruptedRuns();
     SqliteStatement insert = m_db->Prepare(
         "INSERT INTO verdicts(run_id, item_id, title, verdict, page, position, checked_at, "
         "evidence, reason, rank, searched_pages) "
@@ -212,7 +216,12 @@ HistoryStore::Health HistoryStore::PrepareSchema(const std::string& path) {
             break;
     }
     // Only a failure makes the whole file worth reading: was it the file's?
-    if (Check() == Health::Corrupt) return Health::Corrupt;
+    bool repaired = false;
+    const Health health = CheckOrRepair(&repaired);
+    if (health == Health::Corrupt) return Health::Corrupt;
+    if (health == Health::Good && repaired &&
+        PrepareHistorySchema(*m_db, reason) == SchemaResult::Ready)
+        return Health::Good;
     Fail(TextHistoryOpenFailed(path, reason));
     return Health::Failed;
 }
@@ -228,13 +237,59 @@ HistoryStore::Health HistoryStore::Check() {
     return *check == "ok" ? Health::Good : Health::Corrupt;
 }
 
+HistoryStore::Health HistoryStore::CheckOrRepair(bool* repaired) {
+    if (repaired != nullptr) *repaired = false;
+    const Health health = Check();
+    if (health != Health::Corrupt) return health;
+    if (!RebuildIndexes()) {
+        // Beyond repair: whoever asked moves it aside.
+        if (!m_db || !m_db->IsOpen()) OpenConnection(Path());
+        return Health::Corrupt;
+    }
+    if (repaired != nullptr) *repaired = true;
+    return Check();
+}
+
+bool HistoryStore::RebuildIndexes() {
+    // A damaged index cannot be rebuilt in place (clearing it reads its broken pages): it is
+    // taken out of the schema, the file rebuilt from its tables alone, and the index made
+    // anew from them. Damage to the tables themselves still fails the check after.
+    std::vector<std::string> indexes;
+    {
+        SqliteStatement query = m_db->Prepare(
+            "SELECT sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL");
+        if (!query) return false;
+        while (query.Step() == SQLITE_ROW) indexes.push_back(query.Text(0));
+    }
+    if (!m_db->Exec("PRAGMA writable_schema = ON")) return false;
+    const bool dropped =
+        m_db->Exec("DELETE FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL");
+    m_db->Exec("PRAGMA writable_schema = OFF");
+    if (!dropped) return false;
+    // A new connection reads the schema as it now is.
+    m_insertVerdict.reset();
+    m_db.reset();
+    if (OpenConnection(Path()) != Health::Good || !m_db->Exec("VACUUM")) return false;
+    for (const std::string& sql : indexes)
+        if (!m_db->Exec(sql.c_str())) return false;
+    return true;
+}
+
 bool HistoryStore::Verify() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_movedAside.clear();
     if (!m_db) return Fail(TextHistoryClosed());
-    switch (Check()) {
+    // What is kept goes in before a repair makes the connection anew.
+    FlushLocked();
+    bool repaired = false;
+    switch (CheckOrRepair(&repaired)) {
         case Health::Good:
-            return true;
+            if (!repaired) return true;
+            // The connection was made anew: so are its statements.
+            CloseLocked();
+            if (OpenLocked()) return true;
+            CloseLocked();
+            return false;
         case Health::Failed:
             return false;
         case Health::Corrupt:
@@ -267,15 +322,71 @@ bool HistoryStore::MoveAside(const std::string& path) {
 std::int64_t HistoryStore::BeginRun(const std::string& account, const std::string& trigger) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_db) return Fail(TextHistoryClosed()), 0;
+    // The run's lock is had before its row is seen by anyone: a program opening the history
+    // meanwhile never takes a run under way for one cut short.
+    const bool transaction = m_db->Exec("BEGIN IMMEDIATE");
     SqliteStatement stmt =
         m_db->Prepare("INSERT INTO runs(account, started_at, \"trigger\") VALUES(?1, ?2, ?3)");
     if (!stmt || !stmt.Bind(1, GbkToUtf8(account)) || !stmt.Bind(2, UtcNowIso8601()) ||
         (trigger.empty() ? !stmt.Bind(3, std::optional<std::int64_t>())
                          : !stmt.Bind(3, trigger)) ||
-        stmt.Step() != SQLITE_DONE)
-        return FailDb("BeginRun"), 0;
+        stmt.Step() != SQLITE_DONE) {
+        FailDb("BeginRun");
+        if (transaction) m_db->Exec("ROLLBACK");
+        return 0;
+    }
+    const std::int64_t run = m_db->LastInsertId();
+    const int fd = ::open(RunLockPath(run).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_runLocks[run] = fd;
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+    if (transaction && !m_db->Exec("COMMIT")) {
+        FailDb("BeginRun");
+        m_db->Exec("ROLLBACK");
+        ReleaseRunLock(run);
+        return 0;
+    }
     StartPruning();
-    return m_db->LastInsertId();
+    return run;
+}
+
+std::string HistoryStore::RunLockPath(std::int64_t runId) const {
+    return Path() + ".run-" + std::to_string(runId);
+}
+
+void HistoryStore::ReleaseRunLock(std::int64_t runId) {
+    const auto held = m_runLocks.find(runId);
+    if (held == m_runLocks.end()) return;
+    ::unlink(RunLockPath(runId).c_str());
+    ::close(held->second);
+    m_runLocks.erase(held);
+}
+
+void HistoryStore::MarkInterruptedRuns() {
+    std::vector<std::int64_t> open;
+    {
+        SqliteStatement query = m_db->Prepare("SELECT id FROM runs WHERE outcome IS NULL");
+        while (query && query.Step() == SQLITE_ROW) open.push_back(query.Int(0));
+    }
+    for (const std::int64_t run : open) {
+        if (m_runLocks.count(run)) continue;  // this program's own
+        const std::string path = RunLockPath(run);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);  // a live program's run
+            continue;
+        }
+        // It ended when its last verdict was written, as far as anyone can tell.
+        SqliteStatement mark = m_db->Prepare(
+            "UPDATE runs SET outcome = 'interrupted', ended_at = coalesce("
+            "(SELECT max(checked_at) FROM verdicts WHERE run_id = ?1), started_at) "
+            "WHERE id = ?1 AND outcome IS NULL");
+        if (mark && mark.Bind(1, run)) mark.Step();
+        ::unlink(path.c_str());
+        if (fd >= 0) ::close(fd);
+    }
 }
 
 void HistoryStore::StartPruning() {
@@ -406,6 +517,7 @@ bool HistoryStore::EndRun(std::int64_t runId, RunOutcome outcome) {
         stmt.Step() != SQLITE_DONE)
         return FailDb("EndRun");
     if (m_db->Changes() != 1) return Fail("EndRun: no run " + std::to_string(runId));
+    ReleaseRunLock(runId);
     return true;
 }
 

@@ -165,6 +165,16 @@ private:
     Health OpenConnection(const std::string& path);
     Health PrepareSchema(const std::string& path);
     Health Check();  // the whole file's quick check
+    // The check, and when it fails, the indexes rebuilt and the check once more; `repaired`
+    // tells whether they were (the connection is then a new one).
+    Health CheckOrRepair(bool* repaired = nullptr);
+    bool RebuildIndexes();
+    // A live run holds an advisory lock on a file of its own beside the history
+    // (history.sqlite.run-<id>). A run whose outcome is still empty and whose lock nobody
+    // holds was cut short by a kill: it is marked interrupted, ended at its last verdict.
+    void MarkInterruptedRuns();
+    std::string RunLockPath(std::int64_t runId) const;
+    void ReleaseRunLock(std::int64_t runId);
     bool MoveAside(const std::string& path);
     bool Fail(const std::string& text) const;
     bool FailDb(const std::string& what) const;
@@ -175,6 +185,7 @@ private:
     mutable std::string m_error;  // guarded by m_mutex
     std::unique_ptr<SqliteDb> m_db;
     std::unique_ptr<SqliteStatement> m_insertVerdict;
+    std::map<std::int64_t, int> m_runLocks;  // run -> the descriptor holding its lock; m_mutex
     mutable std::atomic<bool> m_commitFailed{false};
 
     // Verdicts not yet committed, and the thread that commits them in time.

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "common/AtomicFileWriter.h"
 #include "common/CodePageConverter.h"
@@ -10,13 +11,20 @@
 namespace sorvane {
 namespace {
 
+// A spreadsheet takes a cell that starts with one of these for a formula, which may fetch a
+// page or send the sheet's cells away; a leading apostrophe makes it text.
+bool ReadsAsFormula(const std::string& cell) {
+    return !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
+}
+
 void AppendField(std::string& out, const std::string& utf8) {
-    if (utf8.find_first_of(",\"\r\n") == std::string::npos) {
-        out += utf8;
+    const std::string cell = ReadsAsFormula(utf8) ? "'" + utf8 : utf8;
+    if (cell.find_first_of(",\"\r\n") == std::string::npos) {
+        out += cell;
         return;
     }
     out += '"';
-    for (const char c : utf8) {
+    for (const char c : cell) {
         if (c == '"') out += '"';
         out += c;
     }
@@ -53,6 +61,11 @@ std::string ResultsCsv(const std::vector<ResultRow>& rows) {
 
 bool WriteResultsCsv(const std::string& path, const std::vector<ResultRow>& rows,
                      std::string& error) {
+    // What an earlier export killed mid-way left beside the file goes, as the profile's does.
+    AtomicFileWriter::RemoveStaleTemps(path);
+    std::string target;
+    if (AtomicFileWriter::ResolveLinks(path, target) && target != path)
+        AtomicFileWriter::RemoveStaleTemps(target);
     const std::string bytes = ResultsCsv(rows);
     AtomicFileWriter writer(path);
     if (writer.Open() && writer.Write(bytes.data(), bytes.size()) && writer.Commit()) return true;

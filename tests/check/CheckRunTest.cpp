@@ -19,6 +19,7 @@
 #include "check/RecordingCheckFront.h"
 #include "common/CodePageConverter.h"
 #include "support/MarketSimProcess.h"
+#include "support/RefusingPort.h"
 
 namespace sorvane {
 namespace {
@@ -117,6 +118,7 @@ TEST_F(CheckRunTest, EveryRowGetsTheVerdictOfItsSearch) {
         {kBroken, Verdict::Failed},       // the search page did not arrive
         {kTeaCup, Verdict::Normal, 1},
         {kCaptcha, Verdict::Failed},  // a verification page is no answer
+        {Item("null", ""), Verdict::Failed},  // no number: found on no page, and no miss either
     };
     std::vector<ItemRecord> items;
     for (const auto& c : cases) items.push_back(c.item);
@@ -137,6 +139,17 @@ TEST_F(CheckRunTest, EveryRowGetsTheVerdictOfItsSearch) {
         if (!r.evidence.empty()) {
             EXPECT_TRUE(std::filesystem::exists(r.evidence));
         }
+    }
+    // A failed row says why, by its own cause.
+    const std::map<std::string, std::string> reasons = {
+        {"5550008", "搜索网站出错（HTTP 500）"},
+        {"5550010", "搜索网站要求安全验证"},
+        {"", "宝贝没有编号，无法检测"},
+    };
+    for (const auto& [row, r] : records) {
+        if (r.verdict != Verdict::Failed) continue;
+        ASSERT_TRUE(reasons.count(r.item.id)) << r.item.id;
+        EXPECT_EQ(GbkToUtf8(r.reason), reasons.at(r.item.id)) << r.item.id;
     }
     for (const auto& [row, count] : m_front->Begun()) EXPECT_EQ(count, 1) << "row " << row;
     EXPECT_EQ(m_front->Ends(), 1);
@@ -210,7 +223,9 @@ TEST_F(CheckRunTest, ASiteThatRefusesSearchesStopsTheRun) {
     auto run = Start(items, 0ms);
     ASSERT_TRUE(m_front->WaitForEnd());
     EXPECT_EQ(m_front->Outcome(), RunOutcome::Failed);
-    EXPECT_EQ(m_front->Messages(), std::vector<std::string>{TextSearchRefused()});
+    // Told by its cause: a verification page, not a fault of the network.
+    EXPECT_EQ(m_front->Messages(),
+              std::vector<std::string>{TextSearchRefused(Utf8ToGbk("搜索网站要求安全验证"))});
     // Five failures in a row, plus at most the two searches that were already under way.
     const auto records = m_front->Records();
     int failed = 0;
@@ -218,6 +233,21 @@ TEST_F(CheckRunTest, ASiteThatRefusesSearchesStopsTheRun) {
     EXPECT_GE(failed, 5);
     EXPECT_LE(failed, 7);
     EXPECT_EQ(m_front->VerdictOf(12), Verdict::None);
+}
+
+TEST_F(CheckRunTest, ASearchHostThatRefusesConnectionsIsToldAsSuch) {
+    test::RefusingPort refusing;
+    setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(refusing.port())).c_str(), 1);
+    auto run = Start(std::vector<ItemRecord>(8, kLamp), 0ms);
+    ASSERT_TRUE(m_front->WaitForEnd());
+    EXPECT_EQ(m_front->Outcome(), RunOutcome::Failed);
+    const std::string cause = Utf8ToGbk("无法连接到搜索网站");
+    EXPECT_EQ(m_front->Messages(), std::vector<std::string>{TextSearchRefused(cause)});
+    for (const auto& [row, r] : m_front->Records()) {
+        if (r.verdict == Verdict::Failed) {
+            EXPECT_EQ(r.reason, cause) << row;
+        }
+    }
 }
 
 TEST_F(CheckRunTest, OnlyTheGivenRowsAreChecked) {
@@ -362,8 +392,7 @@ std::string CatalogJson() {
   ]}],
   "faults": [
     {"path": "/search", "query": "Broken", "status": 500},
-    {"path": "/search", "query": "Captcha",
-     "body": "<html><title>安全验证</title><p>请拖动滑块完成验证</p></html>"},
+    {"path": "/search", "query": "Captcha", "captcha": true},
     {"path": "/search", "query": "Stalled", "stall_seconds": 60, "stall_after_bytes": 10},
     {"path": "/search", "query": "Dripping", "drip_seconds": 0.5}
   ]

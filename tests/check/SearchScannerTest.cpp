@@ -158,6 +158,8 @@ TEST(SearchScanner, IdsAreWholeNumbersAndPositionsCountResultLinks) {
         {"41234567890 <a href=\"" + link + "1\">a</a>", "41234567890", true, 0},
         // A trail byte never starts a match, and letters around the ID do not make it longer.
         {"id=41234567890&s=40", "41234567890", true, 0},
+        // An empty ID is found nowhere, not at the page's start.
+        {"<a href=\"" + link + "1\">null</a>", "", false, 0},
     };
     for (const Case& c : cases) {
         int position = -1;

@@ -3,6 +3,7 @@
 // with a profile in a temporary folder.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "console/ConsoleProcess.h"
+#include "profile/ProfileLock.h"
 #include "support/MarketSimProcess.h"
 #include "support/SimFixture.h"
 
@@ -228,6 +230,30 @@ TEST(ConsoleTest, AnItemShieldedBetweenTwoRunsIsNamedAndAlerted) {
     }
 }
 
+// A title that holds control characters (an old profile's) can neither colour the terminal
+// nor forge a line of its own: every control character the console writes is its own.
+TEST(ConsoleTest, TitlesNeverWriteControlCharacters) {
+    const std::vector<Item> items = {
+        {"8810001", "Alpha&#27;[31mLamp&#10;[2/2] forged&#13;&#9;x"}, {"8810002", "Beta Vase"}};
+    ProfileFolder folder(Accounts{{"shop01", "pw"}}, items);
+    test::SimFixture sim(Catalog({{"8810001", "Alpha Lamp"}, {"8810002", "Beta Vase"}}, {}));
+    ASSERT_TRUE(sim.ok());
+    for (const bool json : {false, true}) {
+        std::vector<std::string> args = {"--account", "shop01", "--profile-dir",
+                                         folder.ProfileDir()};
+        if (json) args.push_back("--json");
+        const ConsoleRun run = RunConsole(folder.Dir(), args);
+        for (const std::string* text : {&run.out, &run.err})
+            for (const char c : *text)
+                EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
+                    << static_cast<int>(c) << " in " << *text;
+        EXPECT_EQ(CountLines(run.err, "[2/2]"), 1) << run.err;
+        if (json) {
+            EXPECT_EQ(Lines(run.out).size(), 2u) << run.out;
+        }
+    }
+}
+
 // Six items of shop01 and other shops' items sharing two of their titles. Stage 1: all on
 // sale and first in their searches; stage 2: 乙款 behind 45 others, 丙款 off the shelf, 丁款
 // deleted, 戊款 retitled, 己款 shielded; stage 3: 甲款 behind 45 others, 乙款 first again,
@@ -366,8 +392,17 @@ TEST(ConsoleTest, AFailedRunRunsTheAlertAndAFailingAlertIsStatusTwo) {
     const std::string alert = folder.Dir() + "alert.json";
     const ConsoleRun told =
         RunConsole(folder.Dir(), {"--account", "shop01", "--profile-dir", folder.ProfileDir(),
-                                  "--alert-command", "cat > '" + alert + "'"});
+                                  "--alert-command", "cat > '" + alert + "'", "--json"});
     EXPECT_EQ(told.status, 2) << told.err;
+    // Every failed row says why.
+    ASSERT_FALSE(Lines(told.out).empty());
+    for (const std::string& line : Lines(told.out)) {
+        const json v = json::parse(line, nullptr, false);
+        ASSERT_TRUE(v.is_object()) << line;
+        EXPECT_EQ(v.at("reason"), "搜索网站出错（HTTP 503）") << line;
+    }
+    EXPECT_EQ(HistoryValue(folder.History(), "SELECT DISTINCT reason FROM verdicts"),
+              "搜索网站出错（HTTP 503）");
     const json sent = json::parse(test::ReadFile(alert), nullptr, false);
     ASSERT_TRUE(sent.is_object()) << told.err;
     EXPECT_TRUE(sent.at("dropped").empty());
@@ -398,7 +433,8 @@ TEST(ConsoleTest, OnlyFailedRechecksTheRowsWhoseLastSearchFailed) {
             folder.Dir(), {"--account", "shop01", "--profile-dir", folder.ProfileDir(), "--json"});
         EXPECT_EQ(first.status, 2) << first.err;
         EXPECT_NE(first.out.find(R"("item_id":"8810003","page":null,"position":null,"rank":null,)"
-                                 R"("rank_change":null,"reason":null,"searched_pages":null,)"
+                                 R"("rank_change":null,"reason":"搜索网站出错（HTTP 500）",)"
+                                 R"("searched_pages":null,)"
                                  R"("title":"Gamma Cup","verdict":"failed")"),
                   std::string::npos)
             << first.out;
@@ -486,6 +522,10 @@ TEST(ConsoleTest, BadInputIsOneLineAndStatusThreeAndChangesNothing) {
         {{"--account", "shop01", "--profile-dir", p, "--csv", folder.Dir() + "no/dir/x.csv"},
          "无法写入 CSV 文件"},
         {{"--account", "shop01", "--profile-dir", p, "--csv", folder.Dir()}, "无法写入 CSV 文件"},
+        // The file is there; what stops the export is that it cannot be written or replaced.
+        {{"--account", "shop01", "--profile-dir", p, "--csv", "/proc/version"},
+         geteuid() == 0 ? "/proc/version：所在文件夹 /proc 不能新建文件"
+                        : "/proc/version：Permission denied"},
         {{"--account", "shop01", "--profile-dir", p, "--alert-command", "no-such-alert-tool -x"},
          "找不到报警命令：no-such-alert-tool -x"},
         {{"--check-history", "--account", "shop01", "--profile-dir", p},
@@ -510,6 +550,31 @@ TEST(ConsoleTest, BadInputIsOneLineAndStatusThreeAndChangesNothing) {
     EXPECT_FALSE(std::filesystem::exists(folder.History()));
     EXPECT_FALSE(std::filesystem::exists(lossy.path() + "profile/history.sqlite"));
     EXPECT_FALSE(std::filesystem::exists(typo.History()));
+}
+
+// A profile that a download could not save to is told once, before any account signs in,
+// naming what stands in the way.
+TEST(ConsoleTest, AProfileThatCannotTakeADownloadIsToldBeforeSigningIn) {
+    ProfileFolder folder(Accounts{{"shop01", "pw"}, {"shop02", "pw"}}, kThree);
+    const std::vector<std::string> args = {"--download", "--all-accounts", "--profile-dir",
+                                           folder.ProfileDir()};
+    {
+        // Another program holds the lock for longer than any save takes.
+        ProfileLock held(folder.Profile());
+        ASSERT_TRUE(held.Held());
+        const ConsoleRun run = RunConsole(folder.Dir(), args);
+        EXPECT_EQ(run.status, 3) << run.err;
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_NE(run.err.find(folder.Profile() + ".lock"), std::string::npos) << run.err;
+    }
+    if (geteuid() == 0) GTEST_SKIP() << "a folder is never read-only to root";
+    std::filesystem::permissions(folder.ProfileDir(), std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_exec);
+    const ConsoleRun run = RunConsole(folder.Dir(), args);
+    std::filesystem::permissions(folder.ProfileDir(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(folder.ProfileDir()), std::string::npos) << run.err;
 }
 
 // The whole file's check runs when asked: a sound history stays, a damaged one is moved aside.

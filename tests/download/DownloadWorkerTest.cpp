@@ -21,9 +21,11 @@
 #include "download/DownloadWorker.h"
 #include "download/RecordingDownloadFront.h"
 #include "profile/MarkupDoc.h"
+#include "profile/ProfileLock.h"
 #include "profile/ProfileMessages.h"
 #include "profile/ProfileStore.h"
 #include "support/MarketSimProcess.h"
+#include "support/PipeDownloadFront.h"
 
 namespace sorvane {
 namespace {
@@ -57,6 +59,11 @@ protected:
                   nlohmann::json extra = nlohmann::json::object(), int pageSize = 20) {
         nlohmann::json list = nlohmann::json::array();
         for (const auto& [id, title] : items) list.push_back({{"id", id}, {"title", title}});
+        StartSimWith(list, std::move(extra), pageSize);
+    }
+    // Items as the catalog's own objects.
+    void StartSimWith(const nlohmann::json& list, nlohmann::json extra = nlohmann::json::object(),
+                      int pageSize = 20) {
         extra["list_page_size"] = pageSize;
         extra["sellers"] = nlohmann::json::array(
             {{{"name", "seller01"}, {"password", "secret"}, {"items", list}}});
@@ -147,6 +154,15 @@ TEST_F(DownloadWorkerTest, LoginFailuresAreToldByTheirCause) {
            {"stall_after_bytes", 0}}},
          "secret",
          G("失败，无法连接到服务器，请检查网络后重试！")},
+        // A good password behind a slider: the seller must not go and change it.
+        {"verification page",
+         {{{"host", "login.market.test"}, {"path", "/member/login.jhtml"}, {"captcha", true}}},
+         "secret",
+         G("失败，网站要求安全验证，请先在浏览器中登录一次，稍后再试！")},
+        {"answer past the size cap",
+         {{{"host", "login.market.test"}, {"path", "/member/login.jhtml"}, {"body_megabytes", 65}}},
+         "secret",
+         G("失败，服务器返回的页面过大，请稍后再试！")},
     };
     options_.timeouts.receiveIdleMs = 1000;
     for (const Case& c : cases) {
@@ -206,6 +222,30 @@ TEST_F(DownloadWorkerTest, TitlesAreTheLinkTextsAsThePageMeansThem) {
     }
 }
 
+// Titles come out as the seller wrote them, and an item without a number is told, not kept.
+TEST_F(DownloadWorkerTest, QuotesControlsAndMissingNumbersNeverMakeAFalseItem) {
+    const std::string coat = "复古\"小香风\"粗花呢短外套女秋冬新款";
+    StartSimWith(nlohmann::json::array({
+        {{"id", "101"}, {"title", coat}, {"raw_title_attr", true}},
+        {{"id", "102"}, {"title", "no number 2026"}, {"blank_list_id", true}},
+        {{"id", "103"}, {"title", "tab\there&#27;[2J&#xapos;end"}},
+    }));
+    RecordingDownloadFront front;
+    const DownloadSummary summary = Run(front);
+    const std::vector<std::vector<std::string>> expected = {
+        {G(coat.c_str()), Link("101"), "101"},
+        {"tab here [2J&#xapos;end", Link("103"), "103"},
+    };
+    EXPECT_EQ(front.Rows(), expected);
+    EXPECT_EQ(summary.withoutId, 1);
+    EXPECT_EQ(summary.notRead, 0);
+    EXPECT_EQ(front.Messages(), std::vector<std::string>{G("有1个宝贝没有宝贝编号，无法检测，未保存！")});
+    const std::vector<ItemRecord> stored = StoredItems();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].name, G(coat.c_str()));
+    EXPECT_EQ(stored[1].id, "103");
+}
+
 TEST_F(DownloadWorkerTest, ItemsThatCannotBeReadAreCounted) {
     // A title past any bound the pattern takes: the page says 3, two are read.
     StartSim({{"101", "cup"}, {"102", std::string(1100, 'x')}, {"103", "jar"}});
@@ -238,7 +278,7 @@ TEST_F(DownloadWorkerTest, CancelTakesEffectAtTheNextCheckPoint) {
     const struct {
         const char* what;
         std::string cancelAt;  // progress text on which Cancel is pressed
-        std::size_t rows;      // rows shown and items stored
+        std::size_t rows;      // rows shown and items read stored
         bool profileUntouched;
     } cases[] = {
         {"while logging in", G("准备登陆用户：") + "seller01", 0, true},
@@ -263,7 +303,10 @@ TEST_F(DownloadWorkerTest, CancelTakesEffectAtTheNextCheckPoint) {
             EXPECT_EQ(test::ReadFile(store_.ProfilePath()), original) << c.what;
             EXPECT_FALSE(summary.replaced);
         } else {
-            EXPECT_EQ(StoredItems().size(), c.rows) << c.what;
+            // The items read, and the old one that the download never reached.
+            const std::vector<ItemRecord> stored = StoredItems();
+            ASSERT_EQ(stored.size(), c.rows + 1) << c.what;
+            EXPECT_EQ(stored.back().id, "1") << c.what;
         }
     }
 }
@@ -310,7 +353,7 @@ TEST_F(DownloadWorkerTest, FaultsNeverEmptyTheStoredListWithoutAWord) {
         const char* what;
         nlohmann::json faults;
         DownloadOutcome outcome;
-        std::size_t stored;  // items stored after the download; 1 is the old item kept
+        std::size_t stored;  // items stored after the download, the old item kept among them
         std::vector<std::string> messages;
     };
     const std::string unreadable = G("无法读取宝贝列表，下载已停止，原有宝贝列表保持不变！");
@@ -336,28 +379,33 @@ TEST_F(DownloadWorkerTest, FaultsNeverEmptyTheStoredListWithoutAWord) {
                 {"status", 302},
                 {"location", "/auction/goods/goods_on_sale.htm?page=1"}}),
          DownloadOutcome::Incomplete,
-         20,
+         21,
          {G("共有45条记录，有25个宝贝未能读取！")}},
         {"page 2 fails",
          fault({{"query", "page=2"}, {"status", 500}}),
          DownloadOutcome::Incomplete,
-         25,
+         26,
+         {G("有1页宝贝列表下载失败，宝贝列表可能不完整！\n共有45条记录，有20个宝贝未能读取！")}},
+        {"page 2 asks for a verification",
+         fault({{"query", "page=2"}, {"captcha", true}}),
+         DownloadOutcome::Incomplete,
+         26,
          {G("有1页宝贝列表下载失败，宝贝列表可能不完整！\n共有45条记录，有20个宝贝未能读取！")}},
         {"page 2 over the size cap",
          fault({{"query", "page=2"}, {"body_megabytes", 65}}),
          DownloadOutcome::Incomplete,
-         25,
+         26,
          {G("有1页宝贝列表下载失败，宝贝列表可能不完整！\n共有45条记录，有20个宝贝未能读取！")}},
         {"page 2 never ends",
          fault({{"query", "page=2"}, {"stall_seconds", 60}}),
          DownloadOutcome::Incomplete,
-         25,
+         26,
          {G("有1页宝贝列表下载失败，宝贝列表可能不完整！\n共有45条记录，有20个宝贝未能读取！")}},
         // A byte now and then keeps the idle timer quiet: only the deadline ends it.
         {"page 2 drips",
          fault({{"query", "page=2"}, {"drip_seconds", 0.2}}),
          DownloadOutcome::Incomplete,
-         25,
+         26,
          {G("有1页宝贝列表下载失败，宝贝列表可能不完整！\n共有45条记录，有20个宝贝未能读取！")}},
     };
     options_.timeouts.overallMs = 1500;
@@ -375,9 +423,10 @@ TEST_F(DownloadWorkerTest, FaultsNeverEmptyTheStoredListWithoutAWord) {
             EXPECT_EQ(test::ReadFile(store_.ProfilePath()), original) << c.what;
             EXPECT_FALSE(summary.replaced) << c.what;
         }
-        // No item twice, whatever the site repeats.
+        // No item twice, whatever the site repeats; a list read in part keeps the old item.
         std::set<std::string> ids;
         for (const ItemRecord& item : StoredItems()) EXPECT_TRUE(ids.insert(item.id).second);
+        EXPECT_EQ(ids.count("1"), 1u) << c.what;
     }
 }
 
@@ -462,6 +511,28 @@ std::vector<std::string> RunWithFileSizeLimit(const DownloadOptions& options, rl
     return calls;
 }
 
+// A profile whose lock another program keeps is told before anyone signs in.
+TEST_F(DownloadWorkerTest, AProfileLockKeptElsewhereIsToldBeforeSigningIn) {
+    StartSim({{"101", "cup"}});
+    const std::string before = test::ReadFile(store_.ProfilePath());
+    const auto wait = ProfileLock::WaitLimit();
+    ProfileLock::SetWaitLimit(std::chrono::milliseconds(200));
+    RecordingDownloadFront front;
+    DownloadSummary summary;
+    {
+        ProfileLock held(store_.ProfilePath());
+        ASSERT_TRUE(held.Held());
+        summary = Run(front);
+    }
+    ProfileLock::SetWaitLimit(wait);
+    const std::string told = G("配置文件正被另一个程序使用（锁文件 ") + store_.ProfilePath() +
+                             ".lock" + G(" 一直未释放），不能下载宝贝，请稍后再试！");
+    EXPECT_EQ(front.Calls(),
+              (std::vector<std::string>{"status " + told, "message " + told, "ended"}));
+    EXPECT_EQ(summary.outcome, DownloadOutcome::Failed);
+    EXPECT_EQ(test::ReadFile(store_.ProfilePath()), before);
+}
+
 TEST_F(DownloadWorkerTest, ClearThatCannotBeSavedStopsBeforeAnyPage) {
     StartSim({{"101", "cup"}});
     const std::string before = test::ReadFile(store_.ProfilePath());
@@ -500,25 +571,11 @@ TEST_F(DownloadWorkerTest, AppendsThatCannotBeSavedAreToldOnce) {
     EXPECT_EQ(messages, std::vector<std::string>{"message " + told});
     const std::vector<std::string> tail(calls.end() - 3, calls.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"status " + told, "message " + told, "ended"}));
-    EXPECT_TRUE(StoredItems().empty());
+    // The old list stands whole.
+    const std::vector<ItemRecord> stored = StoredItems();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].id, "1");
 }
-
-// A front that tells the parent of every item read, one id a line, as it is read.
-class PipeFront : public DownloadFront {
-public:
-    explicit PipeFront(int fd) : m_fd(fd) {}
-    void Status(const std::string&) override {}
-    void PageBegun(int, int) override {}
-    void ItemRead(const ItemRecord& item) override {
-        const std::string line = item.id + '\n';
-        if (write(m_fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(3);
-    }
-    void Message(const std::string&) override {}
-    void DownloadEnded(const DownloadSummary&) override {}
-
-private:
-    int m_fd;
-};
 
 TEST_F(DownloadWorkerTest, KilledDownloadKeepsWhatWasReadASecondBefore) {
     // 2,000 items on 100 pages that take a while each: the download runs for seconds.
@@ -539,7 +596,7 @@ TEST_F(DownloadWorkerTest, KilledDownloadKeepsWhatWasReadASecondBefore) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             close(fds[0]);
-            PipeFront front(fds[1]);
+            test::PipeDownloadFront front(fds[1]);
             std::atomic<bool> downloading{true};
             RunDownload("seller01", "secret", front, downloading, options_);
             _exit(0);
@@ -572,14 +629,29 @@ TEST_F(DownloadWorkerTest, KilledDownloadKeepsWhatWasReadASecondBefore) {
         const Clock::time_point killed = Clock::now();
         int status = 0;
         waitpid(pid, &status, 0);
+        // Lines written before the kill but not yet taken from the pipe were read all the same.
+        for (char buf[4096];;) {
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            pending.append(buf, static_cast<std::size_t>(n));
+        }
+        for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+            read.push_back({pending.substr(0, nl), killed});
+            pending.erase(0, nl + 1);
+        }
         close(fds[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the download ended before the kill";
         ASSERT_LT(read.size(), items.size());
 
-        // A whole file, holding the items read in order: at least those read a second before.
+        // A whole file; once the next start has merged what the download left, it holds the
+        // items read in order, at least those read a second before, and then the old item.
         MarkupDoc doc;
         ASSERT_TRUE(doc.Load(store_.ProfilePath())) << doc.GetResult();
-        const std::vector<ItemRecord> stored = StoredItems();
+        store_.RemoveStaleTemps();
+        std::vector<ItemRecord> stored = StoredItems();
+        ASSERT_FALSE(stored.empty());
+        EXPECT_EQ(stored.back().id, "1");
+        stored.pop_back();
         ASSERT_LE(stored.size(), read.size());
         for (std::size_t i = 0; i < stored.size(); ++i) ASSERT_EQ(stored[i].id, read[i].first);
         std::size_t due = 0;

@@ -97,6 +97,47 @@ TEST(OnSalePageTest, ItemsInPageOrder) {
     }
 }
 
+// What a page writes around the link text never garbles the title, whatever the title
+// attribute holds; the title is one plain line.
+TEST(OnSalePageTest, TitleIsTheLinkTextWhateverTheAttributeHolds) {
+    const std::string coat = Utf8ToGbk("复古\"小香风\"粗花呢短外套");
+    std::string chars499;
+    for (int i = 0; i < 499; ++i) chars499 += Utf8ToGbk("杯");  // 998 bytes
+    const struct {
+        const char* what;
+        std::string attribute, text, title;
+    } cases[] = {
+        {"raw quotes", coat, coat, coat},
+        {"raw quote before '>'", "a\">b", "a\">b", "a\">b"},
+        {"escaped attribute, raw text", "x&quot;&gt;y", "x\">y", "x\">y"},
+        {"raw quotes, long", "\"" + chars499 + "\"", "\"" + chars499 + "\"",
+         "\"" + chars499 + "\""},
+        {"tab, escape, line feed", "t", "a&#9;b&#27;[31mc&#10;d\te", "a b [31mc d e"},
+        {"no character named", "t", "a&#xapos;b&#0;c", "a&#xapos;b&#0;c"},
+        {"control references in hex", "t", "&#x1b;&#x7f;&#X0D;", "   "},
+    };
+    for (const auto& c : cases) {
+        const std::vector<ItemRecord> items =
+            OnSalePage::Items(Anchor("4711", c.attribute, c.text) + "\r\n", kOrigin);
+        ASSERT_EQ(items.size(), 1u) << c.what;
+        EXPECT_EQ(items[0].name, c.title) << c.what;
+        EXPECT_EQ(items[0].id, "4711") << c.what;
+        EXPECT_LE(items[0].name.size(), static_cast<std::size_t>(OnSalePage::kMaxTitleBytes));
+    }
+}
+
+// An anchor whose address has no item number is counted, not stored: no digit elsewhere in
+// it, and no "null", stands in for the number.
+TEST(OnSalePageTest, AnchorWithoutAnItemNumberIsCountedNotKept) {
+    const std::string page = Anchor("", "t", "no number") + Anchor("", "t", "cup 2020") +
+                             Anchor("7", "t", "seven") + "\r\n";
+    int withoutId = -1;
+    const std::vector<ItemRecord> items = OnSalePage::Items(page, kOrigin, &withoutId);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].id, "7");
+    EXPECT_EQ(withoutId, 2);
+}
+
 TEST(OnSalePageTest, NoItemsInAnUnrelatedPage) {
     EXPECT_TRUE(OnSalePage::Items("<A HREF=\"http://other.test/x\">x</A>", kOrigin).empty());
     EXPECT_TRUE(OnSalePage::Items("", kOrigin).empty());

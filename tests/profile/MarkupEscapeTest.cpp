@@ -34,7 +34,8 @@ TEST(MarkupEscape, Unescape) {
     } const cases[] = {
         {"&amp;&lt;&gt;&quot;&apos;", "&<>\"'"},
         {"&AMP;&#X41;&#x61;&#97;", "&Aaa"},
-        {"&#65abc;", "A"},
+        // A number with other characters after its digits names no character: kept as text.
+        {"&#65abc;&#xapos;&#x4g;&#1a;", "&#65abc;&#xapos;&#x4g;&#1a;"},
         {"&alpha;&Alpha;&hellip;", gbkAlpha + gbkAlpha + "\xA1\xAD"},
         {"&thetasym;&euro;", "&thetasym;\x80"},  // U+03D1 has no GBK form
         {"&unknown;&toolongreference;&#0;&#;&#x;&", "&unknown;&toolongreference;&#0;&#;&#x;&"},

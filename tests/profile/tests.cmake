@@ -20,7 +20,7 @@ sorvane_add_test(NAME profile_lock_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ProfileLockTest.cpp
   LIBS sorvane_core)
 
-sorvane_add_test(NAME profile_item_writer_test SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/ProfileItemWriterTest.cpp
+sorvane_add_test(NAME profile_items_test SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ProfileItemsTest.cpp
   LIBS sorvane_core)
 

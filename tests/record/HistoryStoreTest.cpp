@@ -515,6 +515,96 @@ TEST_F(HistoryStoreTest, ABrokenFileIsMovedAsideAndANewOneBegun) {
     }
 }
 
+// Damage that lies in an index alone is repaired: the index is made anew from its table and
+// the history stays where it is, every verdict kept.
+TEST_F(HistoryStoreTest, ADamagedIndexIsRebuiltAndTheHistoryKept) {
+    {
+        HistoryStore store(m_dir.path());
+        ASSERT_TRUE(store.Open()) << store.Error();
+        const auto run = store.BeginRun("a");
+        for (const char* id : {"1", "2", "3"})
+            ASSERT_TRUE(store.RecordVerdict(run, Row(id, "t", Verdict::Normal, 1, 1)));
+        ASSERT_TRUE(store.EndRun(run, RunOutcome::Finished));
+    }
+    int root = 0, pageSize = 0;
+    {
+        RawDb db(Path());
+        ASSERT_TRUE(db.Exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        root = std::stoi(db.One("SELECT rootpage FROM sqlite_schema WHERE name = 'verdicts_item'"));
+        pageSize = std::stoi(db.One("PRAGMA page_size"));
+    }
+    std::string bytes = test::ReadFile(Path());
+    const std::size_t page = static_cast<std::size_t>(root - 1) * static_cast<std::size_t>(pageSize);
+    ASSERT_LE(page + static_cast<std::size_t>(pageSize), bytes.size());
+    for (std::size_t i = page + 8; i < page + static_cast<std::size_t>(pageSize); ++i)
+        bytes[i] = static_cast<char>(0xFF);
+    ASSERT_TRUE(test::WriteFile(Path(), bytes));
+
+    HistoryStore store(m_dir.path());
+    ASSERT_TRUE(store.Open()) << store.Error();
+    EXPECT_TRUE(store.Verify()) << store.Error();
+    EXPECT_TRUE(store.MovedAside().empty()) << store.MovedAside();
+    EXPECT_EQ(store.LatestVerdicts("a").size(), 3u);
+    EXPECT_EQ(store.ItemHistory("a", "2").size(), 1u);
+    // And it takes new runs.
+    const auto run = store.BeginRun("a");
+    EXPECT_TRUE(store.RecordVerdict(run, Row("4", "t", Verdict::Normal, 1, 1)));
+    EXPECT_TRUE(store.EndRun(run, RunOutcome::Finished));
+    RawDb db(Path());
+    EXPECT_EQ(db.One("PRAGMA quick_check"), "ok");
+    EXPECT_EQ(db.One("SELECT count(*) FROM verdicts"), "4");
+}
+
+// A run whose program was killed is marked interrupted the next time the history is opened,
+// ended at its last verdict; a run under way in another program is left alone.
+TEST_F(HistoryStoreTest, ARunCutShortIsMarkedInterruptedWhenTheHistoryIsNextOpened) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        auto* store = new HistoryStore(m_dir.path());  // never destroyed: the process dies
+        if (!store->Open()) ::_exit(3);
+        const auto run = store->BeginRun("killed");
+        RowRecord last = Row("1", "t", Verdict::Normal, 1, 1);
+        last.checkedAt = "2026-03-01T08:05:00Z";
+        if (!store->RecordVerdict(run, last) || !store->Flush()) ::_exit(4);
+        const char told = 1;
+        if (::write(ready[1], &told, 1) != 1) ::_exit(5);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char told = 0;
+    ASSERT_EQ(::read(ready[0], &told, 1), 1);
+    ::close(ready[0]);
+    {
+        // Opened while the run is under way: it stays open.
+        HistoryStore other(m_dir.path());
+        ASSERT_TRUE(other.Open()) << other.Error();
+        const auto runs = other.Runs("killed");
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].outcome, "");
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+
+    HistoryStore store(m_dir.path());
+    ASSERT_TRUE(store.Open()) << store.Error();
+    const auto runs = store.Runs("killed");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].outcome, "interrupted");
+    EXPECT_EQ(runs[0].endedAt, "2026-03-01T08:05:00Z");
+    // A run of this program ends as it says, and leaves no lock behind.
+    const auto run = store.BeginRun("killed");
+    EXPECT_TRUE(store.EndRun(run, RunOutcome::Finished));
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".run-"), std::string::npos)
+            << entry.path();
+}
+
 TEST_F(HistoryStoreTest, AFolderThatCannotHoldTheFileTurnsHistoryOff) {
     HistoryStore store(m_dir.path() + "missing/folder/");
     EXPECT_FALSE(store.Open());

@@ -130,6 +130,7 @@ bool ReadItem(const json& j, const std::string& where, int seller, Item& item, s
     if (!r.Id("id", item.id) || !r.Gbk("title", item.title, &hasTitle) ||
         !r.Gbk("new_title", item.newTitle, &hasNewTitle) || !r.Text("status", status) ||
         !r.Flag("shielded", item.shielded) || !r.Flag("raw_title_attr", item.rawTitleAttr) ||
+        !r.Flag("blank_list_id", item.blankListId) ||
         !r.Integer("rank", item.rank, -1000000000LL, 1000000000LL)) {
         return false;
     }

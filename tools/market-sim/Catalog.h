@@ -26,6 +26,7 @@ struct Item {
     ItemStatus status = ItemStatus::OnSale;
     bool shielded = false;      // on sale, but the search never lists it
     bool rawTitleAttr = false;  // list page: title attribute not HTML-escaped
+    bool blankListId = false;   // list page: the anchor's item_num_id= has no number
     long long rank = 0;         // search order: lower first, ties keep file order
     int seller = -1;            // index into sellers(), -1 for filler
 

@@ -249,7 +249,8 @@ Reply SitePages::OnSaleList(const SimRequest& req) const {
                 text = NumericEscape(item.title, /*everyNonAscii=*/false);
                 break;
         }
-        body += "<A HREF=\"" + itemOrigin + "/auction/item_detail.htm?item_num_id=" + item.id +
+        const std::string& listId = item.blankListId ? std::string() : item.id;
+        body += "<A HREF=\"" + itemOrigin + "/auction/item_detail.htm?item_num_id=" + listId +
                 "\" target=\"_blank\" title=\"" + attr + "\">" + text + "</A>\r\n";
     }
     body += kTail;

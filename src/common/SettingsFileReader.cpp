@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/SettingsFileText.h"
+#include "common/SettingsFileReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,11 +9,15 @@
 
 namespace sorvane {
 
-int ReadSettingsFileText(const std::string& path, std::string& text) {
+SettingsFileReader::Result SettingsFileReader::Read(const std::string& path, std::string& text,
+                                                    int& code) {
     text.clear();
+    code = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int code = 0;
+    if (fd < 0) {
+        code = errno;
+        return code == ENOENT ? Result::Missing : Result::Failed;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         code = errno;
@@ -30,7 +34,7 @@ int ReadSettingsFileText(const std::string& path, std::string& text) {
         }
     }
     ::close(fd);
-    return code;
+    return code == 0 ? Result::Read : Result::Failed;
 }
 
 }  // namespace sorvane

@@ -1,23 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Writing a download's items in batches: ReplaceItems leaves the file ClearItems and
-// AppendItem would, and the writer keeps each item on file within its delay.
+// Storing a download's items: ReplaceItems leaves the file ClearItems and AppendItem would,
+// MergeItems keeps what a list read in part did not reach, and the journal keeps every item
+// read through a kill until the profile takes it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/AtomicFileWriter.h"
-#include "profile/ProfileItemWriter.h"
+#include "profile/DownloadJournal.h"
 #include "profile/ProfileStore.h"
 #include "support/MarketSimProcess.h"
 
 namespace sorvane {
 namespace {
 
-using namespace std::chrono_literals;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
@@ -41,7 +39,7 @@ std::vector<std::string> Ids(const ProfileStore& store, const std::string& name)
     return ids;
 }
 
-class ProfileItemWriterTest : public testing::Test {
+class ProfileItemsTest : public testing::Test {
 protected:
     // A program directory of its own whose profile holds `bytes`.
     ProfileStore Store(const TempDir& dir, const std::string& bytes) {
@@ -52,7 +50,7 @@ protected:
     }
 };
 
-TEST_F(ProfileItemWriterTest, ReplaceItemsWritesWhatClearAndAppendsWrite) {
+TEST_F(ProfileItemsTest, ReplaceItemsWritesWhatClearAndAppendsWrite) {
     const std::vector<ItemRecord> items = {Record("1", "A&B \"x\" <y>"), Record("2"), Record("3")};
     const std::string a = Item("1", "A&amp;B &quot;x&quot; &lt;y&gt;");
     const struct {
@@ -105,7 +103,7 @@ namespace {
 bool FailRename(AtomicFileWriter::Stage stage) { return stage == AtomicFileWriter::Stage::Rename; }
 }  // namespace
 
-TEST_F(ProfileItemWriterTest, ReplaceItemsLeavesOutWhatTheFileCannotHold) {
+TEST_F(ProfileItemsTest, ReplaceItemsLeavesOutWhatTheFileCannotHold) {
     TempDir dir;
     ProfileStore store = Store(dir, kHead + "<zhanggui name=\"shop01\" pass=\"p\"/>\r\n</data>\n");
     const std::vector<ItemRecord> items = {
@@ -125,57 +123,102 @@ TEST_F(ProfileItemWriterTest, ReplaceItemsLeavesOutWhatTheFileCannotHold) {
     EXPECT_EQ(ReadFile(store.ProfilePath()), before);
 }
 
-TEST_F(ProfileItemWriterTest, ItemsReachTheFileWithinTheDelayAndOtherChangesStay) {
+TEST_F(ProfileItemsTest, AListReadInPartKeepsWhatItDidNotReach) {
     TempDir dir;
-    ProfileStore store = Store(dir, kHead + "<zhanggui name=\"shop01\" pass=\"p\">\r\n" +
-                                        Item("old") + "</zhanggui>\r\n</data>\n");
-    constexpr auto kDelay = 400ms;
-    ProfileItemWriter writer(dir.path(), "shop01", kDelay);
-    ASSERT_EQ(writer.Begin(), StoreResult::Ok);
-    EXPECT_TRUE(Ids(store, "shop01").empty());
-
-    // Waits for the file to hold `count` items, at most the delay and a margin for a busy
-    // machine.
-    auto onFileWithin = [&](std::size_t count, std::chrono::steady_clock::time_point added) {
-        while (Ids(store, "shop01").size() < count) {
-            if (std::chrono::steady_clock::now() - added > kDelay + 300ms) return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return true;
-    };
-    auto added = std::chrono::steady_clock::now();
-    for (const char* id : {"1", "2", "3"}) writer.Add(Record(id));
-    EXPECT_TRUE(onFileWithin(3, added));
-
-    // Another program adds an account between two writes: the next write keeps it.
-    ASSERT_TRUE(store.AddShopkeeper("shop02", "q"));
-    added = std::chrono::steady_clock::now();
-    writer.Add(Record("4"));
-    EXPECT_TRUE(onFileWithin(4, added));
-    for (int i = 5; i <= 2000; ++i) writer.Add(Record(std::to_string(i)));
-    EXPECT_EQ(writer.Finish(), StoreResult::Ok);
-    EXPECT_EQ(writer.Stored(), 2000);
-    EXPECT_EQ(Ids(store, "shop01").size(), 2000u);
-    EXPECT_EQ(store.ListShopkeepers(), (std::vector<std::string>{"shop01", "shop02"}));
-
-    // 1,996 items added at once took one write, not one each: the clear and a few
-    // writes in all.
-    const std::uintmax_t size = ReadFile(store.ProfilePath()).size();
-    EXPECT_LE(writer.BytesWritten(), 3 * size);
-    EXPECT_GT(writer.TimeSpent(), 0ns);
+    const std::string file = kHead + "<zhanggui name=\"shop01\" pass=\"p\">\r\n" + Item("1", "old") +
+                             Item("2") + Item("3") + "</zhanggui>\r\n</data>\n";
+    ProfileStore store = Store(dir, file);
+    ProfileStore::ItemsWritten written;
+    // Read: 3 (renamed) and 4 (new); 1 and 2 were not reached, so they stay after them.
+    ASSERT_EQ(store.MergeItems("shop01", {Record("3", "new"), Record("4")}, false, &written),
+              StoreResult::Ok);
+    EXPECT_EQ(Ids(store, "shop01"), (std::vector<std::string>{"3", "4", "1", "2"}));
+    EXPECT_EQ(written.items, 4);
+    EXPECT_EQ(written.kept, 2);
+    std::string password;
+    std::vector<ItemRecord> items;
+    ASSERT_TRUE(store.LoadShopkeeper("shop01", password, items));
+    EXPECT_EQ(items[0].name, "new");
+    EXPECT_EQ(items[2].name, "old");
+    // A list read whole is the list.
+    ASSERT_EQ(store.MergeItems("shop01", {Record("4")}, true, &written), StoreResult::Ok);
+    EXPECT_EQ(Ids(store, "shop01"), (std::vector<std::string>{"4"}));
+    EXPECT_EQ(store.MergeItems("nobody", {Record("4")}, false), StoreResult::NotFound);
 }
 
-TEST_F(ProfileItemWriterTest, NothingIsTakenUnlessTheClearWorked) {
+// A journal as a killed download leaves it: what was written stands, a cut line does not.
+TEST_F(ProfileItemsTest, AJournalKeepsEveryItemWrittenWhateverTheyHold) {
     TempDir dir;
-    const std::string file = kHead + "<zhanggui name=\"shop01\" pass=\"p\"/>\r\n</data>\n";
-    ProfileStore store = Store(dir, file);
-    ProfileItemWriter writer(dir.path(), "nobody");
-    EXPECT_EQ(writer.Begin(), StoreResult::NotFound);
-    writer.Add(Record("1"));
-    EXPECT_EQ(writer.Finish(), StoreResult::NotFound);
-    EXPECT_EQ(writer.Stored(), 0);
-    EXPECT_EQ(writer.BytesWritten(), 0u);
-    EXPECT_EQ(ReadFile(store.ProfilePath()), file);
+    ProfileStore store = Store(dir, kHead + "</data>\n");
+    const std::vector<ItemRecord> items = {Record("1", "tab\there%09 100%"),
+                                           {"line\nfeed\r", "http://i/2?a=1&b=%41", "2"},
+                                           Record("3", "\xD6\xD0\xCE\xC4")};
+    DownloadJournal journal(store.ProfilePath(), "shop\t01");
+    ASSERT_TRUE(journal.Begin());
+    for (const ItemRecord& item : items) journal.Add(item);
+    ASSERT_TRUE(journal.Write());
+    journal.Add(Record("4"));  // never written: a kill before the page's write
+
+    DownloadJournal::Contents contents;
+    ASSERT_TRUE(DownloadJournal::Read(journal.Path(), contents));
+    EXPECT_EQ(contents.name, "shop\t01");
+    EXPECT_FALSE(contents.ended);
+    ASSERT_EQ(contents.items.size(), items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(contents.items[i].name, items[i].name) << i;
+        EXPECT_EQ(contents.items[i].link, items[i].link) << i;
+        EXPECT_EQ(contents.items[i].id, items[i].id) << i;
+    }
+    // A line cut short by the kill is not an item.
+    ASSERT_TRUE(WriteFile(journal.Path(), ReadFile(journal.Path()) + "item\tcut\thttp://i/5\t5"));
+    ASSERT_TRUE(DownloadJournal::Read(journal.Path(), contents));
+    EXPECT_EQ(contents.items.size(), items.size());
+    EXPECT_EQ(DownloadJournal::Find(store.ProfilePath()),
+              std::vector<std::string>{journal.Path()});
+    EXPECT_FALSE(DownloadJournal::Read(store.ProfilePath(), contents));
+}
+
+// What killed downloads read is merged at the next start; a live download's journal is not.
+TEST_F(ProfileItemsTest, LeftJournalsAreMergedAtTheNextStart) {
+    TempDir dir;
+    ProfileStore store =
+        Store(dir, kHead + "<zhanggui name=\"shop01\" pass=\"p\">\r\n" + Item("1") + Item("2") +
+                       "</zhanggui>\r\n<zhanggui name=\"shop02\" pass=\"p\">\r\n" + Item("7") +
+                       "</zhanggui>\r\n</data>\n");
+    const std::string profile = store.ProfilePath();
+    {
+        // Killed after page 1: item 2 and the new 3 read, 1 not reached.
+        DownloadJournal killed(profile, "shop01");
+        ASSERT_TRUE(killed.Begin());
+        killed.Add(Record("2", "renamed"));
+        killed.Add(Record("3"));
+        ASSERT_TRUE(killed.Write());
+        // Killed after its end was written, before the profile took it: the list is whole.
+        DownloadJournal ended(profile, "shop02");
+        ASSERT_TRUE(ended.Begin());
+        ended.Add(Record("8"));
+        ASSERT_TRUE(ended.End(true));
+        // The files stay when their writers go, as a kill leaves them.
+    }
+    DownloadJournal live(profile, "shop01");
+    ASSERT_TRUE(live.Begin());
+    live.Add(Record("9"));
+    ASSERT_TRUE(live.Write());
+
+    EXPECT_EQ(store.MergeLeftJournals(), 2);
+    EXPECT_EQ(Ids(store, "shop01"), (std::vector<std::string>{"2", "3", "1"}));
+    EXPECT_EQ(Ids(store, "shop02"), (std::vector<std::string>{"8"}));
+    EXPECT_EQ(DownloadJournal::Find(profile), std::vector<std::string>{live.Path()});
+    // Start-up clears up after kills this way too.
+    live.Remove();
+    {
+        // An account removed since: nothing to merge into, and the journal goes.
+        DownloadJournal gone(profile, "nobody");
+        ASSERT_TRUE(gone.Begin());
+        ASSERT_TRUE(gone.End(false));
+    }
+    store.RemoveStaleTemps();
+    EXPECT_TRUE(DownloadJournal::Find(profile).empty());
 }
 
 }  // namespace
