@@ -24,6 +24,8 @@ std::string ExportDoneText(int rows, const std::string& path);
 const std::string& NoFailedRowsText();
 // The desktop opened no browser (or viewer) for `url`.
 std::string NoBrowserText(const std::string& url);
+// The user's guide is not where the install put it; `path` in platform bytes.
+std::string GuideMissingText(const std::string& path);
 // A download's rows are shown, but the profile did not take them.
 std::string ItemsNotStoredText(int items);
 
