@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "schedule/DailySchedule.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <filesystem>
 
 #include "common/AtomicFileWriter.h"
+#include "common/SettingsFileReader.h"
 #include "schedule/UnitName.h"
 
 namespace sorvane {
@@ -107,6 +111,36 @@ bool DailyScheduleFiles::Write(const std::string& unitDir, const DailySchedule& 
            WriteWhole(unitDir + CheckUnitName(s.account, "timer"), TimerText(s), error);
 }
 
+bool DailyScheduleFiles::Read(const std::string& unitDir, const std::string& account,
+                              DailySchedule& schedule) {
+    std::string timer, service;
+    int code = 0;
+    if (SettingsFileReader::Read(unitDir + CheckUnitName(account, "timer"), timer, code) !=
+        SettingsFileReader::Result::Read)
+        return false;
+    static const std::string kCalendar = "\nOnCalendar=*-*-* ";
+    const std::size_t at = timer.find(kCalendar);
+    int hour = -1, minute = -1;
+    if (at == std::string::npos ||
+        std::sscanf(timer.c_str() + at + kCalendar.size(), "%2d:%2d", &hour, &minute) != 2 ||
+        hour < 0 || hour > 23 || minute < 0 || minute > 59)
+        return false;
+    schedule.account = account;
+    schedule.hour = hour;
+    schedule.minute = minute;
+    // A service that is gone or unreadable runs the shipped default: download first.
+    schedule.download = true;
+    if (SettingsFileReader::Read(unitDir + CheckUnitName(account, "service"), service, code) ==
+        SettingsFileReader::Result::Read) {
+        const std::size_t exec = service.find("\nExecStart=");
+        if (exec != std::string::npos) {
+            const std::string line = service.substr(exec, service.find('\n', exec + 1) - exec);
+            schedule.download = line.find(" --download") != std::string::npos;
+        }
+    }
+    return true;
+}
+
 bool DailyScheduleFiles::Remove(const std::string& unitDir, const std::string& account) {
     bool ok = true;
     for (const char* kind : {"timer", "service"}) {
@@ -114,6 +148,25 @@ bool DailyScheduleFiles::Remove(const std::string& unitDir, const std::string& a
         if (std::remove(path.c_str()) != 0 && errno != ENOENT) ok = false;
     }
     return ok;
+}
+
+std::string DailyScheduleFiles::CheckProgram(const std::string& programDir) {
+    const std::string beside = programDir + "sorvane-check";
+    if (::access(beside.c_str(), X_OK) == 0) return beside;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string dir = dirs.substr(start, end - start);
+        // Only absolute folders: a unit runs with no working folder of the user's.
+        if (!dir.empty() && dir[0] == '/') {
+            const std::string candidate = dir + "/sorvane-check";
+            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
 }
 
 std::time_t DailyScheduleFiles::NextRun(const DailySchedule& s, std::time_t now) {

@@ -31,8 +31,16 @@ public:
     // False with `error` (path and the system's words).
     static bool Write(const std::string& unitDir, const DailySchedule& schedule,
                       const std::string& program, std::string& error);
+    // The schedule the account's units in `unitDir` hold; false when it has none (or its
+    // timer is none this program wrote).
+    static bool Read(const std::string& unitDir, const std::string& account,
+                     DailySchedule& schedule);
     // Removes the account's units from `unitDir`; true when none is left.
     static bool Remove(const std::string& unitDir, const std::string& account);
+
+    // The sorvane-check a schedule runs: the one beside the program in `programDir`, else
+    // the first on PATH; empty when there is none.
+    static std::string CheckProgram(const std::string& programDir);
 
     // The first time at hour:minute (local) after `now`.
     static std::time_t NextRun(const DailySchedule& schedule, std::time_t now);

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "schedule/DailySchedule.h"
+#include "schedule/ScheduleTexts.h"
 #include "schedule/UnitName.h"
+#include "schedule/UserManager.h"
 #include "support/MarketSimProcess.h"
 
 namespace sorvane {
@@ -69,6 +71,12 @@ TEST(ScheduleTest, TheUnitsWrittenAreOnesSystemdAccepts) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\nSuccessExitStatus=1\n"), std::string::npos);
+    DailySchedule read;
+    ASSERT_TRUE(DailyScheduleFiles::Read(units, schedule.account, read));
+    EXPECT_EQ(read.hour, 21);
+    EXPECT_EQ(read.minute, 5);
+    EXPECT_FALSE(read.download);
+    EXPECT_FALSE(DailyScheduleFiles::Read(units, "其他", read));
 
     if (std::system("command -v systemd-analyze > /dev/null 2>&1") == 0) {
         const std::string said =
@@ -102,6 +110,69 @@ TEST(ScheduleTest, TheCrontabLineAndTheNextRun) {
     localtime_r(&next, &got);
     EXPECT_EQ(got.tm_mday, 13);
     EXPECT_EQ(got.tm_min, 30);
+}
+
+// What the user manager was asked, answered as a test says; the real one is never touched.
+class FakeManager {
+public:
+    explicit FakeManager(std::string state, int enableStatus = 0) {
+        UserManager::SetRunner([this, state, enableStatus](const std::vector<std::string>& args,
+                                                           std::string& output) {
+            std::string line;
+            for (const std::string& a : args) line += (line.empty() ? "" : " ") + a;
+            calls.push_back(line);
+            if (args[0] == "is-system-running") {
+                output = state + "\n";
+                return state == "running" ? 0 : 1;
+            }
+            if (args[0] == "enable" && enableStatus != 0) output = "Access denied\n";
+            return args[0] == "enable" ? enableStatus : 0;
+        });
+    }
+    ~FakeManager() { UserManager::SetRunner(nullptr); }
+    std::vector<std::string> calls;
+};
+
+TEST(ScheduleTest, TheUserManagerIsAskedAndItsRefusalTold) {
+    for (const auto& [state, running] : std::vector<std::pair<std::string, bool>>{
+             {"running", true}, {"degraded", true}, {"offline", false}, {"", false}}) {
+        FakeManager manager(state);
+        EXPECT_EQ(UserManager::Running(), running) << state;
+    }
+    FakeManager manager("running");
+    std::string error;
+    EXPECT_TRUE(UserManager::Enable("sorvane-check@a.timer", error));
+    EXPECT_TRUE(UserManager::Disable("sorvane-check@a.timer", error));
+    EXPECT_EQ(manager.calls,
+              (std::vector<std::string>{"daemon-reload", "enable --now sorvane-check@a.timer",
+                                        "disable --now sorvane-check@a.timer", "daemon-reload"}));
+    FakeManager refusing("running", 1);
+    EXPECT_FALSE(UserManager::Enable("sorvane-check@a.timer", error));
+    EXPECT_EQ(error, "Access denied");
+}
+
+TEST(ScheduleTest, TheLastScheduledRunIsTheTimersOwnWithItsTallyAndMessage) {
+    std::vector<HistoryRun> runs(3);
+    runs[0] = {1, "2026-12-12T23:00:00Z", "2026-12-12T23:01:00Z", "finished", "scheduled",
+               {{"normal", 5}}};
+    runs[1] = {2, "2026-12-13T01:00:00Z", "2026-12-13T01:01:00Z", "failed", "scheduled", {}};
+    runs[2] = {3, "2026-12-13T02:00:00Z", "2026-12-13T02:01:00Z", "finished", "", {}};
+    const HistoryRun* last = LastScheduledRun(runs);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->id, 2);
+    AlertRecord failed;
+    failed.runId = 2;
+    AlertRecord other;
+    other.runId = 1;
+    other.sent = true;
+    EXPECT_EQ(TextScheduledRun(*last, {other, failed}),
+              LocalTimeText(runs[1].startedAt) + " 检测失败（登录、下载或搜索出错）；提醒发送失败");
+    runs[0].counts = {{"normal", 5}, {"shielded", 1}};
+    EXPECT_EQ(TextScheduledRun(runs[0], {other}),
+              LocalTimeText(runs[0].startedAt) +
+                  " 检测完毕，检测了 6 个宝贝：状态正常 5，宝贝名称重复 0，可能被屏蔽 1，"
+                  "检测失败 0；提醒已发送");
+    EXPECT_EQ(LastScheduledRun({runs[2]}), nullptr);
 }
 
 }  // namespace
