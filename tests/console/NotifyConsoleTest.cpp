@@ -16,6 +16,7 @@
 #include "support/MarketSimProcess.h"
 #include "support/SimFixture.h"
 #include "support/HookReceiver.h"
+#include "support/ScopedEnv.h"
 #include "support/SmtpSink.h"
 
 namespace sorvane {
@@ -23,28 +24,8 @@ namespace {
 
 using nlohmann::json;
 using test::ConsoleRun;
+using test::ScopedEnv;
 using test::TempDir;
-
-// Environment variables set for one test, put back as they were.
-class ScopedEnv {
-public:
-    void Set(const char* name, const std::string& value) {
-        const char* old = std::getenv(name);
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second)
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                ::unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
 
 std::vector<std::string> Column(const std::string& path, const std::string& sql) {
     std::vector<std::string> rows;
