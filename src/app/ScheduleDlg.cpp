@@ -111,6 +111,7 @@ void ScheduleDlg::OnSave() {
     const bool managed = UserManager::Running();
     QStringList said;
     QStringList crontab;
+    bool removed = false;
     for (int row = 0; row < m_list->count(); ++row) {
         const std::string account = GbkToUtf8(m_accounts[static_cast<std::size_t>(row)]);
         const std::string timer = CheckUnitName(account, "timer");
@@ -121,6 +122,7 @@ void ScheduleDlg::OnSave() {
             if (managed) UserManager::Disable(timer, error);
             DailyScheduleFiles::Remove(m_unitDir, account);
             said << QString::fromStdString(TextScheduleRemoved(account));
+            removed = true;
             continue;
         }
         if (m_program.empty()) {
@@ -141,6 +143,7 @@ void ScheduleDlg::OnSave() {
             said << QString::fromStdString(TextScheduleEnableFailed(timer, error));
         }
     }
+    if (removed && !managed) said << QString::fromStdString(TextScheduleRemoveCrontab());
     if (!crontab.isEmpty()) {
         said << QString::fromStdString(TextScheduleNoManager());
         m_crontab->setPlainText(crontab.join(QLatin1Char('\n')));

@@ -32,6 +32,7 @@
 #include "record/HistoryStore.h"
 #include "schedule/UnitName.h"
 #include "schedule/UserManager.h"
+#include "support/DroppingShop.h"
 #include "support/HookReceiver.h"
 #include "support/ScopedEnv.h"
 #include "support/SimFixture.h"
@@ -65,25 +66,7 @@ private:
     std::string m_state;
 };
 
-// 甲款 found throughout; 乙款 first, then behind 45 others; 己款 listed, then shielded.
-std::string Shop(int stage) {
-    json filler = json::array();
-    for (int i = 0; i < 45; ++i)
-        filler.push_back({{"id", std::to_string(990000002000 + i)}, {"title", "乙款 别家"}});
-    const auto item = [](const char* id, const char* title) {
-        return json{{"id", id}, {"title", title}, {"rank", -1}};
-    };
-    json items = json::array({item("8830001", "甲款"), item("8830002", "乙款"),
-                              item("8830006", "己款")});
-    if (stage == 2) {
-        items[1]["rank"] = 1;
-        items[2]["shielded"] = true;
-    }
-    return json{{"sellers", json::array({{{"name", "shop01"}, {"password", "pw"}, {"items", items}}})},
-                {"filler", filler}}
-        .dump();
-}
-
+// DroppingShop's items as a list stored before, 丙款 aside.
 std::vector<ItemRecord> ShopItems() {
     return {{G("甲款"), std::string(kLink) + "8830001", "8830001"},
             {G("乙款"), std::string(kLink) + "8830002", "8830002"},
@@ -316,7 +299,7 @@ private slots:
                              {hooks.Url("/down"), WebhookKind::Generic}};
         std::string error;
         QVERIFY(NotifySettingsFile::Save(config.path() + "sorvane/notify.json", settings, error));
-        SimFixture sim(Shop(2));
+        SimFixture sim(DroppingShop(2));
         QVERIFY(sim.ok());
         ScopedEnv direct;  // after the simulator, which sets the proxy
         direct.Set("no_proxy", "127.0.0.1");
@@ -414,7 +397,7 @@ private slots:
         const std::vector<std::string> args(words.begin() + 1, words.end());
         QCOMPARE(args, (std::vector<std::string>{"--scheduled", "--download", "--quiet",
                                                  "--account", "shop01"}));
-        SimFixture sim(Shop(1));
+        SimFixture sim(DroppingShop(1));
         QVERIFY(sim.ok());
         ScopedEnv direct;
         direct.Set("no_proxy", "127.0.0.1");
@@ -422,7 +405,7 @@ private slots:
         QVERIFY2(first.status == 0, first.err.c_str());
         QVERIFY(mail.Mails().empty() && hooks.Posts("/wecom").empty());
         const std::string catalog = sim.dir().path() + "catalog.json";
-        QVERIFY(WriteFile(catalog + ".new", Shop(2)));
+        QVERIFY(WriteFile(catalog + ".new", DroppingShop(2)));
         QCOMPARE(std::rename((catalog + ".new").c_str(), catalog.c_str()), 0);
         ConsoleRun second = RunConsole(home.path(), args);
         QVERIFY2(second.status == 1, second.err.c_str());
