@@ -132,10 +132,16 @@ private slots:
         WindowFixture f;
         auto w = f.OpenWindow();
         const std::string path = config.path() + "sorvane/notify.json";
+        // A file its reader refuses is told, and left as it is until a save replaces it.
+        std::filesystem::create_directories(config.path() + "sorvane");
+        const std::string refused = R"({"mail": {"port": 25}})";
+        QVERIFY(WriteFile(path, refused));
 
         f.onDialog = [&](QDialog* d) {
             auto* dlg = qobject_cast<NotifyDlg*>(d);
             QVERIFY(dlg != nullptr);
+            QVERIFY(Part<QLabel>(dlg, "fileError")->isVisibleTo(dlg));
+            QVERIFY(Part<QLabel>(dlg, "fileError")->text().contains(Q("mail.port")));
             Type(dlg, "mailUrl", QString::fromStdString(mail.Url()));
             Type(dlg, "mailFrom", Q("nobody"));
             Type(dlg, "mailTo", Q("店长@example.com，boss@example.com"));
@@ -149,7 +155,7 @@ private slots:
             QCOMPARE(f.messages.size(), std::size_t(1));
             QVERIFY2(f.messages[0].find("mail.from") != std::string::npos,
                      f.messages[0].c_str());
-            QVERIFY(!std::filesystem::exists(path));
+            QCOMPARE(ReadFile(path), refused);
             Click(Part<QPushButton>(dlg, "testMail"));
             QVERIFY(Part<QLabel>(dlg, "mailResult")->text().contains(Q("mail.from")));
             Type(dlg, "mailFrom", Q("sorvane@example.com"));
