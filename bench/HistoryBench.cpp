@@ -2,10 +2,10 @@
 // What a long history costs. Histories written straight into the database (timed: under a
 // minute each): a year of daily checks of 2,000 items (365 runs) and 30 runs of 20,000 items,
 // each beside an empty history of an account with the same items. Goals, each pair taken in
-// turns (PairTimes): opening the history, reading the account's items and its latest verdicts
-// (what start plus selecting the account does), `sorvane-check --only-failed` with nothing to
-// do, and the window program's start and end, each within 1.5 times the same with the empty
-// history. Reported: the size of the year's history before and after pruning. Then the check
+// turns (PairTimes): opening the history, reading the account's items and their last results
+// (what start plus selecting the account does in the window), `sorvane-check --only-failed`
+// with nothing to do, and the window program's start and end, each within 1.5 times the same
+// with the empty history. Reported: the size of the year's history before and after pruning. Then the check
 // itself: `sorvane-check` checking 2,000 and 20,000 items with history, against the core's
 // check in this process with history (1.2x) and without (1.3x), taken in turns.
 #include <benchmark/benchmark.h>
@@ -32,6 +32,7 @@
 #include "BenchHistory.h"
 #include "GoalLine.h"
 #include "check/CheckRun.h"
+#include "check/LastResults.h"
 #include "check/RecordingCheckFront.h"
 #include "profile/ProfileStore.h"
 #include "record/HistoryStore.h"
@@ -67,14 +68,14 @@ std::map<std::string, double> g_reported;
 Case& TheCase(int index) { return *g_cases[static_cast<std::size_t>(index)]; }
 
 // What start plus selecting the account does with the history: open it, read the account's
-// items, look up their latest verdicts.
+// items, read their last results (latest verdict, rank and its move), as the window shows them.
 void StartAndSelect(const std::string& dataDir) {
     HistoryStore history(dataDir + "profile/");
     if (!history.Open()) std::abort();
     std::string password;
     std::vector<ItemRecord> items;
     if (!ProfileStore(dataDir).LoadShopkeeper(kAccount, password, items)) std::abort();
-    benchmark::DoNotOptimize(history.LatestVerdicts(kAccount).size());
+    benchmark::DoNotOptimize(LastResults::Load(history, kAccount).size());
 }
 
 // Runs a program to its end; its exit status, or -1.

@@ -637,6 +637,35 @@ std::unordered_map<std::string, ItemRanks> HistoryStore::Ranks(const std::string
     return ranks;
 }
 
+bool HistoryStore::VisitLatest(const std::string& account,
+                               const std::function<void(std::size_t)>& count,
+                               const LatestVisitor& visit) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) return Fail(TextHistoryClosed());
+    FlushLocked();
+    const std::string key = GbkToUtf8(account);
+    SqliteStatement counted = m_db->Prepare(kLatestVerdictCountSql);
+    if (!counted || !counted.Bind(1, key) || counted.Step() != SQLITE_ROW)
+        return FailDb("VisitLatest");
+    count(static_cast<std::size_t>(counted.Int(0)));
+    SqliteStatement stmt = m_db->Prepare(
+        "SELECT l.item_id, l.run_id, l.checked_at, l.verdict, l.page, l.position, l.title,"
+        " l.evidence, l.reason, l.rank, l.searched_pages, l.earlier_rank, p.verdict"
+        " FROM latest_verdicts l LEFT JOIN verdicts p ON p.id = l.prev_verdict_id"
+        " WHERE l.account = ?1");
+    if (!stmt || !stmt.Bind(1, key)) return FailDb("VisitLatest");
+    int rc;
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
+        HistoryEntry entry = EntryAt(stmt, 1);
+        ItemRanks ranks;
+        ranks.latest = entry.rank;
+        ranks.earlier = static_cast<int>(stmt.Int(11));  // NULL reads as 0
+        VerdictFromKey(stmt.TextView(12), ranks.before);
+        visit(stmt.Text(0), entry, ranks);
+    }
+    return rc == SQLITE_DONE || FailDb("VisitLatest");
+}
+
 std::vector<HistoryRun> HistoryStore::Runs(const std::string& account) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<HistoryRun> runs;

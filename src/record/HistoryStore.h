@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -141,6 +142,12 @@ public:
                                                                 std::int64_t exceptRun = 0) const;
     // The ranks of each item of this account that has a latest verdict, read with it.
     std::unordered_map<std::string, ItemRanks> Ranks(const std::string& account) const;
+    // Each item's latest entry and its ranks together, in one pass over the latest verdicts
+    // (what showing an account reads); `count` first gets how many follow. False on failure.
+    using LatestVisitor = std::function<void(const std::string& itemId, HistoryEntry& entry,
+                                             const ItemRanks& ranks)>;
+    bool VisitLatest(const std::string& account, const std::function<void(std::size_t)>& count,
+                     const LatestVisitor& visit) const;
     // The runs of this account, oldest first.
     std::vector<HistoryRun> Runs(const std::string& account) const;
     // One item's verdicts over time, newest first.
