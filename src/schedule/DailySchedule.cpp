@@ -71,7 +71,9 @@ std::string DailyScheduleFiles::TimerText(const DailySchedule& s) {
            "Description=Daily Sorvane check of account %I\n"
            "Documentation=man:sorvane-check(1)\n\n"
            "[Timer]\n"
-           "OnCalendar=*-*-* " + TwoDigits(s.hour) + ":" + TwoDigits(s.minute) + ":00\n"
+           "OnCalendar=*-*-* " +
+           TwoDigits(s.hour) + ":" + TwoDigits(s.minute) +
+           ":00\n"
            "Persistent=true\n\n"
            "[Install]\n"
            "WantedBy=timers.target\n";
@@ -84,8 +86,9 @@ std::string DailyScheduleFiles::ServiceText(const DailySchedule& s, const std::s
            "Documentation=man:sorvane-check(1)\n\n"
            "[Service]\n"
            "Type=oneshot\n"
-           "ExecStart=" + UnitWord(program) + " --scheduled" +
-           (s.download ? " --download" : "") + " --quiet --account %I\n"
+           "ExecStart=" +
+           UnitWord(program) + " --scheduled" + (s.download ? " --download" : "") +
+           " --quiet --account %I\n"
            // 1 (an item shielded or demoted) is a finding; 2 leaves the unit failed.
            "SuccessExitStatus=1\n"
            "TimeoutStartSec=6h\n"
@@ -170,7 +173,7 @@ std::string DailyScheduleFiles::CheckProgram(const std::string& programDir) {
 }
 
 std::time_t DailyScheduleFiles::NextRun(const DailySchedule& s, std::time_t now) {
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     local.tm_hour = s.hour;
     local.tm_min = s.minute;

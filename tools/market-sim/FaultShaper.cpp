@@ -42,9 +42,9 @@ void FaultShaper::Apply(const Fault& f, bool challenged, const std::string& veri
         ++n;
         reply.status = f.status != 0 ? f.status : 302;
         reply.headers.clear();
-        reply.headers.emplace_back("Location",
-                                   std::string(req.https ? "https://" : "http://") + req.host +
-                                       req.path + "?loop=" + std::to_string(n));
+        reply.headers.emplace_back("Location", std::string(req.https ? "https://" : "http://") +
+                                                   req.host + req.path +
+                                                   "?loop=" + std::to_string(n));
         reply.body = SitePages::StatusPage(reply.status);
     } else if (f.status != 0 || f.hasLocation) {
         const int status = f.status != 0 ? f.status : 302;

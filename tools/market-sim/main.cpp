@@ -49,8 +49,8 @@ void Configure(httplib::Server& server) {
 std::vector<std::string> TlsHosts(const sorvane::Site& site) {
     using sorvane::SiteHost;
     std::vector<std::string> names;
-    for (const SiteHost h : {SiteHost::Login, SiteHost::Seller, SiteHost::Item, SiteHost::Search,
-                             SiteHost::Browse}) {
+    for (const SiteHost h :
+         {SiteHost::Login, SiteHost::Seller, SiteHost::Item, SiteHost::Search, SiteHost::Browse}) {
         if (!site.Tls(h)) continue;
         const std::string& host = site.Host(h);
         names.push_back(host.front() == '[' ? host : host.substr(0, host.rfind(':')));
@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
                    ? server.bind_to_any_port("127.0.0.1")
                    : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
     } else {
-        secure = std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(),
-                                                      options.tlsKey.c_str());
+        secure =
+            std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(), options.tlsKey.c_str());
         if (!secure->is_valid()) {
             std::fprintf(stderr, "market-sim: cannot use the certificate %s with the key %s\n",
                          options.tlsCert.c_str(), options.tlsKey.c_str());
