@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/WindowCheckFront.h"
@@ -63,6 +64,8 @@ private:
     // The run before, kept until the next start: it may not go inside its own front's signal.
     std::shared_ptr<WindowCheckFront> m_lastFront;
     std::shared_ptr<CheckRun> m_lastRun;
+    // Each item's verdict before this run, by ID.
+    std::unordered_map<std::string, Verdict> m_before;
     int m_rows = 0;
     int m_done = 0;
     // A message box is open: the end waits for it, as it waited for the worker that told it.

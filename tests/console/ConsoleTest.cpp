@@ -151,7 +151,9 @@ TEST(ConsoleTest, DownloadsAndChecksTheDemoShopWithCsvAndJson) {
     // The CSV: the window's export of the same rows.
     const std::string bytes = test::ReadFile(csv);
     ASSERT_EQ(bytes.rfind(
-                  "\xEF\xBB\xBF宝贝名,宝贝状态,宝贝ID,宝贝连接,搜索位置,上次状态,检测时间\r\n", 0),
+                  "\xEF\xBB\xBF宝贝名,宝贝状态,宝贝ID,宝贝连接,搜索位置,排名变化,上次状态,"
+                  "检测时间\r\n",
+                  0),
               0u);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 53);
     EXPECT_NE(bytes.find(",该宝贝可能被屏蔽！,520184730008,"), std::string::npos);
