@@ -217,7 +217,7 @@ TEST(ConsoleTest, AnItemShieldedBetweenTwoRunsIsNamedAndAlerted) {
                          "verdict": "shielded", "previous": "normal"}]})"));
         EXPECT_NE(test::ReadFile(folder.Dir() + "second.csv")
                       .find("Beta Vase 蓝色,该宝贝可能被屏蔽！,8810002,"
-                            "http://item.market.test/item.htm?id=8810002,,状态正常,"),
+                            "http://item.market.test/item.htm?id=8810002,,,状态正常,"),
                   std::string::npos);
     }
     {
