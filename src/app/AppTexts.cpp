@@ -71,6 +71,11 @@ std::string NoBrowserText(const std::string& url) {
     return a + url;
 }
 
+std::string GuideMissingText(const std::string& path) {
+    static const std::string a = Utf8ToGbk("找不到使用说明，请重新安装本程序：");
+    return a + Utf8ToGbk(path);
+}
+
 std::string ItemsNotStoredText(int items) {
     static const std::string a = Utf8ToGbk("下载了");
     static const std::string b =

@@ -27,8 +27,8 @@
 #include "app/UiHooks.h"
 #include "check/CheckTexts.h"
 #include "check/LastResults.h"
-#include "common/Settings.h"
 #include "common/CodePageConverter.h"
+#include "common/Settings.h"
 #include "record/HistoryStore.h"
 #include "record/ResultsCsv.h"
 

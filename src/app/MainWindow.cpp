@@ -12,6 +12,7 @@
 #include <QShortcut>
 
 #include "app/AboutDlg.h"
+#include "app/HelpGuide.h"
 #include "app/AccountPanel.h"
 #include "app/AppIcon.h"
 #include "app/AppTexts.h"
@@ -88,6 +89,7 @@ MainWindow::MainWindow(std::string dataDir, std::string resourceDir, QWidget* pa
                         findChild<QWidget*>(QStringLiteral("recheckFailed")),
                         findChild<QWidget*>(QStringLiteral("export")),
                         m_items->Table(),
+                        findChild<QWidget*>(QStringLiteral("help")),
                         findChild<QWidget*>(QStringLiteral("latestVersion"))};
     setTabOrder(findChild<QWidget*>(QStringLiteral("currentAccount")), chain[0]);
     for (std::size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
@@ -190,8 +192,9 @@ void MainWindow::Wire() {
     connect(m_items, &ItemPanel::Said, m_status, &StatusArea::SetText);
     connect(m_status, &StatusArea::LatestVersionRequested, this,
             [this] { UiHooks::OpenLink(this, QString::fromLatin1(config::kMakerUrl)); });
-    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(about, &QShortcut::activated, this, &MainWindow::OnAbout);
+    connect(m_status, &StatusArea::HelpRequested, this, &MainWindow::OnHelp);
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &MainWindow::OnHelp);
 
     connect(m_check, &CheckController::Started, this, [this](int rows) {
         SetWorking(true);
@@ -314,6 +317,8 @@ void MainWindow::OnCheckEnded(RunOutcome outcome) {
     SetWorking(false);
 }
 
+void MainWindow::OnHelp() { OpenGuide(this, m_resourceDir); }
+
 void MainWindow::OnAbout() {
     CAboutDlg about(this);
     about.exec();
@@ -337,8 +342,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    QAction* help = menu.addAction(QString::fromUtf8("帮助(&H)"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(help, &QAction::triggered, this, &MainWindow::OnHelp);
     QAction* about = menu.addAction(QString::fromUtf8("关于 Sorvane(&A)..."));
-    about->setShortcut(QKeySequence(Qt::Key_F1));
     connect(about, &QAction::triggered, this, &MainWindow::OnAbout);
     menu.exec(event->globalPos());
 }

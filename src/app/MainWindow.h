@@ -41,7 +41,7 @@ protected:
     // Closing while a download or check runs asks first; closing stops the run and waits
     // for it.
     void closeEvent(QCloseEvent* event) override;
-    // The About entry lives in the window's context menu (and on F1).
+    // Help (also F1 and the status area's button) and About live in the window's context menu.
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -59,6 +59,7 @@ private:
     void SetWorking(bool working);
     // A box above the progress window while it shows, else above this window.
     void ShowMessage(const std::string& gbkText);
+    void OnHelp();
     void OnAbout();
     QString SettingsPath() const;
 

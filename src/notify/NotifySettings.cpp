@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "common/AppPaths.h"
 #include "common/AtomicFileWriter.h"
+#include "common/ProgramDir.h"
 #include "common/SettingsFileReader.h"
 #include "common/SettingsTexts.h"
 #include "notify/NotifyTexts.h"
@@ -172,6 +174,11 @@ const char* WebhookKindKey(WebhookKind kind) {
     for (const KindName& k : kKinds)
         if (k.kind == kind) return k.key;
     return "generic";
+}
+
+std::string NotifySettingsFile::DefaultPath() {
+    const AppPaths paths = ResolveAppPaths(GetProgramDir());
+    return paths.configDir.empty() ? std::string() : paths.configDir + NotifySettings::kFileName;
 }
 
 bool NotifySettingsFile::Load(const std::string& path, NotifySettings& settings,

@@ -43,6 +43,9 @@ const char* WebhookKindKey(WebhookKind kind);
 
 class NotifySettingsFile {
 public:
+    // The file both fronts read: in the config folder, whatever profile folder a run names
+    // (in the program's own folder when it is portable). Empty when no home can be found.
+    static std::string DefaultPath();
     // Reads `path`; a missing file gives no channels. False with `error` (GBK) when refused;
     // `settings` is then left empty.
     static bool Load(const std::string& path, NotifySettings& settings, std::string& error);

@@ -2,23 +2,20 @@
 // sorvane-check's messages, as the shipped timer runs it: notify.json in the config folder,
 // a mail server and web hooks on loopback, the history's record of each delivery.
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/ConsoleProcess.h"
 #include "support/MarketSimProcess.h"
 #include "support/SimFixture.h"
+#include "support/HookReceiver.h"
 #include "support/SmtpSink.h"
 
 namespace sorvane {
@@ -132,39 +129,6 @@ std::string Shop(int stage) {
         .dump();
 }
 
-class HookReceiver {
-public:
-    HookReceiver() {
-        m_server.Post(R"(/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_bodies[req.path].push_back(req.body);
-            res.set_content(req.path == "/wecom" ? R"({"errcode":0,"errmsg":"ok"})" : "ok",
-                            "application/json");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~HookReceiver() {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string Url(const char* path) const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
-    std::vector<std::string> Bodies(const std::string& path) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_bodies[path];
-    }
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::map<std::string, std::vector<std::string>> m_bodies;
-};
-
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -172,7 +136,7 @@ bool Has(const std::string& text, const std::string& part) {
 TEST(NotifyConsoleTest, TheTimersRunMailsAndPostsTheItemsThatDroppedOut) {
     Home home;
     test::SmtpSink mail;
-    HookReceiver hooks;
+    const test::HookReceiver hooks({{"/wecom", {200, R"({"errcode":0,"errmsg":"ok"})"}}});
     ASSERT_TRUE(mail.ok());
     home.Notify({{"mail", {{"url", mail.Url()}, {"from", "sorvane@example.com"},
                            {"to", {"店长@example.com", "boss@example.com"}}}},
@@ -188,7 +152,7 @@ TEST(NotifyConsoleTest, TheTimersRunMailsAndPostsTheItemsThatDroppedOut) {
     const ConsoleRun first = test::RunConsole(home.Dir(), args);
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_TRUE(mail.Mails().empty());  // nothing to report: nothing sent
-    EXPECT_TRUE(hooks.Bodies("/wecom").empty());
+    EXPECT_TRUE(hooks.Posts("/wecom").empty());
 
     const std::string catalog = sim.dir().path() + "catalog.json";
     ASSERT_TRUE(test::WriteFile(catalog + ".new", Shop(2)));
@@ -213,15 +177,15 @@ TEST(NotifyConsoleTest, TheTimersRunMailsAndPostsTheItemsThatDroppedOut) {
                           "排名下降 1。\n"))
         << body;
 
-    const auto wecom = hooks.Bodies("/wecom");
+    const auto wecom = hooks.Posts("/wecom");
     ASSERT_EQ(wecom.size(), 1u);
-    const json robot = json::parse(wecom[0], nullptr, false);
+    const json robot = json::parse(wecom[0].body, nullptr, false);
     EXPECT_EQ(robot.at("msgtype"), "text");
     EXPECT_EQ(robot.at("text").at("content"), "shop01：2个宝贝掉出搜索\n\n" + body);
-    const auto generic = hooks.Bodies("/generic");
+    const auto generic = hooks.Posts("/generic");
     ASSERT_EQ(generic.size(), 1u);
-    const json run = json::parse(generic[0], nullptr, false);
-    ASSERT_TRUE(run.is_object()) << generic[0];
+    const json run = json::parse(generic[0].body, nullptr, false);
+    ASSERT_TRUE(run.is_object()) << generic[0].body;
     EXPECT_EQ(run.at("items")[0].at("item_id"), "8830002");
     EXPECT_EQ(run.at("items")[1].at("link"), "http://item.market.test/item.htm?id=8830006");
 
