@@ -244,8 +244,9 @@ private slots:
 
     // After a stop the same button goes on with the rows the check left, and only those.
     void aStoppedCheckResumes() {
-        const int count = 12;
-        SimFixture sim(SlowCatalog(count, 150));
+        // Slow enough that the stop comes well before the last row, on a loaded machine too.
+        const int count = 30;
+        SimFixture sim(SlowCatalog(count, 200));
         QVERIFY(sim.ok());
         WindowFixture f;
         f.AddAccount("slowshop", "pw", SlowItems(count));

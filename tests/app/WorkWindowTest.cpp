@@ -217,8 +217,11 @@ private slots:
             QCOMPARE(dlg->PasswordEdit()->echoMode(), QLineEdit::Normal);
             QTest::keyClicks(dlg->NameEdit(), QStringLiteral("newshop"));
             QTest::keyClick(dlg->NameEdit(), Qt::Key_Tab);
-            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("newpw"));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            // The dialog's own focus, not the application's: on a loaded machine another
+            // window may be activated late and take the application's focus for a moment.
+            QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(dlg->PasswordEdit()));
+            QTest::keyClicks(dlg->focusWidget(), QStringLiteral("newpw"));
+            QTest::keyClick(dlg->focusWidget(), Qt::Key_Return);
             QVERIFY(!dlg->isVisible());
         });
         Click(Button(*w, "addAccount"));
