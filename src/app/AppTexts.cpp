@@ -95,4 +95,28 @@ std::string CheckRestText(int rows) {
     return Utf8ToGbk("继续检测上次停止时未检测的" + std::to_string(rows) + "个宝贝");
 }
 
+const std::string& NoConfigFolderText() {
+    static const std::string k = Utf8ToGbk("找不到设置文件夹，无法保存提醒设置。");
+    return k;
+}
+
+std::string NotifySaveFailedText(const std::string& reason) {
+    return Utf8ToGbk("无法保存提醒设置：" + reason);
+}
+
+const std::string& NotifyFileReplacedText() {
+    static const std::string k = Utf8ToGbk("保存后，这里的设置将取代它。");
+    return k;
+}
+
+const std::string& NoMailServerText() {
+    static const std::string k = Utf8ToGbk("请先填写邮件服务器地址。");
+    return k;
+}
+
+const std::string& NoHookChosenText() {
+    static const std::string k = Utf8ToGbk("请先选中一行填好的群机器人地址。");
+    return k;
+}
+
 }  // namespace sorvane

@@ -33,5 +33,12 @@ std::string CheckRestText(int rows);    // the rows a stopped check left
 std::string GuideMissingText(const std::string& path);
 // A download's rows are shown, but the profile did not take them.
 std::string ItemsNotStoredText(int items);
+// 提醒设置: no config folder to save in; the save failed; a refused file is replaced on save;
+// a test button with nothing to send on.
+const std::string& NoConfigFolderText();
+std::string NotifySaveFailedText(const std::string& reason);
+const std::string& NotifyFileReplacedText();
+const std::string& NoMailServerText();
+const std::string& NoHookChosenText();
 
 }  // namespace sorvane

@@ -14,6 +14,7 @@
 #include "app/AboutDlg.h"
 #include "app/HelpGuide.h"
 #include "app/AccountPanel.h"
+#include "app/AlertController.h"
 #include "app/AppIcon.h"
 #include "app/AppTexts.h"
 #include "app/CheckController.h"
@@ -24,8 +25,10 @@
 #include "app/ItemModel.h"
 #include "app/ItemPanel.h"
 #include "app/ItemTable.h"
+#include "app/NotifyDlg.h"
 #include "app/ProgressDlg.h"
 #include "app/RepaintThrottle.h"
+#include "app/ScheduleDlg.h"
 #include "app/Skin.h"
 #include "app/StatusArea.h"
 #include "app/UiHooks.h"
@@ -34,6 +37,7 @@
 #include "common/Config.h"
 #include "common/Version.h"
 #include "download/DownloadTexts.h"
+#include "notify/NotifySettings.h"
 #include "profile/ProfileStore.h"
 #include "record/HistoryStore.h"
 
@@ -103,6 +107,7 @@ MainWindow::MainWindow(std::string dataDir, std::string resourceDir, QWidget* pa
     check.history = m_history;
     m_check = new CheckController(m_items->Model(), check, this);
     m_progress = new ProgressDlg([this] { m_download->Cancel(); }, m_resourceDir, this);
+    m_alerts = new AlertController(NotifySettingsFile::DefaultPath(), m_history, this);
     Wire();
     new RepaintThrottle(this);
 
@@ -212,6 +217,24 @@ void MainWindow::Wire() {
             &ProgressDlg::SetProgressText);
     connect(m_download, &DownloadController::Told, this, &MainWindow::ShowMessage);
     connect(m_download, &DownloadController::Ended, this, &MainWindow::OnDownloadEnded);
+
+    // Messages of the window's own runs, and the settings behind them.
+    connect(m_check, &CheckController::Ended, this,
+            [this](RunOutcome outcome) { m_alerts->CheckEnded(m_check->LastCheck(), outcome); });
+    connect(m_download, &DownloadController::ProgressText, m_alerts,
+            &AlertController::DownloadStatus);
+    connect(m_download, &DownloadController::Ended, this, [this](const DownloadSummary& summary) {
+        m_alerts->DownloadEnded(m_items->Account(), summary);
+    });
+    connect(m_alerts, &AlertController::Said, this, [this](const QString& text) {
+        m_status->SetText(m_status->Text() + QString::fromUtf8("　") + text);
+    });
+    m_notifyAction = new QAction(QString::fromUtf8("提醒设置(&N)..."), this);
+    m_notifyAction->setObjectName(QStringLiteral("notifySettings"));
+    connect(m_notifyAction, &QAction::triggered, this, &MainWindow::OnNotifySettings);
+    m_scheduleAction = new QAction(QString::fromUtf8("定时检测(&T)..."), this);
+    m_scheduleAction->setObjectName(QStringLiteral("schedule"));
+    connect(m_scheduleAction, &QAction::triggered, this, &MainWindow::OnSchedule);
 }
 
 void MainWindow::SetWorking(bool working) {
@@ -324,6 +347,16 @@ void MainWindow::OnAbout() {
     about.exec();
 }
 
+void MainWindow::OnNotifySettings() {
+    NotifyDlg dialog(NotifySettingsFile::DefaultPath(), this);
+    UiHooks::RunDialog(&dialog);
+}
+
+void MainWindow::OnSchedule() {
+    ScheduleDlg dialog(ProfileStore(m_dataDir).ListShopkeepers(), m_history, this);
+    UiHooks::RunDialog(&dialog);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     const bool working = m_check->Running() || m_download->Running();
     // 继续 is the safe answer and the default: Enter or Esc keeps the work going.
@@ -342,6 +375,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    menu.addAction(m_notifyAction);
+    menu.addAction(m_scheduleAction);
+    menu.addSeparator();
     QAction* help = menu.addAction(QString::fromUtf8("帮助(&H)"));
     help->setShortcut(QKeySequence(Qt::Key_F1));
     connect(help, &QAction::triggered, this, &MainWindow::OnHelp);

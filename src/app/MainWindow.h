@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class QAction;
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
@@ -15,6 +16,7 @@ class QPushButton;
 namespace sorvane {
 
 class AccountPanel;
+class AlertController;
 class CheckController;
 class DownloadController;
 class HistoryStore;
@@ -61,6 +63,8 @@ private:
     void ShowMessage(const std::string& gbkText);
     void OnHelp();
     void OnAbout();
+    void OnNotifySettings();
+    void OnSchedule();
     QString SettingsPath() const;
 
     std::string m_dataDir;
@@ -75,6 +79,9 @@ private:
     ProgressDlg* m_progress = nullptr;
     CheckController* m_check = nullptr;
     DownloadController* m_download = nullptr;
+    AlertController* m_alerts = nullptr;
+    QAction* m_notifyAction = nullptr;
+    QAction* m_scheduleAction = nullptr;
     // Where verdicts are recorded; null when the history is off (m_historyError says why).
     std::shared_ptr<HistoryStore> m_history;
     std::string m_historyError;

@@ -81,6 +81,10 @@ std::string TextScheduleRemoved(const std::string& account) {
     return "已取消 " + account + " 的定时检测。";
 }
 
+std::string TextScheduleRemoveCrontab() {
+    return "如果曾用 crontab 设置过，请用 crontab -e 删除对应的那一行。";
+}
+
 std::string TextScheduleNoProgram() {
     return "找不到 sorvane-check 程序，无法设置定时检测。请先安装本程序。";
 }

@@ -28,6 +28,8 @@ std::string TextScheduleNoManager();
 std::string TextScheduleWriteFailed(const std::string& error);
 std::string TextScheduleEnableFailed(const std::string& timer, const std::string& error);
 std::string TextScheduleRemoved(const std::string& account);
+// Removed where no manager runs: a crontab line the user added is theirs to remove.
+std::string TextScheduleRemoveCrontab();
 std::string TextScheduleNoProgram();
 
 }  // namespace sorvane

@@ -12,13 +12,14 @@ QObject* NewRecordWindowTest();
 QObject* NewWorkWindowTest();
 QObject* NewHistoryChartTest();
 QObject* NewResultsWindowTest();
+QObject* NewAlertWindowTest();
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     int failed = 0;
     for (auto make : {NewMainWindowTest, NewProgressDlgTest, NewEndToEndTest, NewRunWindowTest,
                       NewRecordWindowTest, NewWorkWindowTest, NewHistoryChartTest,
-                      NewResultsWindowTest}) {
+                      NewResultsWindowTest, NewAlertWindowTest}) {
         const std::unique_ptr<QObject> test(make());
         failed += QTest::qExec(test.get(), argc, argv);
     }

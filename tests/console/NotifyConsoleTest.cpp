@@ -15,7 +15,9 @@
 #include "console/ConsoleProcess.h"
 #include "support/MarketSimProcess.h"
 #include "support/SimFixture.h"
+#include "support/DroppingShop.h"
 #include "support/HookReceiver.h"
+#include "support/ScopedEnv.h"
 #include "support/SmtpSink.h"
 
 namespace sorvane {
@@ -23,28 +25,9 @@ namespace {
 
 using nlohmann::json;
 using test::ConsoleRun;
+using test::DroppingShop;
+using test::ScopedEnv;
 using test::TempDir;
-
-// Environment variables set for one test, put back as they were.
-class ScopedEnv {
-public:
-    void Set(const char* name, const std::string& value) {
-        const char* old = std::getenv(name);
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second)
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                ::unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
 
 std::vector<std::string> Column(const std::string& path, const std::string& sql) {
     std::vector<std::string> rows;
@@ -108,27 +91,6 @@ std::vector<std::string> ServiceArgs(const std::string& account) {
     return args;
 }
 
-// 甲款 first in its search throughout; 乙款 first, then behind 45 others; 丙款 on sale, then
-// off the shelf (and so gone from the downloaded list); 己款 listed, then shielded.
-std::string Shop(int stage) {
-    json filler = json::array();
-    for (int i = 0; i < 45; ++i)
-        filler.push_back({{"id", std::to_string(990000002000 + i)}, {"title", "乙款 别家"}});
-    const auto item = [](const char* id, const char* title) {
-        return json{{"id", id}, {"title", title}, {"rank", -1}};
-    };
-    json items = json::array({item("8830001", "甲款"), item("8830002", "乙款"),
-                              item("8830003", "丙款"), item("8830006", "己款")});
-    if (stage == 2) {
-        items[1]["rank"] = 1;
-        items[2]["status"] = "delisted";
-        items[3]["shielded"] = true;
-    }
-    return json{{"sellers", json::array({{{"name", "shop01"}, {"password", "pw"}, {"items", items}}})},
-                {"filler", filler}}
-        .dump();
-}
-
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -143,7 +105,7 @@ TEST(NotifyConsoleTest, TheTimersRunMailsAndPostsTheItemsThatDroppedOut) {
                  {"webhooks", {{{"url", hooks.Url("/wecom")}, {"kind", "wecom"}},
                                {{"url", hooks.Url("/generic")}}}}});
     const std::vector<std::string> args = ServiceArgs("shop01");
-    test::SimFixture sim(Shop(1));
+    test::SimFixture sim(DroppingShop(1));
     ASSERT_TRUE(sim.ok());
     // The marketplace through its proxy, the receivers directly (set after the simulator,
     // which clears it).
@@ -155,7 +117,7 @@ TEST(NotifyConsoleTest, TheTimersRunMailsAndPostsTheItemsThatDroppedOut) {
     EXPECT_TRUE(hooks.Posts("/wecom").empty());
 
     const std::string catalog = sim.dir().path() + "catalog.json";
-    ASSERT_TRUE(test::WriteFile(catalog + ".new", Shop(2)));
+    ASSERT_TRUE(test::WriteFile(catalog + ".new", DroppingShop(2)));
     ASSERT_EQ(std::rename((catalog + ".new").c_str(), catalog.c_str()), 0);
     const ConsoleRun second = test::RunConsole(home.Dir(), args);
     EXPECT_EQ(second.status, 1) << second.err;
@@ -206,7 +168,7 @@ TEST(NotifyConsoleTest, AFailedLoginIsAMessageAndAFailedDeliveryIsKept) {
     home.Notify({{"mail", {{"url", refusing.Url()}, {"from", "sorvane@example.com"},
                            {"to", {"boss@example.com"}}}},
                  {"desktop", true}});
-    test::SimFixture sim(Shop(1));
+    test::SimFixture sim(DroppingShop(1));
     ASSERT_TRUE(sim.ok());
     ScopedEnv noBus;
     noBus.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.Dir() + "no-bus");
