@@ -26,6 +26,14 @@ public:
     bool Parse(const std::string& text, const std::string& source);
     // Why the last Load failed (GBK, for the user); empty after a success.
     const std::string& Error() const { return m_error; }
+    // The file Load read, or tried to; empty when these settings came from no file.
+    const std::string& Path() const { return m_path; }
+
+    // Sets the whole-number `key` in the file these settings came from, keeping everything
+    // else the file holds, and replaces the file as a whole; these settings are then the
+    // file's. False, with Error() set, when the key does not take the value, when the file as
+    // it stands is refused (it is never written over), or when it cannot be written.
+    bool Store(const std::string& key, std::int64_t value);
 
     // Days for which every verdict is kept in full.
     int HistoryDays() const { return static_cast<int>(Integer("history_days")); }
@@ -44,6 +52,7 @@ private:
 
     std::map<std::string, Value> m_values;
     std::string m_error;
+    std::string m_path;
 };
 
 // The settings of this process, for the core's parts that honour one: each front puts what it

@@ -30,6 +30,10 @@ std::string TextSettingsBadValue(const std::string& path, const std::string& key
                                     "）。");
 }
 
+std::string TextSettingsUnwritable(const std::string& path, const std::string& reason) {
+    return InFile(path) + Utf8ToGbk(" 无法保存：" + reason + "。");
+}
+
 const std::string& TextSettingsDefaultsUsed() {
     static const std::string k = Utf8ToGbk("本次使用默认设置。");
     return k;

@@ -13,6 +13,8 @@ std::string TextSettingsNotJson(const std::string& path);
 std::string TextSettingsUnknownKey(const std::string& path, const std::string& key);
 std::string TextSettingsBadValue(const std::string& path, const std::string& key,
                                  const std::string& expected);
+// `path` could not be written; `reason` is the system's text.
+std::string TextSettingsUnwritable(const std::string& path, const std::string& reason);
 // Added by a front that starts anyway.
 const std::string& TextSettingsDefaultsUsed();
 // What a key takes (UTF-8), for TextSettingsBadValue.
