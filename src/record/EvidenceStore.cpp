@@ -80,7 +80,7 @@ std::string EvidenceStore::Keep(const std::string& itemId, const std::string& pa
     // Owner-only, like the profile it sits beside.
     ::mkdir(m_folder.c_str(), 0700);
     const std::string stem = SafeStem(itemId);
-    const std::string path = m_folder + stem + "-" + UtcNowStamp() + ".html";
+    std::string path = m_folder + stem + "-" + UtcNowStamp() + ".html";
     const std::string inert = Inert(page);
     AtomicFileWriter writer(path);
     if (!writer.Open() || !writer.Write(inert.data(), inert.size()) || !writer.Commit()) return {};

@@ -154,7 +154,7 @@ bool DailyScheduleFiles::Remove(const std::string& unitDir, const std::string& a
 }
 
 std::string DailyScheduleFiles::CheckProgram(const std::string& programDir) {
-    const std::string beside = programDir + "sorvane-check";
+    std::string beside = programDir + "sorvane-check";
     if (::access(beside.c_str(), X_OK) == 0) return beside;
     const char* path = std::getenv("PATH");
     std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
@@ -164,7 +164,7 @@ std::string DailyScheduleFiles::CheckProgram(const std::string& programDir) {
         const std::string dir = dirs.substr(start, end - start);
         // Only absolute folders: a unit runs with no working folder of the user's.
         if (!dir.empty() && dir[0] == '/') {
-            const std::string candidate = dir + "/sorvane-check";
+            std::string candidate = dir + "/sorvane-check";
             if (::access(candidate.c_str(), X_OK) == 0) return candidate;
         }
         start = end + 1;

@@ -87,10 +87,9 @@ bool SitePages::Serve(const SimRequest& req, bool endlessNextPage, Reply& reply)
         reply = req.path == "/auction/goods/goods_on_sale.htm" ? OnSaleList(req) : NotFound();
     } else if (req.host == h.item) {
         std::string id;
-        if (req.path == "/item.htm" && FormField(req.query, "id", id)) {
-            reply = ItemPage(id);
-        } else if (req.path == "/auction/item_detail.htm" &&
-                   FormField(req.query, "item_num_id", id)) {
+        // The short address and the detail page are the same item page.
+        if ((req.path == "/item.htm" && FormField(req.query, "id", id)) ||
+            (req.path == "/auction/item_detail.htm" && FormField(req.query, "item_num_id", id))) {
             reply = ItemPage(id);
         } else {
             reply = NotFound();

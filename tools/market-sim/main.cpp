@@ -184,7 +184,8 @@ int main(int argc, char** argv) {
     loopEnded = true;
     if (!shutdown.Requested()) {
         // The server ended by itself: wake the signal thread so it can be joined.
-        pthread_kill(signalWaiter.native_handle(), SIGTERM);
+        // The signal thread waits in sigwait for exactly this; nothing is terminated by it.
+        pthread_kill(signalWaiter.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
     }
     signalWaiter.join();
     return ok || shutdown.Requested() ? 0 : 1;
