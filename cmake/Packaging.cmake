@@ -64,9 +64,8 @@ install(FILES "${PROJECT_BINARY_DIR}/doc/changelog.gz"
 install(FILES "${PROJECT_SOURCE_DIR}/docs/package/lintian-overrides"
         DESTINATION share/lintian/overrides RENAME sorvane)
 
-# The guide is read-only data of the program (F1 opens it), so it lives with the other
-# resources, which must be there; the documents folder, which a system may leave out,
-# only points to it.
+# The guide is the program's help, so it lives with the other read-only resources, which
+# must be there; the documents folder, which a system may leave out, only points to it.
 find_program(CMARK_GFM cmark-gfm)
 if(CMARK_GFM)
   set(guide_html "${PROJECT_BINARY_DIR}/doc/guide.zh_CN.html")
