@@ -6,7 +6,9 @@
 // the machine. Goal: the median of five runs at most 1.2 times the plain list, so the windows
 // add no cost that grows with the list. Also: selecting an account with 20,000 stored items
 // fills the list within twice the time of ProfileStore::LoadShopkeeper alone (both from a
-// file not read before), and the peak memory of a 20,000-row window.
+// file not read before), sorting 20,000 rows by title within 1.5 times a QStandardItemModel
+// behind a QSortFilterProxyModel holding the same titles, and the peak memory of a
+// 20,000-row window.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -16,6 +18,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -28,12 +33,16 @@
 
 #include "ChildPeakRss.h"
 #include "GoalLine.h"
+#include "app/CheckController.h"
+#include "app/GbkText.h"
 #include "app/ItemModel.h"
+#include "app/ItemTable.h"
+#include "app/MainWindow.h"
 #include "app/ReportList.h"
-#include "app/SorvaneDlg.h"
 #include "app/UiHooks.h"
 #include "check/CheckRun.h"
 #include "check/RecordingCheckFront.h"
+#include "common/CodePageConverter.h"
 #include "profile/ProfileStore.h"
 #include "support/MarketSimProcess.h"
 
@@ -77,6 +86,7 @@ test::TempDir* g_dir = nullptr;
 // Seconds of every run by row count, for the summary after the table.
 std::map<int, std::vector<double>> g_plainSeconds, g_windowSeconds;
 std::vector<double> g_loadSeconds, g_fillSeconds;
+std::vector<double> g_sortSeconds, g_referenceSortSeconds;
 long g_rssWindowKib = 0, g_rssPlainKib = 0;
 
 double Median(std::vector<double> runs) {
@@ -106,24 +116,30 @@ bool PlainCheck(const std::vector<ItemRecord>& items) {
     return front->VerdictOf(static_cast<int>(items.size()) - 1) != Verdict::None;
 }
 
-// Serves the UI thread until the window's workers have all ended.
-void WaitForWorkers(CSorvaneDlg& window) {
+CheckController* Checks(MainWindow& window) { return window.findChild<CheckController*>(); }
+ItemModel* Rows(MainWindow& window) { return window.findChild<ItemTable*>()->Items(); }
+QPushButton* StartButton(MainWindow& window) {
+    return window.findChild<QPushButton*>(QStringLiteral("startCheck"));
+}
+
+// Serves the UI thread until the window's check has ended and been joined.
+void WaitForWorkers(MainWindow& window) {
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (window.RunningWorkers() == 0) loop.quit();
+        if (!Checks(window)->Running()) loop.quit();
     });
     poll.start();
     loop.exec();
 }
 
 // A window shown offscreen whose list holds `items`.
-std::unique_ptr<CSorvaneDlg> WindowWithRows(const std::vector<ItemRecord>& items) {
-    auto window = std::make_unique<CSorvaneDlg>(g_dir->path(), g_dir->path());
-    window->CheckSettings().pause = 0ms;
+std::unique_ptr<MainWindow> WindowWithRows(const std::vector<ItemRecord>& items) {
+    auto window = std::make_unique<MainWindow>(g_dir->path(), g_dir->path());
+    Checks(*window)->Options().pause = 0ms;
     window->show();
-    window->Items()->SetItems(items);
+    Rows(*window)->SetItems(items);
     QCoreApplication::processEvents();
     return window;
 }
@@ -152,12 +168,12 @@ private:
 
 // Seconds from the start of a check in the window until it has shown the run's end; returns
 // once its workers are gone.
-double TimeWindowCheck(CSorvaneDlg& window) {
+double TimeWindowCheck(MainWindow& window) {
     QEventLoop loop;
-    const RunEndWatcher watcher(window.Control(kStartCheckButton), loop);
+    const RunEndWatcher watcher(StartButton(window), loop);
     const auto t0 = std::chrono::steady_clock::now();
-    window.OnStartCheck();
-    if (!window.CheckRunning()) std::abort();
+    StartButton(window)->click();
+    if (!Checks(window)->Running()) std::abort();
     loop.exec();
     const double seconds = Seconds(t0);
     WaitForWorkers(window);
@@ -178,7 +194,8 @@ void BM_Check_WindowsAndPlainList(benchmark::State& state) {
         auto window = WindowWithRows(items);
         s.ResumeTiming();
         g_windowSeconds[rows].push_back(TimeWindowCheck(*window));
-        if (window->ItemText(rows - 1, kColStatus).empty() || window->CheckRunning()) std::abort();
+        if (Rows(*window)->Row(rows - 1).verdict == Verdict::None || Checks(*window)->Running())
+            std::abort();
     };
     // Each goes first in every other iteration: neither gains from the order.
     bool plainFirst = true;
@@ -224,19 +241,82 @@ void BM_SelectAccount(benchmark::State& state) {
         g_loadSeconds.push_back(Seconds(t0));
 
         state.PauseTiming();
-        CSorvaneDlg window(dir.path(), dir.path());
+        MainWindow window(dir.path(), dir.path());
         window.show();
         QCoreApplication::processEvents();
-        window.ShopkeeperList()->selectRow(0);
         state.ResumeTiming();
         t0 = std::chrono::steady_clock::now();
-        window.OnClickShopkeeperList();
+        window.findChild<ReportList*>()->selectRow(0);
         QCoreApplication::processEvents();  // laid out and painted
         g_fillSeconds.push_back(Seconds(t0));
-        if (window.ItemRowCount() != kFillRows) std::abort();
+        if (Rows(window)->rowCount() != kFillRows) std::abort();
     }
     state.counters["load_ms"] = 1e3 * Median(g_loadSeconds);
     state.counters["select_ms"] = 1e3 * Median(g_fillSeconds);
+}
+
+// Titles as a shop has them: Chinese words and numbers, in no order.
+std::vector<ItemRecord> SortItems() {
+    static const char* const kWords[] = {"连衣裙", "夏季", "新款", "韩版", "修身", "纯棉",
+                                         "T恤",    "女装", "短袖", "宽松", "雪纺", "碎花"};
+    std::vector<ItemRecord> items;
+    unsigned seed = 12345;
+    for (int i = 0; i < kFillRows; ++i) {
+        std::string title;
+        for (int w = 0; w < 4; ++w) {
+            seed = seed * 1103515245u + 12345u;
+            title += kWords[(seed >> 16) % std::size(kWords)];
+        }
+        title += " " + std::to_string((seed >> 8) % 100000);
+        items.push_back({Utf8ToGbk(title), "", ItemId(i)});
+    }
+    return items;
+}
+
+// Seconds of one sort of `proxy` by column 0 in `order`.
+double TimeSort(QSortFilterProxyModel& proxy, Qt::SortOrder order) {
+    const auto t0 = std::chrono::steady_clock::now();
+    proxy.sort(0, order);
+    return Seconds(t0);
+}
+
+// The item list's model and proxy against a QStandardItemModel with the same titles behind a
+// QSortFilterProxyModel, in turns; each sorts up and then down.
+void BM_SortByTitle(benchmark::State& state) {
+    const std::vector<ItemRecord> items = SortItems();
+    ItemModel model;
+    model.SetItems(items);
+    ItemFilterProxy ours;
+    ours.setSourceModel(&model);
+    QStandardItemModel standard(kFillRows, 1);
+    for (int row = 0; row < kFillRows; ++row)
+        standard.setItem(
+            row, 0, new QStandardItem(GbkToQString(items[static_cast<std::size_t>(row)].name)));
+    QSortFilterProxyModel reference;
+    reference.setSourceModel(&standard);
+    bool oursFirst = true;
+    for (auto _ : state) {
+        auto timeOurs = [&] {
+            g_sortSeconds.push_back(TimeSort(ours, Qt::AscendingOrder) +
+                                    TimeSort(ours, Qt::DescendingOrder));
+        };
+        auto timeReference = [&] {
+            g_referenceSortSeconds.push_back(TimeSort(reference, Qt::AscendingOrder) +
+                                             TimeSort(reference, Qt::DescendingOrder));
+        };
+        if (oursFirst) {
+            timeOurs();
+            timeReference();
+        } else {
+            timeReference();
+            timeOurs();
+        }
+        oursFirst = !oursFirst;
+    }
+    // Both orders agree: the same title heads the list.
+    if (ours.index(0, 0).data().toString() != reference.index(0, 0).data().toString()) std::abort();
+    state.counters["ours_ms"] = 1e3 * Median(g_sortSeconds);
+    state.counters["reference_ms"] = 1e3 * Median(g_referenceSortSeconds);
 }
 
 // Peak RSS (KiB) of a child process of this program running one check of `rows` rows in
@@ -250,9 +330,9 @@ int RssChild(const char* mode, int rows) {
     const std::vector<ItemRecord> items = Items(rows);
     if (std::strcmp(mode, "window") == 0) {
         auto window = WindowWithRows(items);
-        window->OnStartCheck();
+        StartButton(*window)->click();
         WaitForWorkers(*window);
-        if (window->ItemText(rows - 1, kColStatus).empty()) return 1;
+        if (Rows(*window)->Row(rows - 1).verdict == Verdict::None) return 1;
     } else if (!PlainCheck(items)) {
         return 1;
     }
@@ -284,6 +364,7 @@ BENCHMARK(sorvane::BM_Check_WindowsAndPlainList)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(sorvane::BM_SelectAccount)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sorvane::BM_SortByTitle)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(sorvane::BM_PeakRss)
     ->Arg(20000)
     ->Iterations(1)
@@ -341,6 +422,14 @@ int main(int argc, char** argv) {
             "5)",
             bench::Figure(1e3 * select, "ms"), bench::Figure(1e3 * load, "ms"), select / load, 2.0,
             true);
+    }
+    if (!g_sortSeconds.empty()) {
+        const double ours = Median(g_sortSeconds), reference = Median(g_referenceSortSeconds);
+        bench::PrintGoal(
+            "4. sorting 20,000 rows by title (up and down) vs QStandardItemModel + "
+            "QSortFilterProxyModel (median of 5)",
+            bench::Figure(1e3 * ours, "ms"), bench::Figure(1e3 * reference, "ms"), ours / reference,
+            1.5, true);
     }
     if (g_rssWindowKib > 0 && g_rssPlainKib > 0)
         bench::PrintReported("4. peak memory of a 20,000-row check in the windows (reported)",

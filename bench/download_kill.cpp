@@ -85,7 +85,6 @@ void WriteProfile(const std::string& dir, bool big) {
 DownloadOptions Options(const std::string& dir) {
     DownloadOptions options;
     options.dataDir = dir;
-    options.finishWait = std::chrono::milliseconds(0);
     return options;
 }
 

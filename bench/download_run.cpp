@@ -67,7 +67,6 @@ void WriteProfile(const std::string& dir, int items, bool withAccount) {
 DownloadOptions Options(const std::string& dir, DownloadTimings* timings) {
     DownloadOptions options;
     options.dataDir = dir;
-    options.finishWait = std::chrono::milliseconds(0);
     options.timings = timings;
     return options;
 }

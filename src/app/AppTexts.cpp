@@ -66,4 +66,16 @@ const std::string& NoFailedRowsText() {
     return k;
 }
 
+std::string NoBrowserText(const std::string& url) {
+    static const std::string a = Utf8ToGbk("无法打开网页，请检查是否设置了默认浏览器：");
+    return a + url;
+}
+
+std::string ItemsNotStoredText(int items) {
+    static const std::string a = Utf8ToGbk("下载了");
+    static const std::string b =
+        Utf8ToGbk("个宝贝，但未能保存到用户资料中，重新选择该用户后将看不到它们。");
+    return a + std::to_string(items) + b;
+}
+
 }  // namespace sorvane

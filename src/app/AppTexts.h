@@ -22,5 +22,9 @@ std::string ExportFailedText(const std::string& reason);
 std::string ExportDoneText(int rows, const std::string& path);
 // No row reads 检测失败.
 const std::string& NoFailedRowsText();
+// The desktop opened no browser (or viewer) for `url`.
+std::string NoBrowserText(const std::string& url);
+// A download's rows are shown, but the profile did not take them.
+std::string ItemsNotStoredText(int items);
 
 }  // namespace sorvane

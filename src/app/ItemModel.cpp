@@ -17,6 +17,22 @@ const char* const kHeaders[kItemColumnCount] = {
     "宝贝名", "宝贝状态", "宝贝ID", "宝贝连接", "浏览量连接", "搜索位置", "上次状态",
 };
 
+// Each verdict's text, converted once.
+const QString& ShownVerdict(Verdict v) {
+    static const std::array<QString, kVerdictCount> texts = [] {
+        std::array<QString, kVerdictCount> t;
+        for (std::size_t i = 0; i < kVerdictCount; ++i)
+            t[i] = GbkToQString(VerdictText(static_cast<Verdict>(i)));
+        return t;
+    }();
+    return texts[static_cast<std::size_t>(v)];
+}
+
+const QString& ShownUnderCheck() {
+    static const QString text = GbkToQString(TextUnderCheck());
+    return text;
+}
+
 // Verdicts in the order a seller wants to see them first when sorting.
 int VerdictOrder(Verdict v) {
     switch (v) {
@@ -38,12 +54,6 @@ int VerdictOrder(Verdict v) {
             break;
     }
     return 6;
-}
-
-ItemRow RowOf(const ItemRecord& item) {
-    ItemRow row;
-    row.item = item;
-    return row;
 }
 
 QColor VerdictColour(Verdict v) {
@@ -71,22 +81,22 @@ int ItemModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kItemColumnCount;
 }
 
-std::string ItemModel::CellText(int row, int column) const {
+QString ItemModel::CellText(int row, int column) const {
     if (row < 0 || row >= rowCount()) return {};
     const ItemRow& r = Row(row);
     switch (column) {
         case kColName:
-            return r.item.name;
+            return r.name;
         case kColStatus:
-            return r.underCheck ? TextUnderCheck() : VerdictText(r.verdict);
+            return r.underCheck ? ShownUnderCheck() : ShownVerdict(r.verdict);
         case kColId:
-            return r.item.id;
+            return r.id;
         case kColLink:
-            return r.item.link;
+            return r.link;
         case kColPosition:
-            return PositionText(r.page, r.position);
+            return r.page == 0 ? QString() : GbkToQString(PositionText(r.page, r.position));
         case kColPrevious:
-            return VerdictText(r.previous);
+            return ShownVerdict(r.previous);
         default:
             return {};
     }
@@ -99,12 +109,10 @@ QVariant ItemModel::data(const QModelIndex& index, int role) const {
     const ItemRow& r = Row(row);
     switch (role) {
         case Qt::DisplayRole:
-            return GbkToQString(CellText(row, column));
+            return CellText(row, column);
         case Qt::ToolTipRole:
             // Long titles are cut by the column: the tooltip shows them whole.
-            return column == kColName ? GbkToQString(r.item.name) : QVariant();
-        case kGbkRole:
-            return GbkBytes(CellText(row, column));
+            return column == kColName ? QVariant(r.name) : QVariant();
         case Qt::CheckStateRole:
             if (column != kColName) return {};
             return m_checked[static_cast<std::size_t>(row)] ? Qt::Checked : Qt::Unchecked;
@@ -130,7 +138,7 @@ QVariant ItemModel::data(const QModelIndex& index, int role) const {
                     return r.page == 0 ? std::numeric_limits<int>::max()
                                        : r.page * 10000 + r.position;
                 default:
-                    return GbkToQString(CellText(row, column));
+                    return CellText(row, column);
             }
         default:
             return {};
@@ -159,31 +167,35 @@ QVariant ItemModel::headerData(int section, Qt::Orientation orientation, int rol
     return QString::fromUtf8(kHeaders[section]);
 }
 
-void ItemModel::SetItems(const std::vector<ItemRecord>& items) {
-    SetItems(std::vector<ItemRecord>(items));
+ItemRow ItemModel::MakeRow(ItemRecord item) const {
+    ItemRow row;
+    row.name = GbkToQString(item.name);
+    row.id = GbkToQString(item.id);
+    row.link = GbkToQString(item.link);
+    row.item = std::move(item);
+    return row;
 }
 
-void ItemModel::SetItems(std::vector<ItemRecord>&& items) {
+void ItemModel::SetItems(std::vector<ItemRecord> items) {
     beginResetModel();
     m_rows.clear();
-    m_rows.resize(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) m_rows[i].item = std::move(items[i]);
-    m_nameCounts.clear();
-    m_nameCountsStale = !m_rows.empty();
+    m_rows.reserve(items.size());
+    for (ItemRecord& item : items) m_rows.push_back(MakeRow(std::move(item)));
     m_checked.assign(m_rows.size(), 0);
+    m_counts = {};
+    Count(Verdict::None, rowCount());
     endResetModel();
 }
 
-void ItemModel::AppendItem(const ItemRecord& item) {
-    const int row = rowCount();
-    beginInsertRows(QModelIndex(), row, row);
-    m_rows.push_back(RowOf(item));
-    m_checked.push_back(0);
-    if (!m_nameCountsStale) ++m_nameCounts[item.name];
+void ItemModel::AppendRows(std::vector<ItemRecord> items) {
+    if (items.empty()) return;
+    const int first = rowCount();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(items.size()) - 1);
+    for (ItemRecord& item : items) m_rows.push_back(MakeRow(std::move(item)));
+    m_checked.resize(m_rows.size(), 0);
+    Count(Verdict::None, static_cast<int>(items.size()));
     endInsertRows();
 }
-
-void ItemModel::Clear() { SetItems({}); }
 
 std::vector<ItemRecord> ItemModel::Items() const {
     std::vector<ItemRecord> items;
@@ -196,34 +208,47 @@ void ItemModel::RowChanged(int row) {
     emit dataChanged(index(row, 0), index(row, kItemColumnCount - 1));
 }
 
+void ItemModel::AllChanged() {
+    if (!m_rows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kItemColumnCount - 1));
+}
+
 void ItemModel::BeginRow(int row) {
     if (row < 0 || row >= rowCount()) return;
     m_rows[static_cast<std::size_t>(row)].underCheck = true;
     RowChanged(row);
 }
 
-void ItemModel::SetVerdict(int row, Verdict verdict, int page, int position,
-                           const std::string& checkedAt, const std::string& evidence) {
-    if (row < 0 || row >= rowCount()) return;
-    ItemRow& r = m_rows[static_cast<std::size_t>(row)];
+void ItemModel::SetVerdict(const RowRecord& record) {
+    if (record.row < 0 || record.row >= rowCount()) return;
+    ItemRow& r = m_rows[static_cast<std::size_t>(record.row)];
+    Count(r.verdict, -1);
+    Count(record.verdict, 1);
     r.underCheck = false;
-    r.verdict = verdict;
-    r.page = page;
-    r.position = position;
-    r.checkedAt = checkedAt;
-    r.evidence = evidence;
-    RowChanged(row);
+    r.verdict = record.verdict;
+    r.page = record.page;
+    r.position = record.position;
+    r.checkedAt = record.checkedAt;
+    r.evidence = record.evidence;
+    RowChanged(record.row);
 }
 
-void ItemModel::ClearVerdicts() {
-    for (ItemRow& r : m_rows) {
+void ItemModel::ClearVerdicts(const std::vector<int>& rows) {
+    auto clear = [this](ItemRow& r) {
+        Count(r.verdict, -1);
+        Count(Verdict::None, 1);
         r.underCheck = false;
         r.verdict = Verdict::None;
         r.page = r.position = 0;
         r.checkedAt.clear();
         r.evidence.clear();
+    };
+    if (rows.empty()) {
+        for (ItemRow& r : m_rows) clear(r);
+    } else {
+        for (const int row : rows)
+            if (row >= 0 && row < rowCount()) clear(m_rows[static_cast<std::size_t>(row)]);
     }
-    if (!m_rows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kItemColumnCount - 1));
+    AllChanged();
 }
 
 void ItemModel::SetPrevious(const std::unordered_map<std::string, Verdict>& latest,
@@ -238,22 +263,13 @@ void ItemModel::SetPrevious(const std::unordered_map<std::string, Verdict>& late
         for (const int row : rows)
             if (row >= 0 && row < rowCount()) set(m_rows[static_cast<std::size_t>(row)]);
     }
-    if (!m_rows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kItemColumnCount - 1));
+    AllChanged();
 }
 
-bool ItemModel::HasDuplicateName(const std::string& name) const {
-    if (m_nameCountsStale) {
-        for (const ItemRow& r : m_rows) ++m_nameCounts[r.item.name];
-        m_nameCountsStale = false;
-    }
-    const auto it = m_nameCounts.find(name);
-    return it != m_nameCounts.end() && it->second >= 2;
-}
-
-std::array<int, kVerdictCount> ItemModel::VerdictCounts() const {
-    std::array<int, kVerdictCount> counts{};
-    for (const ItemRow& r : m_rows) ++counts[static_cast<std::size_t>(r.verdict)];
-    return counts;
+RunTally ItemModel::Tally() const {
+    RunTally tally;
+    for (const ItemRow& r : m_rows) tally.Add(r.previous, r.verdict);
+    return tally;
 }
 
 }  // namespace sorvane

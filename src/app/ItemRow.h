@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One row of the main window's item list: the item, and what the checks said of it.
+// One row of the main window's item list: the item, and what the checks said of it. The
+// item keeps its GBK bytes for the runs and the files; the texts the list shows are
+// converted once, as the row comes in.
 #pragma once
 
+#include <QString>
 #include <string>
 
 #include "profile/ProfileRecords.h"
@@ -11,6 +14,9 @@ namespace sorvane {
 
 struct ItemRow {
     ItemRecord item;
+    QString name;  // item.name, as shown
+    QString id;
+    QString link;
     Verdict verdict = Verdict::None;  // this window's latest check
     bool underCheck = false;
     int page = 0;

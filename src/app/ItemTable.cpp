@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 
-#include "app/GbkText.h"
 #include "app/ItemModel.h"
 #include "app/ReportStyle.h"
 
@@ -30,6 +29,13 @@ bool ItemFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const 
     if (!m_verdict) return true;
     const auto* model = static_cast<const ItemModel*>(sourceModel());
     return model->Row(sourceRow).verdict == *m_verdict;
+}
+
+bool ItemFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const auto* model = static_cast<const ItemModel*>(sourceModel());
+    if (left.column() != kColName || right.column() != kColName)
+        return QSortFilterProxyModel::lessThan(left, right);
+    return model->Row(left.row()).name.compare(model->Row(right.row()).name) < 0;
 }
 
 ItemTable::ItemTable(ItemModel* model, QWidget* parent)
@@ -68,7 +74,7 @@ int ItemTable::SourceRow(int row) const {
     return source.isValid() ? source.row() : -1;
 }
 
-std::string ItemTable::CellText(int row, int column) const {
+QString ItemTable::CellText(int row, int column) const {
     return m_model->CellText(SourceRow(row), column);
 }
 
@@ -106,7 +112,7 @@ QString ItemTable::SelectedRowsText() const {
     for (const int row : SelectedSourceRows()) {
         QStringList cells;
         for (const int column : kColumns) {
-            QString cell = GbkToQString(m_model->CellText(row, column));
+            QString cell = m_model->CellText(row, column);
             // A tab or line break inside a title would shift every later cell.
             cell.replace(QLatin1Char('\t'), QLatin1Char(' '));
             cell.replace(QLatin1Char('\n'), QLatin1Char(' '));

@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <optional>
-#include <string>
+#include <vector>
 
 #include "record/Verdict.h"
 
@@ -27,6 +27,8 @@ public:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    // Straight from the rows, without a QVariant per comparison.
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
     std::optional<Verdict> m_verdict;
@@ -43,8 +45,8 @@ public:
 
     // Rows as shown (after sorting and filtering).
     int rowCount() const;
-    // The GBK text of a cell as shown, by shown row.
-    std::string CellText(int row, int column) const;
+    // The text of a cell as shown, by shown row.
+    QString CellText(int row, int column) const;
     // The first selected row as shown, -1 when none.
     int FirstSelectedRow() const;
     // The model row behind a shown row, -1 when none.

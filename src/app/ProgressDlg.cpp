@@ -12,7 +12,6 @@
 
 #include "app/DialogFont.h"
 #include "app/DialogUnits.h"
-#include "app/GbkText.h"
 
 namespace sorvane {
 
@@ -67,10 +66,9 @@ ProgressDlg::ProgressDlg(std::function<void()> onCancel, const std::string& reso
     hide();
 }
 
-void ProgressDlg::SetProgressText(const std::string& gbk) {
-    m_progressText = gbk;
-    m_pText->setText(GbkToQString(gbk));
-}
+void ProgressDlg::SetProgressText(const QString& text) { m_pText->setText(text); }
+
+QString ProgressDlg::ProgressText() const { return m_pText->text(); }
 
 void ProgressDlg::HideProgress() {
     // Not reject(): hiding must leave the download flag alone.

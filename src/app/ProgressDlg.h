@@ -23,9 +23,8 @@ public:
     ProgressDlg(std::function<void()> onCancel, const std::string& resourceDir,
                 QWidget* owner = nullptr);
 
-    // UI thread only; the main window carries the workers' calls over.
-    void SetProgressText(const std::string& gbk);
-    std::string ProgressText() const { return m_progressText; }
+    void SetProgressText(const QString& text);
+    QString ProgressText() const;
     // Hides the window; the page and the window stay for the next download.
     void HideProgress();
     // Shows the window centred on the screen, above every other window.
@@ -48,7 +47,6 @@ private:
     QProgressBar* m_pBusy = nullptr;
     QPushButton* m_pCancel = nullptr;
     QLabel* m_pText = nullptr;
-    std::string m_progressText;
 };
 
 }  // namespace sorvane

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A list in report style: header, full-row select, grid lines, several rows selectable.
-// Each cell shows its text and keeps the GBK bytes it was given.
+// A list in report style (header, full-row select, grid lines) of one column of names. Each
+// cell shows its text and keeps the GBK bytes it was given, which the profile needs back.
 #pragma once
 
 #include <QTableWidget>
 #include <string>
+#include <vector>
 
 namespace sorvane {
 
@@ -12,32 +13,15 @@ class ReportList : public QTableWidget {
     Q_OBJECT
 
 public:
-    explicit ReportList(QWidget* parent = nullptr);
+    // One column under `header`, `widthPx` wide.
+    ReportList(const QString& header, int widthPx, QWidget* parent = nullptr);
 
-    // Appends a left-aligned column; a width of 0 hides it for good.
-    void AddColumn(const QString& header, int widthPx);
-    // Gives column 0 of every row a check box.
-    void SetCheckBoxes(bool on) { m_checkBoxes = on; }
-
-    // The first selected row searched from the top, -1 when none is selected.
-    int FirstSelectedRow() const;
-    // The cell's GBK bytes; empty for a cell never written or out of range.
-    std::string CellText(int row, int column) const;
-    const std::string& CellBytes(int row, int column) const;
-    void SetCellText(int row, int column, const std::string& gbk);
-
-signals:
-    // A left click or double-click anywhere in the list, empty space included, sent once
-    // the list has updated its selection.
-    void Clicked();
-    void DoubleClicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-
-private:
-    bool m_checkBoxes = false;
+    // Replaces the rows, top to bottom.
+    void SetNames(const std::vector<std::string>& gbkNames);
+    // The name of a row in GBK; empty out of range.
+    const std::string& Name(int row) const;
+    // The selected row, -1 when none is.
+    int SelectedRow() const;
 };
 
 }  // namespace sorvane

@@ -2,14 +2,17 @@
 #include "app/SorvaneApp.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/DialogFont.h"
-#include "app/SorvaneDlg.h"
+#include "app/MainWindow.h"
 #include "app/UiHooks.h"
 #include "common/AppPaths.h"
 #include "common/CodePageConverter.h"
@@ -17,7 +20,6 @@
 #include "common/Settings.h"
 #include "common/SettingsTexts.h"
 #include "common/SiteLocator.h"
-#include "record/HistoryStore.h"
 
 namespace sorvane {
 
@@ -68,12 +70,12 @@ std::string DataDirMessage(const DataDirError& error) {
 
 }  // namespace
 
-bool CSorvaneApp::InitInstance() {
+int CSorvaneApp::Run() {
     // Message boxes and menus get the dialogs' face too.
     QApplication::setFont(DialogFont(9));
+    InstallQtTranslations();
 
-    const bool quitAfterStart = QuitAfterStart();
-    if (quitAfterStart) {
+    if (QuitAfterStart()) {
         UiHooks::SetMessageHook([](QWidget*, const std::string& gbkText) {
             std::fprintf(stderr, "sorvane: message box: %s\n", GbkToUtf8(gbkText).c_str());
         });
@@ -83,8 +85,7 @@ bool CSorvaneApp::InitInstance() {
     SiteFileError siteError;
     if (!SiteLocator::Load("", paths, siteError)) {
         UiHooks::ShowMessage(nullptr, SiteRefusedMessage(siteError));
-        std::fflush(nullptr);
-        std::_Exit(3);
+        return kExitSiteRefused;
     }
     DataDirError problem;
     if (!PrepareDataDir(paths, problem)) {
@@ -93,23 +94,32 @@ bool CSorvaneApp::InitInstance() {
         UiHooks::ShowMessage(nullptr, DataDirMessage(problem));
         if (paths.dataDir.empty()) paths.dataDir = kNowhere;
     }
-
     Settings settings;
     if (!settings.Load(paths.SettingsPath()))
         UiHooks::ShowMessage(nullptr, settings.Error() + TextSettingsDefaultsUsed());
     UseSettings(settings);
+    return RunWindow(paths.dataDir, paths.resourceDir);
+}
 
-    CSorvaneDlg dlg(paths.dataDir, paths.resourceDir);
-    if (quitAfterStart) QTimer::singleShot(0, &dlg, &QDialog::accept);
-    dlg.exec();
+bool CSorvaneApp::InstallQtTranslations() {
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
 
-    // The program lives exactly as long as the main window. A download or check worker may
-    // still hold the window: end the process here, before the window or any static object
-    // is destroyed under it. Every save is atomic, so no file is left torn.
-    // The history's last verdicts wait in memory for their commit: write them first.
-    HistoryStore::FlushAll();
-    std::fflush(nullptr);
-    std::_Exit(0);
+int CSorvaneApp::RunWindow(const std::string& dataDir, const std::string& resourceDir) {
+    MainWindow window(dataDir, resourceDir);
+    if (QuitAfterStart()) QTimer::singleShot(0, &window, &QWidget::close);
+    window.show();
+    // The program lives exactly as long as the main window (the last window closed ends the
+    // loop): closing it has stopped and joined every run, and the window's history commits
+    // what waits as it goes, so nothing runs or waits when this returns.
+    return QApplication::exec();
 }
 
 }  // namespace sorvane

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/AppTexts.h"
 #include "app/GbkText.h"
 
 namespace sorvane {
@@ -91,15 +92,19 @@ void UiHooks::RunDialog(QDialog* dialog) {
     dialog->exec();
 }
 
-bool UiHooks::OpenFile(const std::string& path) {
-    if (path.empty()) return false;
-    const QUrl url = QUrl::fromLocalFile(QString::fromLocal8Bit(path.c_str()));
-    if (OpenUrlHookSlot()) {
-        OpenUrlHookSlot()(url);
-        return true;
-    }
-    QDesktopServices::openUrl(url);
-    return true;
+namespace {
+
+// Hands `url` to the desktop (or the test's hook); a box says so when nothing opened it.
+void OpenUrl(QWidget* parent, const QUrl& url) {
+    const bool opened = OpenUrlHookSlot() ? OpenUrlHookSlot()(url) : QDesktopServices::openUrl(url);
+    if (!opened) UiHooks::ShowMessage(parent, NoBrowserText(QStringToGbk(url.toString())));
+}
+
+}  // namespace
+
+void UiHooks::OpenFile(QWidget* parent, const std::string& path) {
+    if (path.empty()) return;
+    OpenUrl(parent, QUrl::fromLocalFile(QString::fromLocal8Bit(path.c_str())));
 }
 
 void UiHooks::ShowMessage(QWidget* parent, const std::string& gbkText) {
@@ -117,15 +122,10 @@ bool UiHooks::IsWebLink(const QUrl& url) {
     return !url.host().isEmpty();
 }
 
-bool UiHooks::OpenLink(const std::string& gbkLink) {
-    const QUrl url(GbkToQString(gbkLink), QUrl::TolerantMode);
+bool UiHooks::OpenLink(QWidget* parent, const QString& link) {
+    const QUrl url(link, QUrl::TolerantMode);
     if (!IsWebLink(url)) return false;
-    if (OpenUrlHookSlot()) {
-        OpenUrlHookSlot()(url);
-        return true;
-    }
-    // A failed open (no browser) is not reported.
-    QDesktopServices::openUrl(url);
+    OpenUrl(parent, url);
     return true;
 }
 

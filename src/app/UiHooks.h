@@ -15,7 +15,8 @@ namespace sorvane {
 class UiHooks {
 public:
     using MessageHook = std::function<void(QWidget* parent, const std::string& gbkText)>;
-    using OpenUrlHook = std::function<void(const QUrl& url)>;
+    // Returns whether the desktop could open it.
+    using OpenUrlHook = std::function<bool(const QUrl& url)>;
     // A question with two answers; true for `yes`.
     using AskHook = std::function<bool(QWidget* parent, const std::string& gbkText,
                                        const QString& yes, const QString& no)>;
@@ -38,16 +39,18 @@ public:
     static QString SavePath(QWidget* parent, const QString& suggested);
     // Runs a dialog of ours modally.
     static void RunDialog(QDialog* dialog);
-    // Opens a local file of ours (an evidence page) in the desktop's viewer.
-    static bool OpenFile(const std::string& path);
+    // Opens a local file of ours (an evidence page) in the desktop's viewer; when the desktop
+    // cannot, a box under `parent` says so.
+    static void OpenFile(QWidget* parent, const std::string& path);
 
     // A message box with an OK button; returns when it has been answered. UI thread only.
     static void ShowMessage(QWidget* parent, const std::string& gbkText);
 
     // Opens a web address in the user's browser. Links come from web pages and from an
     // editable file, and the desktop's opener would run a program for a file: path or a
-    // script, so only http:// and https:// addresses with a host are handed on.
-    static bool OpenLink(const std::string& gbkLink);
+    // script, so only http:// and https:// addresses with a host are handed on; false for
+    // any other. When no browser opens it, a box under `parent` says so.
+    static bool OpenLink(QWidget* parent, const QString& link);
     static bool IsWebLink(const QUrl& url);
 };
 

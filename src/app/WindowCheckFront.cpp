@@ -1,38 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/WindowCheckFront.h"
 
-#include "app/CheckReportQueue.h"
-#include "app/SorvaneDlg.h"
-#include "app/UiThread.h"
+#include "app/GbkText.h"
 
 namespace sorvane {
 
-WindowCheckFront::WindowCheckFront(CSorvaneDlg& window, int runSerial)
-    : m_window(window), m_serial(runSerial), m_queue(CheckReportQueue::Of(window)) {}
+WindowCheckFront::WindowCheckFront()
+    : m_queue(this, [this](std::vector<CheckReport> batch) { emit Reported(batch); }) {}
 
 void WindowCheckFront::RowBegun(int row, const ItemRecord& item) {
-    RowRecord record;
-    record.row = row;
-    record.item = item;
-    m_queue->Add(m_serial, true, std::move(record));
+    CheckReport report;
+    report.begun = true;
+    report.record.row = row;
+    report.record.item = item;
+    m_queue.Add(std::move(report));
 }
 
-void WindowCheckFront::RowChecked(const RowRecord& record) {
-    m_queue->Add(m_serial, false, record);
-}
+void WindowCheckFront::RowChecked(const RowRecord& record) { m_queue.Add({false, record}); }
 
 void WindowCheckFront::Message(const std::string& text) {
-    RunOnUiThread(&m_window, [&] {
-        m_queue->ShowWaiting();
-        if (m_window.IsCurrentRun(m_serial)) m_window.ShowMessage(text);
-    });
+    m_queue.After([this, text] { emit Told(text); });
 }
 
 void WindowCheckFront::RunEnded(RunOutcome outcome) {
-    RunOnUiThread(&m_window, [&] {
-        m_queue->ShowWaiting();
-        if (m_window.IsCurrentRun(m_serial)) m_window.ShowRunEnded(outcome);
-    });
+    m_queue.After([this, outcome] { emit Ended(outcome); });
 }
 
 }  // namespace sorvane

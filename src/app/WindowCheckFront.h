@@ -1,31 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window as the front of one check run. Rows begun and verdicts go through the
-// window's CheckReportQueue without the workers waiting; Message and RunEnded wait for the UI
-// thread, which shows every queued report first, so the window shows each verdict before it
-// hears the run ended. Reports are dropped there once the window has moved on to another run.
+// The window as the front of one check run: the workers' calls become signals on the UI
+// thread. Rows begun and verdicts come in batches, once a frame; a message and the end come
+// after every report told before them. No call waits for the UI thread.
 #pragma once
 
+#include <QObject>
+#include <QString>
+#include <vector>
+
+#include "app/FrameQueue.h"
 #include "check/CheckFront.h"
 
 namespace sorvane {
 
-class CSorvaneDlg;
-class CheckReportQueue;
+struct CheckReport {
+    bool begun = false;  // a row begun carries only record.row and record.item
+    RowRecord record;
+};
 
-class WindowCheckFront : public CheckFront {
+class WindowCheckFront : public QObject, public CheckFront {
+    Q_OBJECT
+
 public:
-    // UI thread (the window's queue is found or made here).
-    WindowCheckFront(CSorvaneDlg& window, int runSerial);
+    // UI thread; the front is destroyed there too, once its run has been joined.
+    WindowCheckFront();
 
     void RowBegun(int row, const ItemRecord& item) override;
     void RowChecked(const RowRecord& record) override;
     void Message(const std::string& text) override;
     void RunEnded(RunOutcome outcome) override;
 
+signals:
+    void Reported(const std::vector<CheckReport>& batch);
+    void Told(const std::string& gbkText);
+    void Ended(RunOutcome outcome);
+
 private:
-    CSorvaneDlg& m_window;
-    int m_serial;
-    CheckReportQueue* m_queue;  // a child of the window
+    FrameQueue<CheckReport> m_queue;
 };
 
 }  // namespace sorvane

@@ -1,26 +1,41 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window and its progress window as the front of one download: every call is
-// carried over to the UI thread.
+// The window as the front of one download: the worker's calls become signals on the UI
+// thread. Items come in blocks (a page, or what single items came within a frame), before
+// anything told after them; no call waits for the UI thread.
 #pragma once
 
+#include <QObject>
+#include <QString>
+#include <vector>
+
+#include "app/FrameQueue.h"
 #include "download/DownloadFront.h"
 
 namespace sorvane {
 
-class CSorvaneDlg;
+class WindowDownloadFront : public QObject, public DownloadFront {
+    Q_OBJECT
 
-class WindowDownloadFront : public DownloadFront {
 public:
-    explicit WindowDownloadFront(CSorvaneDlg& window) : m_window(window) {}
+    // UI thread; the front is destroyed there too, once its download has been joined.
+    WindowDownloadFront();
 
     void Status(const std::string& text) override;
     void PageBegun(int page, int itemsSoFar) override;
     void ItemRead(const ItemRecord& item) override;
+    void ItemsRead(const std::vector<ItemRecord>& items) override;
     void Message(const std::string& text) override;
     void DownloadEnded(const DownloadSummary& summary) override;
 
+signals:
+    void StatusChanged(const QString& text);
+    void PageStarted(int page, int itemsSoFar);
+    void RowsRead(std::vector<ItemRecord>& items);
+    void Told(const std::string& gbkText);
+    void Ended(const DownloadSummary& summary);
+
 private:
-    CSorvaneDlg& m_window;
+    FrameQueue<ItemRecord> m_queue;
 };
 
 }  // namespace sorvane

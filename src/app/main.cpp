@@ -23,8 +23,5 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QString::fromLatin1(sorvane::config::kVersion));
     // Lets the desktop match the window to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.sorvane.Sorvane"));
-    // Ends the process when the main window closes.
-    sorvane::CSorvaneApp theApp;
-    theApp.InitInstance();
-    return 0;
+    return sorvane::CSorvaneApp().Run();
 }

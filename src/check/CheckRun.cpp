@@ -36,8 +36,20 @@ CheckRun::CheckRun(std::vector<ItemRecord> items, std::vector<int> rows,
     for (const ItemRecord& item : m_items) ++m_nameCounts[item.name];
 }
 
+std::thread LaunchWorker(std::function<void()> worker) {
+    try {
+        return std::thread(std::move(worker));
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
+CheckRun::~CheckRun() {
+    Stop();
+    Join();
+}
+
 bool CheckRun::Start(const WorkerLauncher& launch) {
-    auto self = shared_from_this();
     if (m_options.history) {
         std::unordered_map<std::string, int> previous;
         for (const auto& [id, ranks] : m_options.history->Ranks(m_options.account))
@@ -45,7 +57,7 @@ bool CheckRun::Start(const WorkerLauncher& launch) {
         m_trend = RankTrend(std::move(previous), m_options.demotionThreshold > 0
                                                      ? m_options.demotionThreshold
                                                      : CurrentSettings().DemotionThreshold());
-        m_historyRun = m_options.history->BeginRun(m_options.account);
+        m_historyRun = m_options.history->BeginRun(m_options.account, m_options.trigger);
         // Told by the first worker: the caller of Start may be the thread the front serves.
         if (m_historyRun == 0) HistoryFailed();
     }
@@ -55,18 +67,12 @@ bool CheckRun::Start(const WorkerLauncher& launch) {
     }
     int started = 0;
     for (int i = 0; i < kCheckWorkerCount; ++i) {
-        // Each worker keeps the run alive until it has left it.
-        auto worker = [self] { self->Work(); };
-        if (launch) {
-            if (launch(worker)) ++started;
-            continue;
-        }
-        try {
-            std::thread(worker).detach();
-            ++started;
-        } catch (const std::system_error&) {
-            // The workers that did start share out every row between them.
-        }
+        // The run outlives its workers: its owner joins them before it goes.
+        std::thread thread = launch([this] { Work(); });
+        // The workers that did start share out every row between them.
+        if (!thread.joinable()) continue;
+        m_threads.push_back(std::move(thread));
+        ++started;
     }
     if (started == 0) {
         m_checking = false;
@@ -93,6 +99,17 @@ bool CheckRun::Ended() const {
 void CheckRun::WaitUntilEnded() {
     std::unique_lock<std::mutex> lock(m_lock);
     m_endedCv.wait(lock, [this] { return m_ended; });
+}
+
+bool CheckRun::WaitUntilEnded(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_endedCv.wait_for(lock, limit, [this] { return m_ended; });
+}
+
+void CheckRun::Join() {
+    for (std::thread& thread : m_threads)
+        if (thread.joinable()) thread.join();
+    m_threads.clear();
 }
 
 int CheckRun::TakeRow() {
@@ -176,6 +193,7 @@ RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner, const MissDiagnosi
         }
         case SearchOutcome::Failed:
         case SearchOutcome::NotAnswer:
+            if (SiteGate::FitsNoShape(result.lastPage)) m_siteGate.SawChangedPage();
             record.verdict = Verdict::Failed;
             record.reason = TextSearchFailed(result.failure, result.status);
             CountSearch(false, record.reason);
@@ -260,7 +278,7 @@ void CheckRun::WorkerEnded() {
     }
     // The last worker speaks for the run; nothing of it reaches the front after this.
     const std::string gateMessage = m_siteGate.Message();
-    const RunOutcome outcome = m_refused || !gateMessage.empty() ? RunOutcome::Failed
+    const RunOutcome outcome = m_refused || m_siteGate.Closed() ? RunOutcome::Failed
                                : m_stoppedEarly ? RunOutcome::Stopped
                                                 : RunOutcome::Finished;
     if (m_historyRun != 0 && !m_historyBroken && !m_options.history->EndRun(m_historyRun, outcome))

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -41,15 +42,21 @@ struct CheckOptions {
     // Where every verdict is kept as it comes; null: nowhere.
     std::shared_ptr<HistoryStore> history;
     std::string account;  // GBK: the account whose items these are
+    std::string trigger;  // what started the run, kept with it in the history; may be empty
     // Places a found item may fall since its previous rank in the history before it counts
     // as demoted; 0: the settings' demotion_threshold.
     int demotionThreshold = 0;
 };
 
-// Runs one worker on a thread of its own; false when no thread could be created.
-using WorkerLauncher = std::function<bool(std::function<void()> worker)>;
+// Starts one worker on a thread of its own and hands the thread over; a thread that is not
+// joinable means none could be created.
+using WorkerLauncher = std::function<std::thread(std::function<void()> worker)>;
 
-class CheckRun : public std::enable_shared_from_this<CheckRun> {
+// The standard launcher: a std::thread, or none when the system has no thread to give.
+std::thread LaunchWorker(std::function<void()> worker);
+
+// The run owns its worker threads: destroying it stops the run and joins them.
+class CheckRun {
 public:
     // `items` is the whole list, over which duplicate names are counted; `rows` are the rows
     // to check, in order (empty: every row).
@@ -57,19 +64,25 @@ public:
                                             std::shared_ptr<CheckFront> front,
                                             CheckOptions options);
 
-    // Starts the workers (detached threads unless `launch` says otherwise). False when none
+    ~CheckRun();
+    CheckRun(const CheckRun&) = delete;
+    CheckRun& operator=(const CheckRun&) = delete;
+
+    // Starts the workers (LaunchWorker unless `launch` says otherwise). False when none
     // could be started: then nothing runs and the front hears nothing.
-    bool Start(const WorkerLauncher& launch = {});
+    bool Start(const WorkerLauncher& launch = LaunchWorker);
     // No new row begins, and a search on its way is cut short without a verdict.
     void Stop();
 
     bool Ended() const;
     // Blocks until the last worker has told the front that the run ended.
     void WaitUntilEnded();
-
-    // The flag the workers' fetchers watch.
-    const std::atomic<bool>& Checking() const { return m_checking; }
-    int RowCount() const { return static_cast<int>(m_rows.size()); }
+    // The same, for at most `limit`; true when the run has ended.
+    bool WaitUntilEnded(std::chrono::milliseconds limit);
+    // Joins every worker thread. Never from a worker, nor from a thread a worker waits on.
+    void Join();
+    // The run's row in the history once Start has begun it; 0 when it has none.
+    std::int64_t HistoryRunId() const { return m_historyRun; }
     // The site showed pages that fit none of the site file's shapes: the run gave no verdict.
     bool SiteChanged() const { return m_siteGate.Changed(); }
 
@@ -105,6 +118,8 @@ private:
     std::atomic<bool> m_historyBroken{false};  // a history call failed
     std::atomic<bool> m_historyTold{false};    // ... and the front has heard of it
     std::string m_historyError;                // guarded by m_lock
+
+    std::vector<std::thread> m_threads;  // touched only by the owner's thread
 
     mutable std::mutex m_lock;
     std::condition_variable m_endedCv;

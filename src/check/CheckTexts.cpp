@@ -16,7 +16,7 @@ const std::string& TextUnderCheck() {
     return k;
 }
 const std::string& TextCheckStopped() {
-    static const std::string k = Utf8ToGbk("停止检测");
+    static const std::string k = Utf8ToGbk("停止检测！");
     return k;
 }
 const std::string& TextCheckFinished() {

@@ -111,6 +111,8 @@ SearchResult SearchScanner::Scan(const std::string& name, const std::string& id)
             result.failure = !OnSearchHost(*site, fetcher.LastUrl()) ? SearchFailure::Redirected
                              : IsVerificationPage(page)       ? SearchFailure::Verification
                                                               : SearchFailure::NotSearchPage;
+            // Kept, so that a page of no known shape is told from a refusal.
+            if (OnSearchHost(*site, fetcher.LastUrl())) result.lastPage = std::move(page);
             return result;
         }
         result.searchedPages = pageNumber;

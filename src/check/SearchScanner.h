@@ -41,7 +41,7 @@ struct SearchResult {
     int page = 0;          // where the ID was found, from 1
     int position = 0;      // its place among that page's result links, from 1; 0 when outside one
     int searchedPages = 0;  // result pages read as search answers
-    std::string lastPage;  // the page text of a miss
+    std::string lastPage;  // the page text of a miss, or of a search-host page that is no answer
 };
 
 class SearchScanner {

@@ -3,6 +3,7 @@
 
 #include "check/CheckTexts.h"
 #include "common/ActiveSite.h"
+#include "common/Gbk.h"
 #include "common/SiteFileTexts.h"
 
 namespace sorvane {
@@ -45,9 +46,22 @@ SiteGate::Passage SiteGate::Pass(const FetchTimeouts& timeouts, const std::atomi
     return passage;
 }
 
-std::string SiteGate::Message() const {
+bool SiteGate::FitsNoShape(const std::string& searchHostPage) {
+    if (searchHostPage.find_first_not_of(" \t\r\n") == std::string::npos) return false;
+    return !gbk::Contains(searchHostPage, ActiveSite::Get()->texts.verification);
+}
+
+bool SiteGate::Closed() const {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_message;
+    return m_done && m_passage == Passage::Closed;
+}
+
+std::string SiteGate::Message() const {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_message.empty()) return m_message;
+    }
+    return m_changed ? TextSitePagesChanged(SitePage::Search, *ActiveSite::Get()) : std::string();
 }
 
 }  // namespace sorvane

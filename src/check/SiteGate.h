@@ -25,10 +25,18 @@ public:
     };
 
     Passage Pass(const FetchTimeouts& timeouts, const std::atomic<bool>* running);
+    // A search of the run, past the gate, showed a page that fits none of the file's shapes.
+    void SawChangedPage() { m_changed = true; }
+    // A page from the search host that is no search answer fits none of the file's shapes
+    // unless it is the verification page (the site refusing); an empty page says nothing.
+    static bool FitsNoShape(const std::string& searchHostPage);
 
     // The search showed pages that fit none of the site file's shapes.
     bool Changed() const { return m_changed; }
-    // What the run tells its front when the gate closed it (GBK); empty otherwise.
+    // The gate ended the run before its first item.
+    bool Closed() const;
+    // What the run tells its front at its end (GBK): why the gate closed, or that pages
+    // fit none of the file's shapes; empty when neither happened.
     std::string Message() const;
 
 private:

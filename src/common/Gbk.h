@@ -42,9 +42,6 @@ std::size_t FindLastChar(std::string_view text, char c);
 // Reverses `text` character by character: a double-byte character keeps its byte order.
 std::string ReverseChars(std::string_view text);
 
-// Byte-exact, case-sensitive equality.
-inline bool Equal(std::string_view a, std::string_view b) { return a == b; }
-
 // Replaces every occurrence (character-aligned, left to right, no overlap) of `from` by `to`.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 

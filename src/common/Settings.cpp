@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/SettingKeys.h"
+#include "common/SettingsFileReader.h"
 #include "common/SettingsTexts.h"
 
 namespace sorvane {
@@ -72,34 +73,17 @@ bool Settings::Refuse(std::string text) {
 }
 
 bool Settings::Load(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int code = errno;
-        if (code == ENOENT) {
-            *this = Settings();
-            return true;  // no file: every default
-        }
-        return Refuse(TextSettingsUnreadable(path, std::strerror(code)));
-    }
     std::string text;
     int code = 0;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        code = errno;
-    } else if (!S_ISREG(st.st_mode)) {
-        code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    } else {
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) code = errno;
-            if (n <= 0) break;
-            text.append(buf, static_cast<std::size_t>(n));
-        }
+    switch (SettingsFileReader::Read(path, text, code)) {
+        case SettingsFileReader::Result::Missing:
+            *this = Settings();
+            return true;  // no file: every default
+        case SettingsFileReader::Result::Failed:
+            return Refuse(TextSettingsUnreadable(path, std::strerror(code)));
+        case SettingsFileReader::Result::Read:
+            break;
     }
-    ::close(fd);
-    if (code != 0) return Refuse(TextSettingsUnreadable(path, std::strerror(code)));
     return Parse(text, path);
 }
 

@@ -8,6 +8,7 @@ target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ProgramDir.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingKeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsFileReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ActiveSite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Site.cpp

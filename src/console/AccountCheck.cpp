@@ -2,7 +2,6 @@
 #include "console/AccountCheck.h"
 
 #include <atomic>
-#include <system_error>
 #include <thread>
 
 #include "check/CheckRun.h"
@@ -43,13 +42,27 @@ AccountResult AccountCheck::Run() {
         }
     }
     if (items.empty()) {
-        m_result.note = "宝贝列表中没有宝贝，请先用 --download 下载宝贝。";
+        // A schedule that checks nothing every morning must not pass for "all normal".
+        m_result.note = "宝贝列表中没有宝贝，请与 --download 一起运行，先下载宝贝。";
+        m_result.nothingStored = true;
         return m_result;
     }
     Check(items, rows);
     m_result.interrupted = m_context.signals.Interrupted();
     CompareWithPrevious(m_result);
     return m_result;
+}
+
+std::string AccountCheck::TriggerName() const {
+    return m_context.options.scheduled ? "scheduled" : "console";
+}
+
+void AccountCheck::RecordFailedRun() {
+    // A run that never reached its check is a run all the same: a schedule's history shows
+    // the morning its login failed, and its message has a run to belong to.
+    if (!m_context.history) return;
+    const std::int64_t run = m_context.history->BeginRun(m_result.account, TriggerName());
+    if (run != 0 && m_context.history->EndRun(run, RunOutcome::Failed)) m_result.historyRun = run;
 }
 
 bool AccountCheck::Download(const std::string& password, std::vector<ItemRecord>& items) {
@@ -63,7 +76,6 @@ bool AccountCheck::Download(const std::string& password, std::vector<ItemRecord>
     DownloadOptions options;
     options.dataDir = m_context.dataDir;
     // The wait lets a progress window's text be read; a console's lines stay.
-    options.finishWait = std::chrono::milliseconds(0);
     const DownloadSummary summary =
         RunDownload(m_result.account, password, front, downloading, options);
     m_context.signals.OnInterrupt({});
@@ -73,10 +85,15 @@ bool AccountCheck::Download(const std::string& password, std::vector<ItemRecord>
         case DownloadOutcome::Incomplete:
             // The items that were read are checked all the same.
             m_result.failure = front.LastStatus();
+            m_result.failureKind = RunFailure::DownloadIncomplete;
             break;
         case DownloadOutcome::LoginFailed:
         case DownloadOutcome::Failed:
             m_result.failure = front.LastStatus();
+            m_result.failureKind = summary.outcome == DownloadOutcome::LoginFailed
+                                       ? RunFailure::Login
+                                       : RunFailure::Download;
+            RecordFailedRun();
             return false;
         case DownloadOutcome::Cancelled:
             m_result.interrupted = true;
@@ -93,6 +110,7 @@ void AccountCheck::Check(const std::vector<ItemRecord>& items, const std::vector
     options.pause = m_context.pause;
     options.history = m_context.history;
     options.account = m_result.account;
+    options.trigger = TriggerName();
     if (m_context.options.demotionThreshold > 0)
         options.demotionThreshold = m_context.options.demotionThreshold;
     const int count = rows.empty() ? static_cast<int>(items.size()) : static_cast<int>(rows.size());
@@ -100,18 +118,11 @@ void AccountCheck::Check(const std::vector<ItemRecord>& items, const std::vector
     auto run = CheckRun::Create(items, rows, front, options);
     m_context.signals.OnInterrupt([run] { run->Stop(); });
 
-    // Joinable threads, joined before the run goes: nothing of it outlives the program.
-    std::vector<std::thread> workers;
-    const bool started = run->Start([&workers](std::function<void()> worker) {
-        try {
-            workers.emplace_back(std::move(worker));
-            return true;
-        } catch (const std::system_error&) {
-            return false;
-        }
-    });
+    // The run joins its threads before it goes: nothing of it outlives the program.
+    const bool started = run->Start();
     if (started) run->WaitUntilEnded();
-    for (std::thread& worker : workers) worker.join();
+    m_result.historyRun = run->HistoryRunId();
+    run->Join();
     m_context.signals.OnInterrupt({});
 
     // Each result is held once: moved from the front into the rows.
@@ -136,14 +147,17 @@ void AccountCheck::Check(const std::vector<ItemRecord>& items, const std::vector
     if (!started) {
         static const std::string kNoThreads = Utf8ToGbk("无法启动检测线程");
         m_result.failure = kNoThreads;
+        m_result.failureKind = RunFailure::Run;
     } else if (front->Outcome() == RunOutcome::Failed) {
         // The run's last message says why it stopped.
         m_result.failure = front->LastMessage();
+        m_result.failureKind = RunFailure::Search;
     }
     if (run->SiteChanged()) {
         // The site no longer looks as its file says: what the run told is the failure.
         m_result.siteChanged = true;
         m_result.failure = front->LastMessage();
+        m_result.failureKind = RunFailure::SiteChanged;
     }
 }
 

@@ -22,6 +22,9 @@ private:
     // False when the run cannot go on to the check (failure or interruption noted).
     bool Download(const std::string& password, std::vector<ItemRecord>& items);
     void Check(const std::vector<ItemRecord>& items, const std::vector<int>& rows);
+    // What started the run, as the history keeps it.
+    std::string TriggerName() const;
+    void RecordFailedRun();
 
     ConsoleContext& m_context;
     AccountResult m_result;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "notify/RunReport.h"
 #include "record/RowRecord.h"
 
 namespace sorvane::console {
@@ -31,6 +32,9 @@ struct AccountResult {
     std::vector<VerdictChange> demoted;                 // found lower than before, by enough
     std::array<int, kVerdictCount> counts{};                        // by Verdict, None included
     std::string failure;                                // GBK; empty: the run itself did not fail
+    RunFailure failureKind = RunFailure::None;          // what failed, when `failure` says so
+    std::int64_t historyRun = 0;                        // the run's row in the history, if any
+    bool nothingStored = false;  // no item to check, and no --download to fetch them
     bool interrupted = false;
     bool siteChanged = false;  // pages fit none of the site file's shapes: no verdict given
     std::string note;  // UTF-8: why nothing was checked, when nothing was
@@ -39,7 +43,9 @@ struct AccountResult {
     // Dropped out of the search: shielded, or demoted.
     bool DroppedOut() const { return Count(Verdict::Shielded) > 0 || !demoted.empty(); }
     // Something failed: a row's check, or the run (login, download, refused searches).
-    bool SomethingFailed() const { return Count(Verdict::Failed) > 0 || !failure.empty(); }
+    bool SomethingFailed() const {
+        return Count(Verdict::Failed) > 0 || !failure.empty() || nothingStored;
+    }
 };
 
 }  // namespace sorvane::console

@@ -28,7 +28,11 @@ const std::string& HelpText() {
   --profile-dir 文件夹  存放 baobei.data 和 history.sqlite 的 profile 文件夹
                         （默认与窗口程序相同；其上一级文件夹存放 noresult.txt）
   --alert-command 命令  有宝贝掉出搜索、排名下降或检测本身失败时，用 /bin/sh -c 运行此命令，
-                        标准输入为一个 JSON 对象
+                        标准输入为一个 JSON 对象（含提醒的 subject 和 text）
+  --notify              一定要按 notify.json 发送提醒（其中没有设置提醒方式则报错）
+  --no-notify           这次不按 notify.json 发送提醒
+  --test-notify         按 notify.json 的每种方式发送一条测试提醒，不检测
+  --scheduled           由定时器启动：检测历史记下这次是定时检测
   --demotion-threshold N
                         宝贝排名比上次下降至少 N 名（或从第1页掉到后面的页）即算
                         排名下降（默认取 settings.json 的 demotion_threshold，未设时为 20）
@@ -39,14 +43,18 @@ const std::string& HelpText() {
 退出状态（检测多个用户时取最大者）：
   0    没有宝贝掉出搜索（状态正常、名称重复、已下架、已删除、标题已修改、前100页未找到）
   1    有宝贝可能被屏蔽或排名下降
-  2    没有宝贝被屏蔽，但有检测、登录、下载或报警命令失败
+  2    没有宝贝被屏蔽，但有检测、登录、下载、提醒或报警命令失败，或者宝贝列表为空
+       而没有用 --download
   3    用法错误、未知的用户、配置文件无法读取或保存、CSV 文件无法写入、报警命令不存在、
-       站点文件有误
+       站点文件、settings.json 或 notify.json 有误
   4    网站与站点文件不符：--site-test 缺了某样，或检测遇到不符合站点文件的页面
        （网站的页面可能已经改变），没有给出结果
   130  被 Ctrl-C 或 SIGTERM 中断
 
-环境变量 SORVANE_CHECK_PAUSE_MS 改变每个宝贝检测前的停顿（默认 500 毫秒），仅供测试使用。
+提醒的设置在 $XDG_CONFIG_HOME/sorvane/notify.json（默认 ~/.config/sorvane/notify.json）。
+
+环境变量 SORVANE_CHECK_PAUSE_MS 改变每个宝贝检测前的停顿（默认 500 毫秒），
+SORVANE_ALERT_RETRY_MS 改变提醒重发前的停顿（默认 2000 毫秒），仅供测试使用。
 )";
     return k;
 }

@@ -23,6 +23,10 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         {"--all-accounts", &o.allAccounts},
         {"--download", &o.download},
         {"--only-failed", &o.onlyFailed},
+        {"--notify", &o.notify},
+        {"--no-notify", &o.noNotify},
+        {"--test-notify", &o.testNotify},
+        {"--scheduled", &o.scheduled},
         {"--site-test", &o.siteTest},
         {"--check-history", &o.checkHistory},
         {"--json", &o.json},
@@ -85,7 +89,11 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         error = "选项 --demotion-threshold 的参数须为正整数（名次）";
         return false;
     }
-    if (o.help || o.version) return true;
+    if (o.notify && o.noNotify) {
+        error = "--notify 与 --no-notify 不能同时使用";
+        return false;
+    }
+    if (o.help || o.version || o.testNotify) return true;
     if (o.checkHistory) {
         if (!o.accounts.empty() || o.allAccounts || o.download || o.onlyFailed ||
             !o.csvPath.empty() || !o.alertCommand.empty() || o.json || o.siteTest) {

@@ -16,6 +16,11 @@ struct ConsoleOptions {
     bool json = false;
     std::string profileDir;  // empty: where the window keeps it
     std::string alertCommand;
+    // notify.json's channels: used unless --no-notify; --notify insists that it names some.
+    bool notify = false;
+    bool noNotify = false;
+    bool testNotify = false;  // send a sample message on every channel, check nothing
+    bool scheduled = false;   // started by the timer: kept with the run in the history
     int demotionThreshold = 0;  // 0: not given (the settings' value holds)
     std::string sitePath;  // --site: the site file, ahead of every other place
     bool siteTest = false;

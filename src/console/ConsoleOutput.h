@@ -14,7 +14,6 @@ class ConsoleOutput {
 public:
     ConsoleOutput(bool quiet, bool json);
 
-    bool Quiet() const { return m_quiet; }
     bool Json() const { return m_json; }
     // Standard error is a terminal: progress is drawn, not listed.
     bool Terminal() const { return m_terminal; }

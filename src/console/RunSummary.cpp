@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "check/RunSummary.h"
 #include "common/CodePageConverter.h"
 #include "console/ConsoleOutput.h"
 #include "console/ExitStatus.h"
@@ -71,22 +72,15 @@ std::vector<std::string> SummaryLines(const AccountResult& r) {
         lines.push_back(GbkToUtf8(r.account) + "：" + r.note);
         return lines;
     }
-    const int checked = static_cast<int>(r.rows.size()) - r.Count(Verdict::None);
-    std::string counts = GbkToUtf8(r.account) + "：检测了 " + std::to_string(checked) +
-                         " 个宝贝，状态正常 " + std::to_string(r.Count(Verdict::Normal)) +
-                         "，宝贝名称重复 " + std::to_string(r.Count(Verdict::Duplicate)) +
-                         "，可能被屏蔽 " + std::to_string(r.Count(Verdict::Shielded)) +
-                         "，检测失败 " + std::to_string(r.Count(Verdict::Failed));
-    // Misses with a cause of their own are told only when there are some.
-    const std::pair<Verdict, const char*> explained[] = {{Verdict::TitleChanged, "，标题已修改 "},
-                                                         {Verdict::Delisted, "，已下架 "},
-                                                         {Verdict::Removed, "，已删除 "},
-                                                         {Verdict::BeyondDepth, "，前100页未找到 "}};
-    for (const auto& [verdict, label] : explained)
-        if (r.Count(verdict) > 0) counts += label + std::to_string(r.Count(verdict));
-    if (!r.demoted.empty()) counts += "，排名下降 " + std::to_string(r.demoted.size());
-    if (r.Count(Verdict::None) > 0) counts += "，未检测 " + std::to_string(r.Count(Verdict::None));
-    lines.push_back(counts + "。");
+    // The window's status line says the same of its run.
+    RunTally tally;
+    tally.counts = r.counts;
+    tally.dropped = static_cast<int>(r.dropped.size());
+    tally.back = static_cast<int>(r.returned.size());
+    tally.demoted = static_cast<int>(r.demoted.size());
+    const RunOutcome outcome =
+        r.interrupted || !r.failure.empty() ? RunOutcome::Stopped : RunOutcome::Finished;
+    lines.push_back(GbkToUtf8(r.account) + "：" + GbkToUtf8(RunSummaryText(outcome, tally)));
     for (const VerdictChange& c : r.dropped)
         lines.push_back("  掉出搜索：" + c.id + " " + Printable(GbkToUtf8(c.title)));
     for (const VerdictChange& c : r.returned)
@@ -107,12 +101,23 @@ int AccountExitStatus(const AccountResult& r) {
     return kExitAllFound;
 }
 
-bool AlertDue(const AccountResult& r) {
-    return !r.dropped.empty() || !r.demoted.empty() || !r.failure.empty();
+RunReport ReportOf(const AccountResult& r, const HistoryStore* history) {
+    RunReport report = MakeRunReport(r.account, r.rows, r.previous, history);
+    report.historyRun = r.historyRun;
+    if (!r.failure.empty()) {
+        report.failure = r.failureKind == RunFailure::None ? RunFailure::Run : r.failureKind;
+        report.failureText = r.failure;
+    } else if (r.nothingStored) {
+        report.failure = RunFailure::Run;
+        report.failureText = Utf8ToGbk(r.note);
+    }
+    return report;
 }
 
-std::string AlertJson(const AccountResult& r) {
+std::string AlertJson(const AccountResult& r, const AlertMessage& message) {
     Json alert = {{"account", GbkToUtf8(r.account)},
+                  {"subject", message.subject},
+                  {"text", message.text},
                   {"dropped", Changes(r.dropped)},
                   {"returned", Changes(r.returned)},
                   {"demoted", Demotions(r.demoted)},

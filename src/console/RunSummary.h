@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/AccountResult.h"
+#include "notify/AlertMessage.h"
 
 namespace sorvane::console {
 
@@ -20,10 +21,11 @@ std::vector<std::string> SummaryLines(const AccountResult& result);
 // something failed; else 0.
 int AccountExitStatus(const AccountResult& result);
 
-// Whether the alert command is due: an item dropped out, or the run itself failed.
-bool AlertDue(const AccountResult& result);
-// The object the alert command reads: account, dropped, returned, demoted, failure.
-std::string AlertJson(const AccountResult& result);
+// The report the run's message is made from.
+RunReport ReportOf(const AccountResult& result, const HistoryStore* history);
+// The object the alert command reads: account, dropped, returned, demoted, failure, and the
+// message's subject and text.
+std::string AlertJson(const AccountResult& result, const AlertMessage& message);
 
 // One verdict as a line of --json output.
 std::string VerdictJsonLine(const std::string& gbkAccount, const RowRecord& record);

@@ -2,7 +2,6 @@
 #include "download/DownloadWorker.h"
 
 #include <filesystem>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -29,14 +28,6 @@ void AddTime(std::chrono::nanoseconds DownloadTimings::*slot, DownloadTimings* t
 
 std::string ListPageUrl(const Site& site) {
     return site.Origin(SiteHost::Seller) + "/auction/goods/goods_on_sale.htm";
-}
-
-// Waits, but not past a cancel.
-void WaitUnlessCancelled(std::chrono::milliseconds wait, const std::atomic<bool>& downloading) {
-    const Clock::time_point until = Clock::now() + wait;
-    while (downloading && Clock::now() < until)
-        std::this_thread::sleep_for(
-            std::min<Clock::duration>(std::chrono::milliseconds(20), until - Clock::now()));
 }
 
 // One page of the download: fetched, and cut up.
@@ -126,10 +117,14 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
 
     front.Status(TextPreparingLogin(name));
     auto since = Clock::now();
-    const LoginOutcome login = SignInSeller(name, password, options.timeouts, &downloading);
+    std::string unsent;
+    const LoginOutcome login =
+        SignInSeller(name, password, options.timeouts, &downloading, &unsent);
     AddTime(&DownloadTimings::login, timings, since);
     if (login == LoginOutcome::Stopped) return end(DownloadOutcome::Cancelled);
     if (login != LoginOutcome::SignedIn) {
+        // The form never left: the reason first, in a box of its own.
+        if (!unsent.empty()) front.Message(unsent);
         const std::string text = TextLoginFailed(login, name);
         // Told in a box that stays until it is read, as well as in the progress window.
         front.Status(text);
@@ -230,7 +225,7 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
     // Only a list read to its end says which items are no longer on sale.
     const bool whole = !cancelled && summary.pagesFailed == 0 && summary.notRead == 0;
 
-    // On file before the wait and before anyone hears of the end.
+    // On file before anyone hears of the end.
     int unsaved = 0;
     if (storing) {
         since = Clock::now();
@@ -247,7 +242,6 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
         }
         if (merged != StoreResult::NotFound) unsaved = summary.itemsRead - summary.itemsStored;
     }
-    if (!cancelled) WaitUnlessCancelled(options.finishWait, downloading);
 
     // Every loss is told once, whichever end the download takes.
     std::string told;

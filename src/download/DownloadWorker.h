@@ -25,8 +25,7 @@ struct DownloadTimings {
 };
 
 struct DownloadOptions {
-    std::string dataDir;                         // holds profile/baobei.data
-    std::chrono::milliseconds finishWait{3000};  // after the last page
+    std::string dataDir;  // holds profile/baobei.data
     FetchTimeouts timeouts;
     // However many pages a site claims to have, no more are read.
     int pageLimit = 1000;

@@ -55,13 +55,15 @@ LoginOutcome ReadLoginAnswer(std::string_view reply) {
 }
 
 LoginOutcome SignInSeller(const std::string& name, const std::string& password,
-                          const FetchTimeouts& timeouts, const std::atomic<bool>* running) {
+                          const FetchTimeouts& timeouts, const std::atomic<bool>* running,
+                          std::string* failure) {
     const std::shared_ptr<const Site> site = ActiveSite::Get();
     std::string reply;
     PageFetcher fetcher(timeouts, running);
     const bool sent =
         fetcher.PostForm(site->Host(SiteHost::Login), "/member/login.jhtml",
                          BuildLoginForm(name, password), reply, site->Tls(SiteHost::Login));
+    if (failure != nullptr) *failure = fetcher.PostFailure();
     // The text decides a success whatever else went wrong; a failure is told by its cause,
     // so that a seller whose server is down is not sent to check the account.
     const LoginOutcome answer = ReadLoginAnswer(reply);

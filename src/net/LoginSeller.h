@@ -29,10 +29,12 @@ enum class LoginOutcome {
 LoginOutcome ReadLoginAnswer(std::string_view reply);
 
 // Posts the login form and tells what came of it. `running`, when given, cuts the
-// request short once it reads false.
+// request short once it reads false. A form that could not even be sent puts the words for
+// the user (GBK) into `*failure`, when given.
 LoginOutcome SignInSeller(const std::string& name, const std::string& password,
                           const FetchTimeouts& timeouts = {},
-                          const std::atomic<bool>* running = nullptr);
+                          const std::atomic<bool>* running = nullptr,
+                          std::string* failure = nullptr);
 
 // True when the reply to the login form shows the account-management text.
 inline bool LoginSeller(const std::string& name, const std::string& password,

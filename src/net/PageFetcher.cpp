@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/PageFetcher.h"
 
-#include <mutex>
 #include <utility>
 
 #include "common/ActiveSite.h"
@@ -26,12 +25,6 @@ constexpr const char* kPostHeaders =
     "Firefox/3.6";
 constexpr const char* kPostContentType = "Content-Type: application/x-www-form-urlencoded";
 constexpr const char* kPostAcceptAny = "Accept: */*";
-
-std::mutex g_messageLock;
-PageFetcher::MessageCallback& MessageSink() {
-    static PageFetcher::MessageCallback sink;
-    return sink;
-}
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -84,20 +77,6 @@ std::size_t CountOf(std::string_view text, std::string_view needle) {
 }
 
 }  // namespace
-
-void PageFetcher::SetMessageCallback(MessageCallback callback) {
-    std::lock_guard<std::mutex> lock(g_messageLock);
-    MessageSink() = std::move(callback);
-}
-
-void PageFetcher::ShowMessage(const std::string& text) {
-    MessageCallback sink;
-    {
-        std::lock_guard<std::mutex> lock(g_messageLock);
-        sink = MessageSink();
-    }
-    if (sink) sink(text);
-}
 
 PageFetcher::PageFetcher(FetchTimeouts timeouts, const std::atomic<bool>* running)
     : m_site(ActiveSite::Get()),
@@ -206,6 +185,7 @@ bool PageFetcher::PostForm(const std::string& host, const std::string& path,
     m_bStopped = false;
     m_bTooLarge = false;
     m_dwStatusCode = 0xFFFFFFFFu;
+    m_strPostFailure.clear();
 
     // The host as a site file names it: a name, or a name and a port.
     HttpUrl target;
@@ -213,7 +193,7 @@ bool PageFetcher::PostForm(const std::string& host, const std::string& path,
                         HttpUrl::Parse((tls ? "https://" : "http://") + host, target);
     CurlEasy easy;
     if (!easy || !hostOk) {
-        ShowMessage("sorry,connection to the server failed");
+        m_strPostFailure = "sorry,connection to the server failed";
         return false;
     }
     target.object = (!path.empty() && path.front() == '/') ? path : "/" + path;
@@ -223,7 +203,7 @@ bool PageFetcher::PostForm(const std::string& host, const std::string& path,
         check != nullptr && curl_url_set(check, CURLUPART_URL, wire.c_str(), 0) == CURLUE_OK;
     curl_url_cleanup(check);
     if (!urlOk || curl_easy_setopt(easy.get(), CURLOPT_URL, wire.c_str()) != CURLE_OK) {
-        ShowMessage(kNoAddress);
+        m_strPostFailure = kNoAddress;
         return false;
     }
     if (!UseSiteCertificates(easy.get())) return false;

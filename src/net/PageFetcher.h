@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,11 +17,6 @@ struct Site;
 
 class PageFetcher {
 public:
-    // Shows PostForm's two message boxes; the application routes it to a real box on the
-    // UI thread, tests record the texts. Unset: nothing is shown.
-    using MessageCallback = std::function<void(const std::string& text)>;
-    static void SetMessageCallback(MessageCallback callback);
-
     // A redirect chain longer than this is a loop: the GET fails.
     static constexpr int kMaxRedirectHops = 10;
 
@@ -33,7 +27,8 @@ public:
     // GET `url` (http:// or https://); appends the body to `body` on a 2xx reply.
     bool GetPage(const std::string& url, std::string& body);
     // POST `form` to http://host/path (https:// with `tls`); `host` may name a port.
-    // Appends the reply on a 200-300 status.
+    // Appends the reply on a 200-300 status. A form that could not even be sent leaves the
+    // words for the user in PostFailure().
     bool PostForm(const std::string& host, const std::string& path, const std::string& form,
                   std::string& reply, bool tls = false);
 
@@ -46,6 +41,9 @@ public:
     std::uint32_t StatusCode() const { return m_dwStatusCode; }
     // The URL of the last request made, after every redirect followed.
     const std::string& LastUrl() const { return m_strLastUrl; }
+    // What the user is told of the last PostForm that could not be sent (GBK); empty when
+    // it was sent.
+    const std::string& PostFailure() const { return m_strPostFailure; }
     // Whether the last call failed because the run was stopped.
     bool Stopped() const { return m_bStopped; }
     // Whether the last call failed because the reply passed the size cap.
@@ -56,7 +54,6 @@ public:
 private:
     enum class Hop { Succeeded, Failed, Redirect };
     Hop FetchOnce(const std::string& url, std::string& body, std::string& next);
-    static void ShowMessage(const std::string& text);
     // Certificates of https hosts are checked against the site's CA file when it names one.
     bool UseSiteCertificates(void* easy) const;
 
@@ -74,6 +71,7 @@ private:
     std::uint32_t m_dwStatusCode = 0xFFFFFFFFu;
     std::string m_strRawHeaders;
     std::string m_strRefererHeader;
+    std::string m_strPostFailure;
 };
 
 }  // namespace sorvane

@@ -140,11 +140,34 @@ UPDATE latest_verdicts SET
 DROP TRIGGER verdicts_keep_latest;
 )sql";
 
-bool Upgrade(SqliteDb& db, std::int64_t version) {
+// Every message a run sent, or tried to send, per channel: what a failed delivery said is
+// kept, so that nothing reported is lost with it.
+constexpr const char* kAlerts = R"sql(
+CREATE TABLE IF NOT EXISTS alerts(
+  id INTEGER PRIMARY KEY,
+  run_id INTEGER REFERENCES runs(id),
+  account TEXT NOT NULL,
+  channel TEXT NOT NULL,
+  target TEXT,
+  status TEXT NOT NULL CHECK(status IN ('sent', 'failed')),
+  attempts INTEGER NOT NULL,
+  sent_at TEXT NOT NULL,
+  answer TEXT,
+  subject TEXT NOT NULL,
+  body TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS alerts_run ON alerts(run_id);
+)sql";
+
+bool UpgradeTo4(SqliteDb& db, std::int64_t version) {
     if (version == 0) return db.Exec(kCreate) && db.Exec(kTrigger);
     if (version == 3) return db.Exec(kFrom3) && db.Exec(kTrigger);
     if (version == 1 && !db.Exec(kFrom1)) return false;
     return db.Exec(kFrom2Aside) && db.Exec(kCreate) && db.Exec(kTrigger) && db.Exec(kFrom2Copy);
+}
+
+bool Upgrade(SqliteDb& db, std::int64_t version) {
+    if (version < 4 && !UpgradeTo4(db, version)) return false;
+    return db.Exec(kAlerts);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@ class SqliteDb;
 
 // PRAGMA user_version of the layout this build writes. 1 had neither runs.outcome nor
 // verdicts.evidence; 2 had no latest verdicts, run counts, reasons, ranks or triggers of runs,
-// and fewer verdicts and outcomes; 3 kept no ranks with the latest verdicts.
-inline constexpr int kHistoryVersion = 4;
+// and fewer verdicts and outcomes; 3 kept no ranks with the latest verdicts; 4 had no alerts.
+inline constexpr int kHistoryVersion = 5;
 
 // The newest verdict of each item of account ?1 from runs other than ?2, one row per item
 // found through the latest-verdict table: item_id, run_id, checked_at, verdict, page,

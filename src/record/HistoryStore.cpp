@@ -521,6 +521,52 @@ bool HistoryStore::EndRun(std::int64_t runId, RunOutcome outcome) {
     return true;
 }
 
+bool HistoryStore::RecordAlert(const std::string& account, const AlertRecord& alert) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) return Fail(TextHistoryClosed());
+    SqliteStatement stmt = m_db->Prepare(
+        "INSERT INTO alerts(run_id, account, channel, target, status, attempts, sent_at, answer,"
+        " subject, body) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    const auto orNull = [](std::int64_t v) {
+        return v > 0 ? std::optional<std::int64_t>(v) : std::nullopt;
+    };
+    if (!stmt || !stmt.Bind(1, orNull(alert.runId)) || !stmt.Bind(2, GbkToUtf8(account)) ||
+        !stmt.Bind(3, alert.channel) || !stmt.Bind(4, alert.target) ||
+        !stmt.Bind(5, std::string(alert.sent ? "sent" : "failed")) ||
+        !stmt.Bind(6, std::int64_t{alert.attempts}) ||
+        !stmt.Bind(7, alert.sentAt.empty() ? UtcNowIso8601() : alert.sentAt) ||
+        !stmt.Bind(8, alert.answer) || !stmt.Bind(9, alert.subject) ||
+        !stmt.Bind(10, alert.body) || stmt.Step() != SQLITE_DONE)
+        return FailDb("RecordAlert");
+    return true;
+}
+
+std::vector<AlertRecord> HistoryStore::Alerts(const std::string& account) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<AlertRecord> alerts;
+    if (!m_db) return Fail(TextHistoryClosed()), alerts;
+    SqliteStatement stmt = m_db->Prepare(
+        "SELECT run_id, channel, target, status, attempts, sent_at, answer, subject, body"
+        " FROM alerts WHERE account = ?1 ORDER BY id");
+    if (!stmt || !stmt.Bind(1, GbkToUtf8(account))) return FailDb("Alerts"), alerts;
+    int rc;
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
+        AlertRecord a;
+        a.runId = stmt.Int(0);
+        a.channel = stmt.Text(1);
+        a.target = stmt.Text(2);
+        a.sent = stmt.Text(3) == "sent";
+        a.attempts = static_cast<int>(stmt.Int(4));
+        a.sentAt = stmt.Text(5);
+        a.answer = stmt.Text(6);
+        a.subject = stmt.Text(7);
+        a.body = stmt.Text(8);
+        alerts.push_back(std::move(a));
+    }
+    if (rc != SQLITE_DONE) FailDb("Alerts");
+    return alerts;
+}
+
 std::unordered_map<std::string, Verdict> HistoryStore::LatestVerdicts(
     const std::string& account, std::int64_t exceptRun) const {
     std::lock_guard<std::mutex> lock(m_mutex);

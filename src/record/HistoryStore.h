@@ -67,6 +67,18 @@ struct HistoryRun {
     std::map<std::string, int> counts;  // verdict key -> how many
 };
 
+// One message a run sent, or failed to send, on one channel. Texts UTF-8, as sent.
+struct AlertRecord {
+    std::int64_t runId = 0;  // 0: the run has no row of its own
+    std::string channel;     // "mail", "webhook", "desktop", "command"
+    std::string target;      // the recipients, the URL; may be empty
+    bool sent = false;
+    int attempts = 0;
+    std::string sentAt;  // ISO 8601 UTC of the last attempt
+    std::string answer;  // the server's answer, or why it failed
+    std::string subject, body;
+};
+
 class HistoryStore {
 public:
     static constexpr const char* kFileName = "history.sqlite";
@@ -107,6 +119,10 @@ public:
     bool RecordVerdict(std::int64_t runId, const RowRecord& record);
     // Commits what is kept, then the run's end.
     bool EndRun(std::int64_t runId, RunOutcome outcome);
+    // Keeps what became of a run's message on one channel; `account` is GBK.
+    bool RecordAlert(const std::string& account, const AlertRecord& alert);
+    // The messages of this account's runs, oldest first.
+    std::vector<AlertRecord> Alerts(const std::string& account) const;
     // Commits every verdict kept so far; false when that failed.
     bool Flush();
     // Flushes every store of this process: for a program about to end without running its

@@ -52,8 +52,8 @@ public:
 
     // Opens (creating when missing) the database file; false with ErrorText() set.
     bool Open(const std::string& path);
-    void Close();
     bool IsOpen() const { return m_db != nullptr; }
+    void Close();
 
     // Another program's lock is waited for this long before a call fails as busy.
     void SetBusyTimeout(int ms);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,18 +16,22 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/AccountPanel.h"
 #include "app/AddUserDlg.h"
 #include "app/AppTexts.h"
-#include "app/ControlIds.h"
+#include "app/CheckController.h"
+#include "app/DownloadController.h"
 #include "app/GbkText.h"
 #include "app/ItemModel.h"
 #include "app/ItemTable.h"
+#include "app/MainWindow.h"
 #include "app/ProgressDlg.h"
 #include "app/ReportList.h"
-#include "app/SorvaneDlg.h"
+#include "app/SorvaneApp.h"
 #include "app/WindowCheckFront.h"
 #include "app/WindowDownloadFront.h"
 #include "app/WindowFixture.h"
+#include "check/CheckTexts.h"
 #include "profile/ProfileStore.h"
 
 using namespace sorvane;
@@ -37,6 +42,12 @@ namespace {
 std::vector<std::string> Names(std::initializer_list<const char*> utf8) {
     std::vector<std::string> out;
     for (const char* s : utf8) out.push_back(G(s));
+    return out;
+}
+
+QStringList Texts(std::initializer_list<const char*> utf8) {
+    QStringList out;
+    for (const char* s : utf8) out << Q(s);
     return out;
 }
 
@@ -87,67 +98,76 @@ private slots:
         f.AddAccount("third", "");
         auto w = f.OpenWindow();
 
-        QCOMPARE(ColumnTexts(w->ShopkeeperList(), 0), Names({"third", "second", "第一个掌柜"}));
-        QCOMPARE(w->ItemList()->rowCount(), 0);
-        QVERIFY(w->ShieldCheckBox()->isChecked() && !w->ShieldCheckBox()->isEnabled());
-        QVERIFY(w->DuplicateCheckBox()->isChecked() && !w->DuplicateCheckBox()->isEnabled());
-        QCOMPARE(w->GetDlgItemText(kStatusLine), HelpText());
-        QCOMPARE(w->GetDlgItemText(kShopkeeperNameEdit), std::string());
-        QVERIFY(!w->Control(kShopkeeperPassEdit)->isVisible());
-        for (int id :
-             std::initializer_list<int>{kShopkeeperList, kAddUserButton, kRemoveUserButton,
-                                        kDownloadButton, kStartCheckButton, kStopCheckButton, 1016})
-            QVERIFY2(w->Control(id)->isEnabled(), qPrintable(QString::number(id)));
+        QCOMPARE(AccountNames(Accounts(*w)), Names({"third", "second", "第一个掌柜"}));
+        QCOMPARE(Items(*w)->rowCount(), 0);
+        for (const char* name : {"checkShield", "checkDuplicate"}) {
+            auto* box = w->findChild<QCheckBox*>(QLatin1String(name));
+            QVERIFY(box->isChecked() && !box->isEnabled());
+        }
+        QCOMPARE(StatusText(*w), GbkToQString(HelpText()));
+        QCOMPARE(CurrentAccount(*w), QString());
+        // The current account is a read-only text field, and no field hides a password.
+        for (QLineEdit* edit : w->findChildren<QLineEdit*>()) {
+            QVERIFY(edit->isVisible());
+            QCOMPARE(edit->echoMode(), QLineEdit::Normal);
+        }
+        QVERIFY(w->findChild<QLineEdit*>("currentAccount")->isReadOnly());
+        for (const char* name : {"addAccount", "removeAccount", "download", "startCheck",
+                                 "stopCheck", "latestVersion"})
+            QVERIFY2(Button(*w, name)->isEnabled(), name);
+        QVERIFY(Accounts(*w)->isEnabled());
         // Only name and status are shown; ID, link and page-view link stay hidden.
         for (int column = 0; column < 5; ++column)
-            QCOMPARE(w->ItemList()->isColumnHidden(column), column >= kColId);
-        // Resizable, never below the dialog's own size.
+            QCOMPARE(Items(*w)->isColumnHidden(column), column >= kColId);
+        // Resizable, never below its own size.
         QVERIFY(w->maximumSize().width() > w->minimumSize().width());
         QCOMPARE(w->size(), w->minimumSize());
-        QVERIFY(!w->Progress()->isVisible());
+        QVERIFY(!Progress(*w)->isVisible());
+        SaveScreenshot(w.get(), "main-start");
 
-        // Tab walks the controls in the order of the left panel, then the list, then the link.
+        // Tab walks the left panel, then the list, then the link.
         std::vector<QWidget*> tabOrder;
-        QWidget* at = w->Control(kShopkeeperList);
+        QWidget* at = Accounts(*w);
         do {
             if ((at->focusPolicy() & Qt::TabFocus) && at->isEnabled() && at->isVisible())
                 tabOrder.push_back(at);
             at = at->nextInFocusChain();
-        } while (at != w->Control(kShopkeeperList));
-        std::vector<QWidget*> expected;
-        for (int id : {1000, 1001, 1002, 1003, 1013, 1008, 1009})
-            expected.push_back(w->Control(id));
+        } while (at != Accounts(*w));
+        std::vector<QWidget*> expected = {Accounts(*w)};
+        for (const char* name : {"addAccount", "removeAccount", "download"})
+            expected.push_back(Button(*w, name));
+        expected.push_back(w->findChild<QLineEdit*>("currentAccount"));
+        expected.push_back(Button(*w, "startCheck"));
+        expected.push_back(Button(*w, "stopCheck"));
         std::vector<QWidget*> got(tabOrder.begin(), tabOrder.begin() + 7);
         QVERIFY(got == expected);
-        QCOMPARE(tabOrder.back(), w->Control(1016));
-        QVERIFY(std::find(tabOrder.begin(), tabOrder.end(), w->Control(kItemList)) !=
-                tabOrder.end());
+        QCOMPARE(tabOrder.back(), static_cast<QWidget*>(Button(*w, "latestVersion")));
+        QVERIFY(std::find(tabOrder.begin(), tabOrder.end(), Items(*w)) != tabOrder.end());
     }
 
-    void closeKeys_data() {
+    // No key closes the idle window: not Esc, not Enter in a list or on a button.
+    void noKeyClosesTheWindow_data() {
         QTest::addColumn<int>("key");
-        QTest::addColumn<bool>("closes");
-        QTest::newRow("Esc") << int(Qt::Key_Escape) << true;
-        QTest::newRow("Enter") << int(Qt::Key_Return) << false;
-        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << false;
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
     }
-    void closeKeys() {
+    void noKeyClosesTheWindow() {
         QFETCH(int, key);
-        QFETCH(bool, closes);
         WindowFixture f;
         f.AddAccount("sellerA", "pw", ThreeItems());
         auto w = f.OpenWindow();
-        ClickRow(w->ShopkeeperList(), 0);
-        // With the focus on a button or in the item list, Enter neither clicks nor closes.
-        for (QWidget* focus : {w->Control(kAddUserButton), w->Control(kItemList)}) {
+        ClickRow(Accounts(*w), 0);
+        for (QWidget* focus : {static_cast<QWidget*>(Button(*w, "addAccount")),
+                               static_cast<QWidget*>(Items(*w)), static_cast<QWidget*>(w.get())}) {
             focus->setFocus();
             QTest::keyClick(focus, Qt::Key(key));
-            if (!closes) QVERIFY(w->isVisible());
+            QVERIFY(w->isVisible());
         }
-        QCOMPARE(w->isVisible(), !closes);
         QVERIFY(f.messages.empty());
-        QVERIFY(f.questions.empty());  // nothing runs: no question
-        QCOMPARE(w->ShopkeeperList()->rowCount(), 1);
+        QVERIFY(f.questions.empty());
+        QCOMPARE(Accounts(*w)->rowCount(), 1);
+        QCOMPARE(Items(*w)->rowCount(), 3);
     }
 
     void skin_data() {
@@ -158,7 +178,7 @@ private slots:
     void skin() {
         QFETCH(bool, present);
         WindowFixture f;
-        const std::string sheet = "QDialog { background: #fafafa; }";
+        const std::string sheet = "QWidget#MainWindow { background: #fafafa; }";
         if (present) {
             std::filesystem::create_directories(f.dir() + "skin");
             WriteFile(f.dir() + "skin/QQ2008.she", sheet);
@@ -173,10 +193,10 @@ private slots:
         QTest::addColumn<std::string>("refusal");  // empty: accepted
         QTest::newRow("4 ASCII bytes") << QStringLiteral("abcd") << NameTooShortText();
         QTest::newRow("5 ASCII bytes") << QStringLiteral("abcde") << std::string();
-        QTest::newRow("2 Chinese characters") << QString::fromUtf8("掌柜") << NameTooShortText();
-        QTest::newRow("3 Chinese characters") << QString::fromUtf8("好掌柜") << std::string();
+        QTest::newRow("2 Chinese characters") << Q("掌柜") << NameTooShortText();
+        QTest::newRow("3 Chinese characters") << Q("好掌柜") << std::string();
         // GBK has no emoji: stored, it would become '?' and sign in as another name.
-        QTest::newRow("not in GBK") << QString::fromUtf8("seller\U0001F600") << NotGbkText();
+        QTest::newRow("not in GBK") << Q("seller\U0001F600") << NotGbkText();
     }
     void addNameLength() {
         QFETCH(QString, name);
@@ -194,13 +214,13 @@ private slots:
             stayedOpen = dlg->isVisible();
             if (stayedOpen) dlg->reject();
         });
-        QTest::mouseClick(static_cast<QPushButton*>(w->Control(kAddUserButton)), Qt::LeftButton);
+        Click(Button(*w, "addAccount"));
 
         QCOMPARE(stayedOpen, !accepted);
         QCOMPARE(f.messages,
                  accepted ? std::vector<std::string>{} : std::vector<std::string>{refusal});
         const std::string gbk = QStringToGbk(name);
-        QCOMPARE(ColumnTexts(w->ShopkeeperList(), 0),
+        QCOMPARE(AccountNames(Accounts(*w)),
                  accepted ? std::vector<std::string>{gbk} : std::vector<std::string>{});
         if (accepted) {
             std::string password;
@@ -230,8 +250,8 @@ private slots:
             if (how == "close") dlg->close();
             QVERIFY(!dlg->isVisible());
         });
-        QTest::mouseClick(static_cast<QPushButton*>(w->Control(kAddUserButton)), Qt::LeftButton);
-        QCOMPARE(ColumnTexts(w->ShopkeeperList(), 0), Names({"elsewhere"}));
+        Click(Button(*w, "addAccount"));
+        QCOMPARE(AccountNames(Accounts(*w)), Names({"elsewhere"}));
         QVERIFY(f.messages.empty());
     }
 
@@ -241,11 +261,11 @@ private slots:
         f.AddAccount("other", "");
         f.AddAccount("seller", "b");
         auto w = f.OpenWindow();
-        QCOMPARE(ColumnTexts(w->ShopkeeperList(), 0), Names({"seller", "other", "seller"}));
+        QCOMPARE(AccountNames(Accounts(*w)), Names({"seller", "other", "seller"}));
 
-        ClickRow(w->ShopkeeperList(), 2);
-        QTest::mouseClick(static_cast<QPushButton*>(w->Control(kRemoveUserButton)), Qt::LeftButton);
-        QCOMPARE(ColumnTexts(w->ShopkeeperList(), 0), Names({"other"}));
+        ClickRow(Accounts(*w), 2);
+        Click(Button(*w, "removeAccount"));
+        QCOMPARE(AccountNames(Accounts(*w)), Names({"other"}));
         QCOMPARE(ProfileStore(f.dir()).ListShopkeepers(), Names({"other"}));
     }
 
@@ -253,55 +273,95 @@ private slots:
         WindowFixture f;
         f.AddAccount(G("卖家甲"), G("密码"), ThreeItems());
         auto w = f.OpenWindow();
-        ClickRow(w->ShopkeeperList(), 0);
-        QCOMPARE(ColumnTexts(w->ItemList(), kColName), Names({"宝贝三", "宝贝二", "宝贝一"}));
-        QCOMPARE(ColumnTexts(w->ItemList(), kColId), Names({"3", "2", "1"}));
-        QCOMPARE(w->ItemList()->CellText(0, kColLink),
-                 std::string("http://item.market.test/item.htm?id=3"));
-        QCOMPARE(ColumnTexts(w->ItemList(), kColStatus), Names({"", "", ""}));
-        QCOMPARE(w->GetDlgItemText(kShopkeeperNameEdit), G("卖家甲"));
-        QCOMPARE(w->GetDlgItemText(kShopkeeperPassEdit), G("密码"));
-        QCOMPARE(static_cast<QLineEdit*>(w->Control(kShopkeeperNameEdit))->text(),
-                 QString::fromUtf8("卖家甲"));
-        QCOMPARE(w->Items()->data(w->Items()->index(0, kColName), Qt::CheckStateRole).toInt(),
+        ClickRow(Accounts(*w), 0);
+        QCOMPARE(ColumnTexts(Items(*w), kColName), Texts({"宝贝三", "宝贝二", "宝贝一"}));
+        QCOMPARE(ColumnTexts(Items(*w), kColId), Texts({"3", "2", "1"}));
+        QCOMPARE(Items(*w)->CellText(0, kColLink),
+                 QStringLiteral("http://item.market.test/item.htm?id=3"));
+        QCOMPARE(ColumnTexts(Items(*w), kColStatus), Texts({"", "", ""}));
+        QCOMPARE(CurrentAccount(*w), Q("卖家甲"));
+        QCOMPARE(w->findChild<AccountPanel*>()->CurrentPassword(), G("密码"));
+        QCOMPARE(Model(*w)->data(Model(*w)->index(0, kColName), Qt::CheckStateRole).toInt(),
                  int(Qt::Unchecked));
         // A long title shows whole in its tooltip.
-        QCOMPARE(w->Items()->data(w->Items()->index(0, kColName), Qt::ToolTipRole).toString(),
-                 QString::fromUtf8("宝贝三"));
+        QCOMPARE(Model(*w)->data(Model(*w)->index(0, kColName), Qt::ToolTipRole).toString(),
+                 Q("宝贝三"));
 
-        // Selecting again changes nothing: no name is left over to look duplicated.
-        ClickRow(w->ShopkeeperList(), 0);
-        QCOMPARE(w->ItemList()->rowCount(), 3);
-        QVERIFY(!w->HasDuplicateName(G("宝贝一")));
+        // Selecting again changes nothing.
+        ClickRow(Accounts(*w), 0);
+        QCOMPARE(Items(*w)->rowCount(), 3);
     }
 
+    // A click on empty space leaves the current account current and selected.
     void clickOnEmptySpaceChangesNothing() {
         WindowFixture f;
         f.AddAccount("sellerA", "pw", ThreeItems());
         auto w = f.OpenWindow();
-        ClickRow(w->ShopkeeperList(), 0);
-        ClickRow(w->ShopkeeperList(), -1);
-        QCOMPARE(w->ShopkeeperList()->FirstSelectedRow(), -1);
-        QCOMPARE(w->ItemList()->rowCount(), 3);
-        QCOMPARE(w->GetDlgItemText(kShopkeeperNameEdit), std::string("sellerA"));
+        ClickRow(Accounts(*w), 0);
+        ClickRow(Accounts(*w), -1);
+        QCOMPARE(Accounts(*w)->SelectedRow(), 0);
+        QCOMPARE(Items(*w)->rowCount(), 3);
+        QCOMPARE(CurrentAccount(*w), QStringLiteral("sellerA"));
     }
 
-    void removeKeepsCurrentSelection() {
+    // The arrow keys select an account as a click does: the highlighted account is the
+    // current one, its items show, and 移除用户 asks about it.
+    void arrowKeysChooseTheAccount() {
+        WindowFixture f;
+        f.AddAccount("sellerA", "pwA", ThreeItems());
+        f.AddAccount("sellerB", "pwB");
+        auto w = f.OpenWindow();
+        ClickRow(Accounts(*w), 0);  // sellerB, no items
+        QCOMPARE(Items(*w)->rowCount(), 0);
+        QTest::keyClick(Accounts(*w), Qt::Key_Down);
+        QCOMPARE(Accounts(*w)->SelectedRow(), 1);
+        QCOMPARE(CurrentAccount(*w), QStringLiteral("sellerA"));
+        QCOMPARE(Items(*w)->rowCount(), 3);
+        f.answers = {false};
+        Click(Button(*w, "removeAccount"));
+        QCOMPARE(f.questions, std::vector<std::string>{RemoveQuestionText("sellerA", 3)});
+    }
+
+    // After the current account is removed none is current: 下载宝贝 asks for one and
+    // signs in with nobody's password.
+    void removingTheCurrentAccountLeavesNoneCurrent() {
         WindowFixture f;
         f.AddAccount("sellerA", "pw", ThreeItems());
         f.AddAccount("sellerB", "pw2");
         auto w = f.OpenWindow();
-        ClickRow(w->ShopkeeperList(), 1);  // sellerA
-        QCOMPARE(w->ItemList()->rowCount(), 3);
-        QTest::mouseClick(static_cast<QPushButton*>(w->Control(kRemoveUserButton)), Qt::LeftButton);
-        QCOMPARE(ColumnTexts(w->ShopkeeperList(), 0), Names({"sellerB"}));
-        QCOMPARE(w->ItemList()->rowCount(), 0);
-        QCOMPARE(w->GetDlgItemText(kShopkeeperNameEdit), std::string("sellerA"));
-        QCOMPARE(w->GetDlgItemText(kShopkeeperPassEdit), std::string("pw"));
+        ClickRow(Accounts(*w), 1);  // sellerA
+        QCOMPARE(Items(*w)->rowCount(), 3);
+        Click(Button(*w, "removeAccount"));
+        QCOMPARE(AccountNames(Accounts(*w)), Names({"sellerB"}));
+        QCOMPARE(Items(*w)->rowCount(), 0);
+        QCOMPARE(CurrentAccount(*w), QString());
+        QCOMPARE(Accounts(*w)->SelectedRow(), -1);
+        QVERIFY(w->findChild<AccountPanel*>()->CurrentPassword().empty());
 
-        // Nothing selected now: remove finds no name and changes nothing.
-        QTest::mouseClick(static_cast<QPushButton*>(w->Control(kRemoveUserButton)), Qt::LeftButton);
+        Click(Button(*w, "download"));
+        QCOMPARE(f.messages, std::vector<std::string>{NoShopkeeperText()});
+        QVERIFY(!Download(*w)->Running());
+        QVERIFY(!Progress(*w)->isVisible());
+        // Nothing current: remove finds no name and changes nothing.
+        f.questions.clear();
+        Click(Button(*w, "removeAccount"));
+        QVERIFY(f.questions.empty());
         QCOMPARE(ProfileStore(f.dir()).ListShopkeepers(), Names({"sellerB"}));
+    }
+
+    // A filter left on never hides the next account's rows.
+    void anotherAccountShowsAllItsRows() {
+        WindowFixture f;
+        f.AddAccount("sellerA", "pw", ThreeItems());
+        f.AddAccount("sellerB", "pw", ThreeItems());
+        auto w = f.OpenWindow();
+        ClickRow(Accounts(*w), 0);
+        Filter(*w)->setCurrentIndex(1);  // 可能被屏蔽: none yet
+        QCOMPARE(Items(*w)->rowCount(), 0);
+        ClickRow(Accounts(*w), 1);
+        QCOMPARE(Filter(*w)->currentIndex(), 0);
+        QCOMPARE(Items(*w)->rowCount(), 3);
+        QCOMPARE(Filter(*w)->itemText(0), Q("全部 (3)"));
     }
 
     void failedSaveIsReported_data() {
@@ -314,6 +374,7 @@ private slots:
         WindowFixture f;
         f.AddAccount("sellerA", "pw", ThreeItems());
         auto w = f.OpenWindow();
+        if (!add) ClickRow(Accounts(*w), 0);
         const std::string before = f.ProfileBytes();
         bool stayedOpen = false;
         {
@@ -326,41 +387,37 @@ private slots:
                     stayedOpen = dlg->isVisible();
                     dlg->reject();
                 });
-                QTest::mouseClick(static_cast<QPushButton*>(w->Control(kAddUserButton)),
-                                  Qt::LeftButton);
+                Click(Button(*w, "addAccount"));
             } else {
-                ClickRow(w->ShopkeeperList(), 0);
-                QTest::mouseClick(static_cast<QPushButton*>(w->Control(kRemoveUserButton)),
-                                  Qt::LeftButton);
+                Click(Button(*w, "removeAccount"));
             }
         }
         QCOMPARE(f.messages, std::vector<std::string>{SaveFailedText()});
         if (add) QVERIFY(stayedOpen);
         QCOMPARE(f.ProfileBytes(), before);
-        QCOMPARE(ColumnTexts(w->ShopkeeperList(), 0), Names({"sellerA"}));
+        QCOMPARE(AccountNames(Accounts(*w)), Names({"sellerA"}));
     }
 
     void downloadWithoutAccount() {
         WindowFixture f;
         f.AddAccount("sellerA", "pw");
         auto w = f.OpenWindow();
-        QTest::mouseClick(static_cast<QPushButton*>(w->Control(kDownloadButton)), Qt::LeftButton);
+        Click(Button(*w, "download"));
         QCOMPARE(f.messages, std::vector<std::string>{NoShopkeeperText()});
-        QCOMPARE(w->ItemList()->rowCount(), 0);
-        QCOMPARE(w->RunningWorkers(), 0);
-        QVERIFY(!w->Progress()->isVisible());
+        QCOMPARE(Items(*w)->rowCount(), 0);
+        QVERIFY(!Download(*w)->Running());
+        QVERIFY(!Progress(*w)->isVisible());
     }
 
     void startCheckOnEmptyList() {
         WindowFixture f;
         auto w = f.OpenWindow();
-        QTest::mouseClick(static_cast<QPushButton*>(w->Control(kStartCheckButton)), Qt::LeftButton);
+        Click(Button(*w, "startCheck"));
         QCOMPARE(f.messages,
                  std::vector<std::string>{
                      G("宝贝列表中没有宝贝，选中用户名后点击\"下载宝贝\" 按钮下载宝贝。")});
-        QCOMPARE(w->RunningWorkers(), 0);
-        QVERIFY(!w->CheckRunning());
-        QVERIFY(w->Control(kStartCheckButton)->isEnabled());
+        QVERIFY(!Check(*w)->Running());
+        QVERIFY(Button(*w, "startCheck")->isEnabled());
     }
 
     void doubleClickOpensOnlyWebLinks_data() {
@@ -383,71 +440,101 @@ private slots:
         WindowFixture f;
         f.AddAccount("sellerA", "pw", {{"item", link, "7"}});
         auto w = f.OpenWindow();
-        ClickRow(w->ShopkeeperList(), 0);
-        DoubleClickRow(w->ItemList(), 0);
+        ClickRow(Accounts(*w), 0);
+        DoubleClickRow(Items(*w), 0);
         QCOMPARE(f.opened.size(), opened.isEmpty() ? 0u : 1u);
         if (!opened.isEmpty()) QCOMPARE(f.opened.front().toString(), opened);
 
         // Double-clicking empty space opens nothing either.
         f.opened.clear();
-        DoubleClickRow(w->ItemList(), -1);
+        DoubleClickRow(Items(*w), -1);
         QVERIFY(f.opened.empty());
+        QVERIFY(f.messages.empty());
     }
 
-    void frontsCallFromAWorkerThread() {
+    // A desktop without a browser says so instead of doing nothing.
+    void noBrowserIsTold() {
         WindowFixture f;
+        f.browserOpens = false;
+        f.AddAccount("sellerA", "pw", {{"item", "http://item.market.test/item.htm?id=7", "7"}});
         auto w = f.OpenWindow();
+        ClickRow(Accounts(*w), 0);
+        DoubleClickRow(Items(*w), 0);
+        QCOMPARE(f.messages,
+                 std::vector<std::string>{NoBrowserText("http://item.market.test/item.htm?id=7")});
+        f.messages.clear();
+        Click(Button(*w, "latestVersion"));
+        QCOMPARE(f.messages.size(), std::size_t{1});
+    }
+
+    // The fronts turn a worker's calls into signals on the UI thread, in the order told,
+    // and never make the worker wait for that thread.
+    void frontsNeverWaitForTheUiThread() {
         constexpr int kRows = 300;
-        WindowDownloadFront download(*w);
-        // Serial 0 is the window's current run before any Start; -1 stands for an older one.
-        WindowCheckFront current(*w, 0);
-        WindowCheckFront stale(*w, -1);
-        std::atomic<bool> finished{false};
-        std::thread worker([&] {
-            // Every call waits for the UI thread, so each sees the ones before it.
-            for (int i = 0; i < kRows; ++i)
-                download.ItemRead({G("宝贝") + std::to_string(i),
-                                   "http://item.market.test/item.htm?id=" + std::to_string(i),
-                                   std::to_string(i)});
-            download.PageBegun(2, kRows);
-            const ItemRecord last{G("宝贝299"), "", "299"};
-            current.RowBegun(kRows - 1, last);
-            RowRecord record;
-            record.row = 0;
-            record.verdict = Verdict::Shielded;
-            current.RowChecked(record);
-            record.verdict = Verdict::Normal;
-            stale.RowChecked(record);  // an old run never writes onto this list
-            stale.RunEnded(RunOutcome::Finished);
-            finished = true;
+        WindowDownloadFront download;
+        WindowCheckFront check;
+        QStringList events;
+        int items = 0;
+        connect(&download, &WindowDownloadFront::RowsRead, this,
+                [&](std::vector<ItemRecord>& batch) {
+                    QCOMPARE(batch.front().id, std::to_string(items));
+                    items += static_cast<int>(batch.size());
+                    events << QStringLiteral("items");
+                });
+        connect(&download, &WindowDownloadFront::PageStarted, this, [&](int page, int soFar) {
+            events << QStringLiteral("page %1 %2").arg(page).arg(soFar);
         });
-        QTRY_COMPARE_WITH_TIMEOUT(w->ItemList()->rowCount(), kRows, 10000);
-        // Joining while the worker still waits on this thread would deadlock: serve its
-        // calls until it has made the last one.
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+        connect(&download, &WindowDownloadFront::Ended, this,
+                [&](const DownloadSummary&) { events << QStringLiteral("download ended"); });
+        int verdicts = 0;
+        connect(&check, &WindowCheckFront::Reported, this,
+                [&](const std::vector<CheckReport>& batch) {
+                    for (const CheckReport& r : batch) verdicts += !r.begun;
+                });
+        connect(&check, &WindowCheckFront::Told, this,
+                [&](const std::string& text) { events << GbkToQString(text); });
+        connect(&check, &WindowCheckFront::Ended, this,
+                [&](RunOutcome) { events << QStringLiteral("check ended %1").arg(verdicts); });
+        // The worker is joined before this thread serves a single event.
+        std::thread worker([&] {
+            for (int i = 0; i < kRows; ++i)
+                download.ItemRead({G("宝贝") + std::to_string(i), "", std::to_string(i)});
+            download.PageBegun(2, kRows);
+            download.DownloadEnded({});
+            for (int i = 0; i < kRows; ++i) {
+                RowRecord record;
+                record.row = i;
+                record.verdict = Verdict::Normal;
+                check.RowBegun(i, record.item);
+                check.RowChecked(record);
+            }
+            check.Message(G("完"));
+            check.RunEnded(RunOutcome::Finished);
+        });
         worker.join();
-        QCOMPARE(w->ItemText(kRows - 1, kColStatus), G("检测中...."));
-        QCOMPARE(w->ItemText(0, kColStatus), G("该宝贝可能被屏蔽！"));
-        QCOMPARE(w->GetDlgItemText(kStatusLine), G("正在检测宝贝：宝贝299"));
-        QCOMPARE(w->Progress()->ProgressText(), G("正在下载第2页信息...（已读取300个宝贝）"));
-        // The scroll is carried out at the next frame.
-        QTRY_VERIFY(w->ItemList()->viewport()->rect().contains(
-            w->ItemList()->visualRect(w->ItemList()->model()->index(kRows - 1, 0))));
+        QTRY_VERIFY(events.size() >= 5);
+        QCOMPARE(items, kRows);
+        QCOMPARE(events.mid(events.indexOf(QStringLiteral("page 2 300"))),
+                 (QStringList{QStringLiteral("page 2 300"), QStringLiteral("download ended"),
+                              Q("完"), QStringLiteral("check ended 300")}));
     }
 
     void repaintsAreHeldToTheFrameRate() {
         WindowFixture f;
         f.AddAccount("sellerA", "pw", ThreeItems());
         auto w = f.OpenWindow();
-        ClickRow(w->ShopkeeperList(), 0);
+        ClickRow(Accounts(*w), 0);
         QTest::qWait(50);
         int paints = 0;
         PaintCounter counter(&paints);
-        w->ItemList()->viewport()->installEventFilter(&counter);
+        Items(*w)->viewport()->installEventFilter(&counter);
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < 300; ++i) {
-            w->SetItemText(i % 3, kColStatus, i % 2 ? G("状态正常") : G("检测失败"));
+            RowRecord record;
+            record.row = i % 3;
+            record.verdict = i % 2 ? Verdict::Normal : Verdict::Failed;
+            Model(*w)->SetVerdict(record);
             QCoreApplication::processEvents();
         }
         QTest::qWait(60);
@@ -458,10 +545,17 @@ private slots:
                  qPrintable(QStringLiteral("%1 paints in %2 frames").arg(paints).arg(frames)));
     }
 
+    // Qt's own buttons and the save dialog speak Chinese.
+    void qtTextsAreChinese() {
+        QVERIFY(CSorvaneApp::InstallQtTranslations());
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), Q("取消"));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "&Save"), Q("保存(&S)"));
+    }
+
     void latestVersionOpensMakerPage() {
         WindowFixture f;
         auto w = f.OpenWindow();
-        QTest::mouseClick(static_cast<QPushButton*>(w->Control(1016)), Qt::LeftButton);
+        Click(Button(*w, "latestVersion"));
         QCOMPARE(f.opened.size(), 1u);
         QCOMPARE(f.opened.front().scheme(), QStringLiteral("http"));
     }

@@ -33,7 +33,7 @@ private slots:
         dlg.ShowProgress();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QVERIFY(dlg.windowFlags() & Qt::WindowStaysOnTopHint);
-        dlg.SetProgressText(G("正在下载第1页信息..."));
+        dlg.SetProgressText(Q("正在下载第1页信息..."));
 
         if (how == "button")
             QTest::mouseClick(dlg.findChild<QPushButton*>("cancel"), Qt::LeftButton);
@@ -42,7 +42,7 @@ private slots:
 
         QVERIFY(!downloading);
         QVERIFY(dlg.isVisible());
-        QCOMPARE(dlg.ProgressText(), G("正在下载第1页信息..."));
+        QCOMPARE(dlg.ProgressText(), Q("正在下载第1页信息..."));
 
         // Hiding belongs to the worker and leaves the flag as it finds it.
         downloading = true;
@@ -72,7 +72,7 @@ private slots:
         // The rest works the same either way.
         dlg.ShowProgress();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        dlg.SetProgressText("abc");
+        dlg.SetProgressText(QStringLiteral("abc"));
         QCOMPARE(dlg.findChild<QLabel*>("text")->text(), QStringLiteral("abc"));
     }
 };

@@ -3,17 +3,22 @@
 // time, a re-check of the failures, the export and the evidence, over two runs with an item
 // shielded between them.
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
 #include <filesystem>
 
-#include "app/ControlIds.h"
+#include "app/AccountPanel.h"
+#include "app/CheckController.h"
+#include "app/GbkText.h"
 #include "app/ItemHistoryDlg.h"
 #include "app/ItemModel.h"
+#include "app/ItemPanel.h"
 #include "app/ItemTable.h"
+#include "app/MainWindow.h"
 #include "app/ReportList.h"
-#include "app/SorvaneDlg.h"
 #include "app/WindowFixture.h"
 #include "common/CodePageConverter.h"
 #include "record/HistoryStore.h"
@@ -54,9 +59,9 @@ std::vector<ItemRecord> Items() {
 }
 
 // The model row of the item with this ID.
-int RowOf(CSorvaneDlg& w, const std::string& id) {
-    for (int row = 0; row < w.Items()->rowCount(); ++row)
-        if (w.Items()->Row(row).item.id == id) return row;
+int RowOf(MainWindow& w, const std::string& id) {
+    for (int row = 0; row < Model(w)->rowCount(); ++row)
+        if (Model(w)->Row(row).item.id == id) return row;
     return -1;
 }
 
@@ -77,67 +82,66 @@ private slots:
         f.StageSkin();
         f.AddAccount("recshop", "pw", Items());
         auto w = f.OpenWindow();
-        w->CheckSettings().pause = std::chrono::milliseconds(0);
-        ClickRow(w->ShopkeeperList(), 0);
-        QCOMPARE(w->ItemList()->rowCount(), 4);
+        Check(*w)->Options().pause = std::chrono::milliseconds(0);
+        ClickRow(Accounts(*w), 0);
+        QCOMPARE(Items(*w)->rowCount(), 4);
 
-        Click(w->Control(kStartCheckButton));
+        Click(Button(*w, "startCheck"));
         QTRY_VERIFY_WITH_TIMEOUT(Idle(*w), 30000);
         const int cup = RowOf(*w, "9100001");
         const int mug = RowOf(*w, "9100002");
         const int lamp = RowOf(*w, "9100003");
         const int jar = RowOf(*w, "9100004");
-        QCOMPARE(w->ItemText(cup, kColStatus), G("状态正常"));
-        QCOMPARE(w->Items()->CellText(cup, kColPosition), G("第1页第1位"));
-        QCOMPARE(w->Items()->CellText(lamp, kColPosition), G("第2页第1位"));
-        QCOMPARE(w->ItemText(jar, kColStatus), G("检测失败"));
-        QCOMPARE(w->Items()->CellText(jar, kColPosition), std::string());
-        QCOMPARE(w->Items()->CellText(mug, kColPrevious), std::string());
+        QCOMPARE(Model(*w)->CellText(cup, kColStatus), Q("状态正常"));
+        QCOMPARE(Model(*w)->CellText(cup, kColPosition), Q("第1页第1位"));
+        QCOMPARE(Model(*w)->CellText(lamp, kColPosition), Q("第2页第1位"));
+        QCOMPARE(Model(*w)->CellText(jar, kColStatus), Q("检测失败"));
+        QCOMPARE(Model(*w)->CellText(jar, kColPosition), QString());
+        QCOMPARE(Model(*w)->CellText(mug, kColPrevious), QString());
 
         // The site changes: the mug goes out of the search, the jar's search recovers.
         QVERIFY(WriteFile(catalog, Catalog(true, false)));
         QTest::qWait(50);
-        w->OnRecheckFailed();
+        Click(Button(*w, "recheckFailed"));
         QTRY_VERIFY_WITH_TIMEOUT(Idle(*w), 30000);
-        QCOMPARE(w->ItemText(jar, kColStatus), G("状态正常"));
-        QCOMPARE(w->ItemText(mug, kColStatus), G("状态正常"));  // not checked again
+        QCOMPARE(Model(*w)->CellText(jar, kColStatus), Q("状态正常"));
+        QCOMPARE(Model(*w)->CellText(mug, kColStatus), Q("状态正常"));  // not checked again
 
         // The jar's search fails once more for the whole check.
         QVERIFY(WriteFile(catalog, Catalog(true, true)));
         QTest::qWait(50);
-        Click(w->Control(kStartCheckButton));
+        Click(Button(*w, "startCheck"));
         QTRY_VERIFY_WITH_TIMEOUT(Idle(*w), 30000);
-        QCOMPARE(w->ItemText(mug, kColStatus), G("该宝贝可能被屏蔽！"));
-        QCOMPARE(w->Items()->CellText(mug, kColPrevious), G("状态正常"));
-        QVERIFY(w->Items()->Row(mug).Dropped());
-        QVERIFY(!w->Items()->Row(cup).Dropped());
+        QCOMPARE(Model(*w)->CellText(mug, kColStatus), Q("该宝贝可能被屏蔽！"));
+        QCOMPARE(Model(*w)->CellText(mug, kColPrevious), Q("状态正常"));
+        QVERIFY(Model(*w)->Row(mug).Dropped());
+        QVERIFY(!Model(*w)->Row(cup).Dropped());
         // The dropped row is painted red, in every column.
-        const QColor red = w->Items()
-                               ->data(w->Items()->index(mug, kColName), Qt::ForegroundRole)
+        const QColor red = Model(*w)
+                               ->data(Model(*w)->index(mug, kColName), Qt::ForegroundRole)
                                .value<QBrush>()
                                .color();
         QCOMPARE(red, QColor(0xC6, 0x28, 0x28));
-        const std::string status = w->GetDlgItemText(kStatusLine);
-        QVERIFY(status.rfind(G("检测完毕！"), 0) == 0);
-        QVERIFY2(status.find(G("掉出搜索1个，恢复0个")) != std::string::npos,
-                 GbkToUtf8(status).c_str());
+        const QString status = StatusText(*w);
+        QVERIFY(status.startsWith(Q("检测完毕！")));
+        QVERIFY2(status.contains(Q("掉出搜索1个，恢复0个")), qPrintable(status));
         SaveScreenshot(w.get(), "main-dropped-out");
 
         // The evidence of the miss is kept and opens from the row's menu.
-        const std::string evidence = w->Items()->Row(mug).evidence;
+        const std::string evidence = Model(*w)->Row(mug).evidence;
         QVERIFY(std::filesystem::exists(evidence));
         QVERIFY(evidence.find(f.dir() + "profile/evidence/9100002-") == 0);
-        w->OnOpenEvidence(mug);
+        w->findChild<ItemPanel*>()->OnOpenEvidence(mug);
         QCOMPARE(f.opened.back(), QUrl::fromLocalFile(QString::fromStdString(evidence)));
 
         // A re-check of the failed rows leaves the drop of the others in sight.
-        QCOMPARE(w->ItemText(jar, kColStatus), G("检测失败"));
+        QCOMPARE(Model(*w)->CellText(jar, kColStatus), Q("检测失败"));
         QVERIFY(WriteFile(catalog, Catalog(true, false)));
         QTest::qWait(50);
-        w->OnRecheckFailed();
+        Click(Button(*w, "recheckFailed"));
         QTRY_VERIFY_WITH_TIMEOUT(Idle(*w), 30000);
-        QCOMPARE(w->ItemText(jar, kColStatus), G("状态正常"));
-        QVERIFY(w->Items()->Row(mug).Dropped());
+        QCOMPARE(Model(*w)->CellText(jar, kColStatus), Q("状态正常"));
+        QVERIFY(Model(*w)->Row(mug).Dropped());
 
         // The item's history, newest first.
         int historyRows = 0;
@@ -147,7 +151,7 @@ private slots:
             historyRows = dlg->Table()->rowCount();
             newest = dlg->Table()->item(0, 1)->text();
         };
-        w->OnItemHistory(mug);
+        w->findChild<ItemPanel*>()->OnItemHistory(mug);
         QCOMPARE(historyRows, 2);
         QCOMPARE(newest, QString::fromUtf8("该宝贝可能被屏蔽！"));
 
@@ -160,8 +164,12 @@ private slots:
         QCOMPARE(entries[1].verdict, Verdict::Normal);
 
         // The export holds what the window shows, in UTF-8 with a byte-order mark.
+        // The export offers the documents folder first, then the folder used last.
         f.savePath = QString::fromStdString(f.dir() + "results.csv");
-        w->OnExport();
+        Click(Button(*w, "export"));
+        QCOMPARE(f.suggestedPath,
+                 QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                     .filePath(QStringLiteral("results.csv")));
         const std::string csv = ReadFile(f.dir() + "results.csv");
         QVERIFY(csv.rfind("\xEF\xBB\xBF"
                           "宝贝名,宝贝状态,宝贝ID,宝贝连接,搜索位置,上次状态,检测时间\r\n",
@@ -172,14 +180,19 @@ private slots:
         QVERIFY(csv.find("Desk Lamp,状态正常,9100003,http://item.market.test/item.htm?id=9100003,"
                          "第2页第1位,状态正常,") != std::string::npos);
 
+        f.savePath.clear();
+        Click(Button(*w, "export"));
+        QCOMPARE(f.suggestedPath,
+                 QDir(QString::fromStdString(f.dir())).filePath(QStringLiteral("results.csv")));
+
         // Leaving the account and coming back keeps the latest verdict of each item.
         f.AddAccount("another", "pw");
-        w->FillShopkeeperList();
-        ClickRow(w->ShopkeeperList(), 0);
-        QCOMPARE(w->ItemList()->rowCount(), 0);
-        ClickRow(w->ShopkeeperList(), 1);
-        QCOMPARE(w->Items()->CellText(RowOf(*w, "9100002"), kColPrevious), G("该宝贝可能被屏蔽！"));
-        QCOMPARE(w->Items()->CellText(RowOf(*w, "9100002"), kColStatus), std::string());
+        w->findChild<AccountPanel*>()->Refill();
+        ClickRow(Accounts(*w), 0);
+        QCOMPARE(Items(*w)->rowCount(), 0);
+        ClickRow(Accounts(*w), 1);
+        QCOMPARE(Model(*w)->CellText(RowOf(*w, "9100002"), kColPrevious), Q("该宝贝可能被屏蔽！"));
+        QCOMPARE(Model(*w)->CellText(RowOf(*w, "9100002"), kColStatus), QString());
     }
 };
 

@@ -2,17 +2,24 @@
 #include "app/WindowFixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 
-#include "app/ControlIds.h"
+#include "app/CheckController.h"
+#include "app/DownloadController.h"
+#include "app/ItemModel.h"
 #include "app/ItemTable.h"
+#include "app/MainWindow.h"
+#include "app/ProgressDlg.h"
 #include "app/ReportList.h"
-#include "app/SorvaneDlg.h"
 #include "app/UiHooks.h"
 #include "common/CodePageConverter.h"
 #include "profile/ProfileStore.h"
@@ -30,7 +37,10 @@ WindowFixture::WindowFixture(bool withPage) {
     }
     UiHooks::SetMessageHook(
         [this](QWidget*, const std::string& text) { messages.push_back(text); });
-    UiHooks::SetOpenUrlHook([this](const QUrl& url) { opened.push_back(url); });
+    UiHooks::SetOpenUrlHook([this](const QUrl& url) {
+        opened.push_back(url);
+        return browserOpens;
+    });
     UiHooks::SetAskHook([this](QWidget*, const std::string& text, const QString&, const QString&) {
         questions.push_back(text);
         if (answers.empty()) return true;
@@ -38,7 +48,10 @@ WindowFixture::WindowFixture(bool withPage) {
         answers.pop_front();
         return answer;
     });
-    UiHooks::SetSavePathHook([this](QWidget*, const QString&) { return savePath; });
+    UiHooks::SetSavePathHook([this](QWidget*, const QString& suggested) {
+        suggestedPath = suggested;
+        return savePath;
+    });
     UiHooks::SetDialogHook([this](QDialog* dialog) {
         if (onDialog) onDialog(dialog);
     });
@@ -68,11 +81,47 @@ void WindowFixture::AddAccount(const std::string& name, const std::string& passw
     for (const ItemRecord& item : items) QCOMPARE(store.AppendItem(name, item), StoreResult::Ok);
 }
 
-std::unique_ptr<CSorvaneDlg> WindowFixture::OpenWindow() {
-    auto window = std::make_unique<CSorvaneDlg>(dir(), dir());
+std::unique_ptr<MainWindow> WindowFixture::OpenWindow() {
+    auto window = std::make_unique<MainWindow>(dir(), dir());
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) qWarning("main window not exposed");
     return window;
+}
+
+namespace {
+
+template <typename T>
+T* Part(QWidget& window, const char* name) {
+    T* part = window.findChild<T*>(QLatin1String(name));
+    if (part == nullptr) qFatal("the main window has no %s", name);
+    return part;
+}
+
+template <typename T>
+T* Only(QWidget& window) {
+    T* part = window.findChild<T*>();
+    if (part == nullptr) qFatal("the main window has no such part");
+    return part;
+}
+
+QPoint RowPoint(QTableView* list, int row) {
+    if (row < 0) return QPoint(5, list->viewport()->height() - 3);
+    return list->visualRect(list->model()->index(row, 0)).center();
+}
+
+}  // namespace
+
+ReportList* Accounts(QWidget& window) { return Part<ReportList>(window, "accounts"); }
+ItemTable* Items(QWidget& window) { return Part<ItemTable>(window, "items"); }
+ItemModel* Model(QWidget& window) { return Items(window)->Items(); }
+QPushButton* Button(QWidget& window, const char* name) { return Part<QPushButton>(window, name); }
+QComboBox* Filter(QWidget& window) { return Part<QComboBox>(window, "filter"); }
+ProgressDlg* Progress(QWidget& window) { return Only<ProgressDlg>(window); }
+CheckController* Check(QWidget& window) { return Only<CheckController>(window); }
+DownloadController* Download(QWidget& window) { return Only<DownloadController>(window); }
+QString StatusText(QWidget& window) { return Part<QLabel>(window, "statusLine")->text(); }
+QString CurrentAccount(QWidget& window) {
+    return Part<QLineEdit>(window, "currentAccount")->text();
 }
 
 void WhenModal(std::function<void(QDialog*)> answer) {
@@ -84,26 +133,24 @@ void WhenModal(std::function<void(QDialog*)> answer) {
         if (dialog == nullptr) return;
         timer->stop();
         timer->deleteLater();
+        // The dialog takes its keys only once it is the active window.
+        dialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(dialog)) qWarning("dialog not active");
+        const QPointer<QDialog> guard(dialog);
         answer(dialog);
+        // A check that failed inside `answer` must not leave the test waiting on the box.
+        if (guard && guard->isVisible()) guard->reject();
     });
     timer->start();
 }
-
-namespace {
-
-QPoint RowPoint(QTableView* list, int row) {
-    if (row < 0) return QPoint(5, list->viewport()->height() - 3);
-    return list->visualRect(list->model()->index(row, 0)).center();
-}
-
-}  // namespace
 
 void Click(QWidget* button) {
     QTest::mouseClick(static_cast<QPushButton*>(button), Qt::LeftButton);
 }
 
-bool Idle(CSorvaneDlg& window) {
-    return window.RunningWorkers() == 0 && window.Control(kDownloadButton)->isEnabled();
+bool Idle(QWidget& window) {
+    return !Check(window)->Running() && !Download(window)->Running() &&
+           Button(window, "download")->isEnabled();
 }
 
 void ClickRow(QTableView* list, int row) {
@@ -116,19 +163,20 @@ void DoubleClickRow(QTableView* list, int row) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
-std::vector<std::string> ColumnTexts(ReportList* list, int column) {
-    std::vector<std::string> texts;
-    for (int row = 0; row < list->rowCount(); ++row) texts.push_back(list->CellText(row, column));
-    return texts;
+std::vector<std::string> AccountNames(ReportList* list) {
+    std::vector<std::string> names;
+    for (int row = 0; row < list->rowCount(); ++row) names.push_back(list->Name(row));
+    return names;
 }
 
-std::vector<std::string> ColumnTexts(ItemTable* list, int column) {
-    std::vector<std::string> texts;
-    for (int row = 0; row < list->rowCount(); ++row) texts.push_back(list->CellText(row, column));
+QStringList ColumnTexts(ItemTable* list, int column) {
+    QStringList texts;
+    for (int row = 0; row < list->rowCount(); ++row) texts << list->CellText(row, column);
     return texts;
 }
 
 std::string G(const char* utf8) { return Utf8ToGbk(utf8); }
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 void SaveScreenshot(QWidget* window, const char* name) {
     QDir().mkpath(QStringLiteral(SORVANE_SCREENSHOT_DIR));

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A program directory of its own for each window test, and hooks that record the message
-// boxes and opened links instead of showing or opening them.
+// A program directory of its own for each window test, hooks that record the message boxes
+// and opened links instead of showing or opening them, and the main window's parts found by
+// their object names.
 #pragma once
 
 #include <QMetaType>
+#include <QStringList>
 #include <QTest>
 #include <QUrl>
 #include <deque>
@@ -15,13 +17,19 @@
 #include "profile/ProfileRecords.h"
 #include "support/MarketSimProcess.h"
 
+class QComboBox;
 class QDialog;
+class QPushButton;
 class QTableView;
 class QWidget;
 
 namespace sorvane {
-class CSorvaneDlg;
+class CheckController;
+class DownloadController;
+class ItemModel;
 class ItemTable;
+class MainWindow;
+class ProgressDlg;
 class ReportList;
 }  // namespace sorvane
 
@@ -40,17 +48,19 @@ public:
 
     void AddAccount(const std::string& name, const std::string& password,
                     const std::vector<ItemRecord>& items = {});
-    // The main window, constructed and shown; waits for its workers when destroyed.
-    std::unique_ptr<CSorvaneDlg> OpenWindow();
+    // The main window, constructed and shown; closing it stops and joins its runs.
+    std::unique_ptr<MainWindow> OpenWindow();
 
     std::vector<std::string> messages;  // GBK texts of the boxes shown
     std::vector<QUrl> opened;
+    bool browserOpens = true;  // what the desktop's opener answers
     // Questions asked (GBK), and the answers to give in turn (true: the first button);
     // with none left, the first button.
     std::vector<std::string> questions;
     std::deque<bool> answers;
-    // What a save dialog returns (empty: cancelled).
+    // What a save dialog returns (empty: cancelled), and what it was offered.
     QString savePath;
+    QString suggestedPath;
     // Called with each dialog of ours instead of running it.
     std::function<void(QDialog*)> onDialog;
 
@@ -58,22 +68,38 @@ private:
     TempDir m_dir;
 };
 
-// Runs `answer` on the next modal dialog once its event loop is running.
+// The main window's parts.
+ReportList* Accounts(QWidget& window);
+ItemTable* Items(QWidget& window);
+ItemModel* Model(QWidget& window);
+QPushButton* Button(QWidget& window, const char* name);
+QComboBox* Filter(QWidget& window);
+ProgressDlg* Progress(QWidget& window);
+CheckController* Check(QWidget& window);
+DownloadController* Download(QWidget& window);
+QString StatusText(QWidget& window);
+QString CurrentAccount(QWidget& window);
+
+// Runs `answer` on the next modal dialog once its event loop is running and it is active;
+// a dialog `answer` leaves open is cancelled.
 void WhenModal(std::function<void(QDialog*)> answer);
 
 // A left click on a button of the window.
 void Click(QWidget* button);
-// No worker of the window runs and its controls are back.
-bool Idle(CSorvaneDlg& window);
+// No run of the window is under way and its controls are back.
+bool Idle(QWidget& window);
 
 // Left click on a row (or, with row -1, on the empty space below the last row).
 void ClickRow(QTableView* list, int row);
 void DoubleClickRow(QTableView* list, int row);
-std::vector<std::string> ColumnTexts(ReportList* list, int column);
-std::vector<std::string> ColumnTexts(ItemTable* list, int column);
+// The account names (GBK), top to bottom.
+std::vector<std::string> AccountNames(ReportList* list);
+// A column's texts as shown, top to bottom.
+QStringList ColumnTexts(ItemTable* list, int column);
 
-// GBK bytes of a UTF-8 literal.
+// GBK bytes of a UTF-8 literal, and the text the windows show for it.
 std::string G(const char* utf8);
+QString Q(const char* utf8);
 
 // Saves a picture of `window` as build/screenshots/<name>.png.
 void SaveScreenshot(QWidget* window, const char* name);

@@ -16,11 +16,12 @@
 #include "app/AboutDlg.h"
 #include "app/AddUserDlg.h"
 #include "app/AppTexts.h"
-#include "app/ControlIds.h"
+#include "app/CheckController.h"
+#include "app/GbkText.h"
 #include "app/ItemModel.h"
 #include "app/ItemTable.h"
+#include "app/MainWindow.h"
 #include "app/ReportList.h"
-#include "app/SorvaneDlg.h"
 #include "app/UiHooks.h"
 #include "app/WindowFixture.h"
 #include "common/Version.h"
@@ -70,50 +71,48 @@ private slots:
         f.StageSkin();
         f.AddAccount("workshop", "pw", ShopItems(9));
         auto w = f.OpenWindow();
-        w->CheckSettings().pause = std::chrono::milliseconds(0);
-        ClickRow(w->ShopkeeperList(), 0);
-        Click(w->Control(kStartCheckButton));
+        Check(*w)->Options().pause = std::chrono::milliseconds(0);
+        ClickRow(Accounts(*w), 0);
+        Click(Button(*w, "startCheck"));
         QTRY_VERIFY_WITH_TIMEOUT(Idle(*w), 30000);
         // The end of a check gives the counts.
-        QVERIFY(
-            w->GetDlgItemText(kStatusLine).find(G("可能被屏蔽3，名称重复2，检测失败0，正常4")) !=
-            std::string::npos);
+        QVERIFY(StatusText(*w).contains(Q("可能被屏蔽3，名称重复2，检测失败0，正常4")));
 
         // Clicking the account already shown keeps every verdict.
-        ClickRow(w->ShopkeeperList(), 0);
-        QCOMPARE(w->ItemText(0, kColStatus).empty(), false);
+        ClickRow(Accounts(*w), 0);
+        QVERIFY(!Model(*w)->CellText(0, kColStatus).isEmpty());
 
         // The filter names each verdict with its count; one choice shows the shielded.
-        QComboBox* filter = w->VerdictFilter();
+        QComboBox* filter = Filter(*w);
         QCOMPARE(filter->itemText(0), QString::fromUtf8("全部 (9)"));
         QCOMPARE(filter->itemText(1), QString::fromUtf8("可能被屏蔽 (3)"));
         QCOMPARE(filter->itemText(2), QString::fromUtf8("名称重复 (2)"));
         filter->setCurrentIndex(1);
-        QCOMPARE(w->ItemList()->rowCount(), 3);
-        for (const std::string& status : ColumnTexts(w->ItemList(), kColStatus))
-            QCOMPARE(status, G("该宝贝可能被屏蔽！"));
+        QCOMPARE(Items(*w)->rowCount(), 3);
+        for (const QString& status : ColumnTexts(Items(*w), kColStatus))
+            QCOMPARE(status, Q("该宝贝可能被屏蔽！"));
         SaveScreenshot(w.get(), "filtered-list");
         filter->setCurrentIndex(2);
-        QCOMPARE(ColumnTexts(w->ItemList(), kColName),
-                 (std::vector<std::string>{"Twin Vase", "Twin Vase"}));
+        QCOMPARE(ColumnTexts(Items(*w), kColName),
+                 (QStringList{QStringLiteral("Twin Vase"), QStringLiteral("Twin Vase")}));
         filter->setCurrentIndex(0);
-        QCOMPARE(w->ItemList()->rowCount(), 9);
+        QCOMPARE(Items(*w)->rowCount(), 9);
 
         // A click on the status header sorts the misses first; the colours tell them apart.
         QTest::mouseClick(
-            w->ItemList()->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
-            QPoint(w->ItemList()->horizontalHeader()->sectionViewportPosition(kColStatus) + 5, 5));
-        QCOMPARE(w->ItemList()->CellText(0, kColStatus), G("该宝贝可能被屏蔽！"));
-        const int first = w->ItemList()->SourceRow(0);
-        QCOMPARE(w->Items()
-                     ->data(w->Items()->index(first, kColStatus), Qt::ForegroundRole)
+            Items(*w)->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+            QPoint(Items(*w)->horizontalHeader()->sectionViewportPosition(kColStatus) + 5, 5));
+        QCOMPARE(Items(*w)->CellText(0, kColStatus), Q("该宝贝可能被屏蔽！"));
+        const int first = Items(*w)->SourceRow(0);
+        QCOMPARE(Model(*w)
+                     ->data(Model(*w)->index(first, kColStatus), Qt::ForegroundRole)
                      .value<QBrush>()
                      .color(),
                  QColor(0xC6, 0x28, 0x28));
 
         // Ctrl+C copies the selected rows as tab-separated text.
-        w->ItemList()->selectRow(0);
-        QTest::keyClick(w->ItemList(), Qt::Key_C, Qt::ControlModifier);
+        Items(*w)->selectRow(0);
+        QTest::keyClick(Items(*w), Qt::Key_C, Qt::ControlModifier);
         const QString copied = QApplication::clipboard()->text();
         QVERIFY2(copied.startsWith(QString::fromUtf8("Item ")), qPrintable(copied));
         QVERIFY(copied.contains(QString::fromUtf8("\t该宝贝可能被屏蔽！\t770000")));
@@ -127,10 +126,10 @@ private slots:
         WindowFixture f;
         f.AddAccount("workshop", "pw", ShopItems(150));
         auto w = f.OpenWindow();
-        w->CheckSettings().pause = std::chrono::milliseconds(0);
-        ClickRow(w->ShopkeeperList(), 0);
-        Click(w->Control(kStartCheckButton));
-        QScrollBar* bar = w->ItemList()->verticalScrollBar();
+        Check(*w)->Options().pause = std::chrono::milliseconds(0);
+        ClickRow(Accounts(*w), 0);
+        Click(Button(*w, "startCheck"));
+        QScrollBar* bar = Items(*w)->verticalScrollBar();
         // The view follows the rows under check until the seller scrolls.
         QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 20000);
         bar->setValue(0);
@@ -149,32 +148,42 @@ private slots:
         WindowFixture f;
         f.AddAccount("workshop", "pw", ShopItems(3));
         auto w = f.OpenWindow();
-        ClickRow(w->ShopkeeperList(), 0);
-        Click(w->Control(kStartCheckButton));
-        // 继续: the window and the check go on; 退出: it closes.
-        f.answers = {true};
-        QTest::keyClick(w.get(), Qt::Key_Escape);
-        QVERIFY(w->isVisible());
-        f.answers = {true};
+        ClickRow(Accounts(*w), 0);
+        Click(Button(*w, "startCheck"));
+        // 继续: the window and the check go on.
+        f.answers = {false};
         w->close();
         QVERIFY(w->isVisible());
-        QCOMPARE(f.questions.size(), std::size_t{2});
-        QCOMPARE(f.questions[0], QuitWhileRunningText());
-        f.answers = {false};
-        QTest::keyClick(w.get(), Qt::Key_Escape);
+        QCOMPARE(f.questions, std::vector<std::string>{QuitWhileRunningText()});
+        // The real box: 继续 is the default, so Enter keeps the work going.
+        UiHooks::SetAskHook(nullptr);
+        WhenModal([](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            QVERIFY(box != nullptr);
+            QCOMPARE(box->defaultButton()->text(), Q("继续"));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        w->close();
+        QVERIFY(w->isVisible());
+        QVERIFY(Check(*w)->Running());
+        // 退出: the check is stopped and joined before the window goes.
+        UiHooks::SetAskHook(
+            [](QWidget*, const std::string&, const QString&, const QString&) { return true; });
+        w->close();
         QVERIFY(!w->isVisible());
+        QVERIFY(!Check(*w)->Running());
     }
 
     void removingAnAccountAsksFirst() {
         WindowFixture f;
         f.AddAccount("keepshop", "pw", ShopItems(4));
         auto w = f.OpenWindow();
-        ClickRow(w->ShopkeeperList(), 0);
+        ClickRow(Accounts(*w), 0);
         f.answers = {false};
-        Click(w->Control(kRemoveUserButton));
+        Click(Button(*w, "removeAccount"));
         QCOMPARE(f.questions, std::vector<std::string>{RemoveQuestionText("keepshop", 4)});
         QCOMPARE(ProfileStore(f.dir()).ListShopkeepers(), std::vector<std::string>{"keepshop"});
-        QCOMPARE(w->ItemList()->rowCount(), 4);
+        QCOMPARE(Items(*w)->rowCount(), 4);
 
         // The real box: 否 is the default, so Enter keeps the account.
         UiHooks::SetAskHook(nullptr);
@@ -185,14 +194,14 @@ private slots:
             SaveScreenshot(box, "remove-question");
             QTest::keyClick(box, Qt::Key_Return);
         });
-        Click(w->Control(kRemoveUserButton));
+        Click(Button(*w, "removeAccount"));
         QCOMPARE(ProfileStore(f.dir()).ListShopkeepers(), std::vector<std::string>{"keepshop"});
 
         UiHooks::SetAskHook(
             [](QWidget*, const std::string&, const QString&, const QString&) { return true; });
-        Click(w->Control(kRemoveUserButton));
+        Click(Button(*w, "removeAccount"));
         QVERIFY(ProfileStore(f.dir()).ListShopkeepers().empty());
-        QCOMPARE(w->ItemList()->rowCount(), 0);
+        QCOMPARE(Items(*w)->rowCount(), 0);
     }
 
     void addDialogAddsOnEnterAndReplacesAPassword() {
@@ -211,7 +220,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QVERIFY(!dlg->isVisible());
         });
-        Click(w->Control(kAddUserButton));
+        Click(Button(*w, "addAccount"));
         std::string password;
         std::vector<ItemRecord> items;
         QVERIFY(ProfileStore(f.dir()).LoadShopkeeper("newshop", password, items));
@@ -229,7 +238,7 @@ private slots:
                 stayedOpen = dlg->isVisible();
                 if (stayedOpen) dlg->reject();
             });
-            Click(w->Control(kAddUserButton));
+            Click(Button(*w, "addAccount"));
             QCOMPARE(stayedOpen, !replace);
             QVERIFY(ProfileStore(f.dir()).LoadShopkeeper("oldshop", password, items));
             QCOMPARE(password, std::string(replace ? "changed" : "oldpw"));
@@ -239,21 +248,34 @@ private slots:
                  (std::vector<std::string>{"oldshop", "newshop"}));
     }
 
+    // The title column takes the room the window gains; the help text fits at the default
+    // size.
     void theWindowGrowsAndRemembersItsSize() {
         WindowFixture f;
+        f.StageSkin();
+        f.AddAccount("sellerA", "pw", ShopItems(4));
         QSize grown;
         {
             auto w = f.OpenWindow();
+            auto* line = w->findChild<QLabel*>(QStringLiteral("statusLine"));
+            QVERIFY(line->width() >= line->fontMetrics().horizontalAdvance(line->text()));
             const QSize smallest = w->minimumSize();
-            const int listWidth = w->ItemList()->width();
+            const int listWidth = Items(*w)->width();
+            const int titleWidth = Items(*w)->columnWidth(kColName);
+            QVERIFY(titleWidth >= 190);
             w->resize(smallest + QSize(300, 200));
             grown = w->size();
-            // The item list takes the room.
-            QCOMPARE(w->ItemList()->width(), listWidth + 300);
+            QTRY_COMPARE(Items(*w)->width(), listWidth + 300);
+            QTRY_COMPARE(Items(*w)->columnWidth(kColName), titleWidth + 300);
+            // Large: the account list and the title column take the room.
+            w->resize(1400, 900);
+            QTRY_COMPARE(w->size(), QSize(1400, 900));
+            QTest::qWait(50);
+            SaveScreenshot(w.get(), "main-large");
             w->resize(smallest - QSize(50, 50));
             QCOMPARE(w->size(), smallest);
             w->resize(grown);
-            QTest::keyClick(w.get(), Qt::Key_Escape);
+            w->close();
         }
         auto again = f.OpenWindow();
         QCOMPARE(again->size(), grown);

@@ -3,7 +3,7 @@
 if(TARGET sorvane_gui)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   set(CMAKE_AUTOMOC ON)
-  sorvane_add_test(NAME app_test QT SOURCES
+  sorvane_add_test(NAME app_test QT TIMEOUT 600 SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/AppTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowFixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowFixture.h

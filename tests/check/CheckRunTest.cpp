@@ -285,7 +285,7 @@ TEST_F(CheckRunTest, ThreeWorkersCheckEveryRowExactlyOnce) {
 TEST(CheckRunStart, NoWorkerStartedMeansNoRunAndNoWord) {
     auto front = std::make_shared<RecordingCheckFront>();
     auto run = CheckRun::Create({kLamp}, {}, front, CheckOptions{});
-    EXPECT_FALSE(run->Start([](std::function<void()>) { return false; }));
+    EXPECT_FALSE(run->Start([](std::function<void()>) { return std::thread(); }));
     EXPECT_TRUE(run->Ended());
     EXPECT_EQ(front->Ends(), 0);
 }
@@ -297,9 +297,8 @@ TEST(CheckRunStart, OneStartedWorkerStillEndsTheRun) {
     auto run = CheckRun::Create({}, {}, front, options);
     int launched = 0;
     ASSERT_TRUE(run->Start([&](std::function<void()> worker) {
-        if (launched++ > 0) return false;
-        std::thread(worker).detach();
-        return true;
+        if (launched++ > 0) return std::thread();
+        return std::thread(std::move(worker));
     }));
     run->WaitUntilEnded();
     EXPECT_EQ(front->Ends(), 1);

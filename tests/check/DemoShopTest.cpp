@@ -47,7 +47,6 @@ TEST(DemoShop, EveryItemUnderItsOwnTitleGetsTheVerdictTheSearchSupports) {
 
         DownloadOptions download;
         download.dataDir = dir.path();
-        download.finishWait = std::chrono::milliseconds(0);
         ItemsFront items;
         std::atomic<bool> downloading{true};
         const DownloadSummary summary =

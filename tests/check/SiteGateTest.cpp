@@ -82,6 +82,24 @@ TEST(SiteGateTest, AChangedNoResultsSentenceEndsTheRunWithoutAVerdict) {
     EXPECT_EQ(again.front->Outcome(), RunOutcome::Finished);
 }
 
+// Past the first search, a search page of no known shape fails its row only; the run goes
+// on, and at its end says that the site's pages may have changed.
+TEST(SiteGateTest, ASearchPageOfNoKnownShapeFailsItsRowAndIsToldAtTheEnd) {
+    test::TempDir dir;
+    test::SimFixture sim(std::string(kCatalog).insert(
+        1, R"("faults": [{"host": "s.market.test", "path": "/search", "query": "Beta",
+                          "body": "<html><p>为您找到 0 件商品</p></html>"}],)"));
+    ASSERT_TRUE(sim.ok());
+    const Ended ended = RunToEnd(dir);
+    EXPECT_TRUE(ended.siteChanged);
+    EXPECT_EQ(ended.front->VerdictOf(0), Verdict::Normal);
+    EXPECT_EQ(ended.front->VerdictOf(1), Verdict::Failed);
+    EXPECT_EQ(ended.front->Outcome(), RunOutcome::Finished);
+    ASSERT_EQ(ended.front->Messages().size(), 1u);
+    EXPECT_NE(GbkToUtf8(ended.front->Messages()[0]).find("网站的页面可能已经改变"),
+              std::string::npos);
+}
+
 // A verification page is the site refusing, not a change of its pages: said so, no verdict.
 TEST(SiteGateTest, AVerificationAtTheFirstSearchIsARefusal) {
     test::TempDir dir;

@@ -143,8 +143,8 @@ TEST(ConsoleTest, DownloadsAndChecksTheDemoShopWithCsvAndJson) {
         EXPECT_EQ(verdicts[id], expected) << id;
     }
     // With --json the summary goes to standard error.
-    EXPECT_NE(run.err.find("小雨服饰：检测了 52 个宝贝，状态正常 48，宝贝名称重复 2，可能被屏蔽 2，"
-                           "检测失败 0。"),
+    EXPECT_NE(run.err.find("小雨服饰：检测完毕！掉出搜索0个，恢复0个。可能被屏蔽2，名称重复2，"
+                           "检测失败0，正常48。"),
               std::string::npos)
         << run.err;
 
@@ -170,10 +170,10 @@ TEST(ConsoleTest, DownloadsAndChecksTheDemoShopWithCsvAndJson) {
     EXPECT_EQ(all.status, 1) << all.err;
     const auto lines = Lines(all.out);
     ASSERT_EQ(lines.size(), 2u) << all.out;
-    EXPECT_EQ(lines[0].rfind("小雨服饰：检测了 52 个宝贝", 0), 0u);
-    EXPECT_EQ(
-        lines[1],
-        "demo_seller：检测了 6 个宝贝，状态正常 6，宝贝名称重复 0，可能被屏蔽 0，检测失败 0。");
+    EXPECT_EQ(lines[0].rfind("小雨服饰：检测完毕！", 0), 0u);
+    EXPECT_EQ(lines[1],
+              "demo_seller：检测完毕！掉出搜索0个，恢复0个。可能被屏蔽0，名称重复0，检测失败0，"
+              "正常6。");
     EXPECT_EQ(all.err, "");
 }
 
@@ -200,7 +200,16 @@ TEST(ConsoleTest, AnItemShieldedBetweenTwoRunsIsNamedAndAlerted) {
         EXPECT_NE(second.out.find("\n  掉出搜索：8810002 Beta Vase 蓝色\n"), std::string::npos)
             << second.out;
         const json sent = json::parse(test::ReadFile(alert), nullptr, false);
-        EXPECT_EQ(sent, json::parse(R"({"account": "shop01", "failure": null, "returned": [],
+        EXPECT_EQ(sent.at("subject"), "shop01：1个宝贝掉出搜索");
+        EXPECT_NE(sent.at("text").get<std::string>().find(
+                      "1. Beta Vase 蓝色：该宝贝可能被屏蔽！ 排名 第1名 → 未找到 链接 "
+                      "http://item.market.test/item.htm?id=8810002"),
+                  std::string::npos)
+            << sent.dump();
+        json rest = sent;
+        rest.erase("subject");
+        rest.erase("text");
+        EXPECT_EQ(rest, json::parse(R"({"account": "shop01", "failure": null, "returned": [],
             "demoted": [],
             "dropped": [{"item_id": "8810002", "title": "Beta Vase 蓝色",
                          "verdict": "shielded", "previous": "normal"}]})"));
@@ -340,8 +349,8 @@ TEST(ConsoleTest, EachMissTellsItsCauseAndOnlyShieldedAndDemotedItemsRaiseTheAla
         EXPECT_EQ(v.at("evidence").is_string(), std::string(w.verdict) == "shielded");
     }
     // The summary counts every cause; only the shielded and the demoted item are named.
-    EXPECT_NE(second.err.find("shop01：检测了 6 个宝贝，状态正常 2，宝贝名称重复 0，可能被屏蔽 1，"
-                              "检测失败 0，标题已修改 1，已下架 1，已删除 1，排名下降 1。"),
+    EXPECT_NE(second.err.find("可能被屏蔽1，名称重复0，检测失败0，正常2，标题已修改1，已下架1，"
+                              "已删除1，排名下降1。"),
               std::string::npos)
         << second.err;
     EXPECT_NE(second.err.find("  掉出搜索：8820006 己款\n"), std::string::npos);
@@ -640,8 +649,9 @@ TEST(ConsoleTest, SystemdUnitsVerify) {
         std::string unit = test::ReadFile(std::string(units) + "/sorvane-check@." + kind);
         ASSERT_FALSE(unit.empty()) << kind;
         // Verify looks for the program: the one just built stands in for the installed one.
-        const std::size_t at = unit.find("/usr/bin/sorvane-check");
-        if (at != std::string::npos) unit.replace(at, 22, exe);
+        const std::string command = "ExecStart=sorvane-check";
+        const std::size_t at = unit.find(command);
+        if (at != std::string::npos) unit.replace(at, command.size(), "ExecStart=" + std::string(exe));
         const std::string path = dir.path() + "sorvane-check@" + instance + "." + kind;
         ASSERT_TRUE(test::WriteFile(path, unit));
         list += " '" + path + "'";

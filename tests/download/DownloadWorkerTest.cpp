@@ -50,7 +50,6 @@ protected:
                                     "<baobei name=\"old\" link=\"http://old/1\" id=\"1\"/>\n"
                                     "</zhanggui>\n</data>\n"));
         options_.dataDir = dir_.path();
-        options_.finishWait = std::chrono::milliseconds(0);
         options_.timeouts.connectRetries = 0;
         options_.timeouts.receiveIdleMs = 10000;
     }
@@ -630,6 +629,16 @@ TEST_F(DownloadWorkerTest, KilledDownloadKeepsWhatWasReadASecondBefore) {
         const Clock::time_point killed = Clock::now();
         int status = 0;
         waitpid(pid, &status, 0);
+        // Lines written before the kill but not yet taken from the pipe were read all the same.
+        for (char buf[4096];;) {
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            pending.append(buf, static_cast<std::size_t>(n));
+        }
+        for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+            read.push_back({pending.substr(0, nl), killed});
+            pending.erase(0, nl + 1);
+        }
         close(fds[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the download ended before the kill";
         ASSERT_LT(read.size(), items.size());

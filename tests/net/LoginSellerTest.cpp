@@ -106,13 +106,13 @@ TEST(LoginSellerNoServerTest, RefusedConnectionIsFailure) {
     test::RefusingPort refusing;
     ASSERT_GT(refusing.port(), 0);
     setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(refusing.port())).c_str(), 1);
-    std::vector<std::string> shown;
-    PageFetcher::SetMessageCallback([&](const std::string& text) { shown.push_back(text); });
     FetchTimeouts t;
     t.connectMs = 1000;
     t.connectRetries = 0;
-    EXPECT_FALSE(LoginSeller("seller01", "secret", t));
-    PageFetcher::SetMessageCallback(nullptr);
+    // Sent, but nobody answered: no words of the form's own.
+    std::string failure = "untouched";
+    EXPECT_EQ(SignInSeller("seller01", "secret", t, nullptr, &failure), LoginOutcome::Unreachable);
+    EXPECT_EQ(failure, "");
     unsetenv("http_proxy");
 }
 

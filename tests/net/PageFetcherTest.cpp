@@ -60,19 +60,6 @@ std::string Gbk(const char* utf8) { return Utf8ToGbk(utf8); }
 
 std::string LoginForm() { return "TPL_username=" + Gbk("店主甲") + "&TPL_password=pw1"; }
 
-// Records what PostForm would show in a message box.
-struct MessageRecorder {
-    MessageRecorder() {
-        PageFetcher::SetMessageCallback([this](const std::string& text) {
-            std::lock_guard<std::mutex> lock(mutex);
-            texts.push_back(text);
-        });
-    }
-    ~MessageRecorder() { PageFetcher::SetMessageCallback(nullptr); }
-    std::mutex mutex;
-    std::vector<std::string> texts;
-};
-
 }  // namespace
 
 TEST(PageFetcher, LineEndsOfTheReplyDoNotChangeTheBody) {
@@ -192,12 +179,11 @@ TEST(PageFetcher, RedirectLoopsEnd) {
     EXPECT_EQ(body, "");
     EXPECT_EQ(sim.Log().size(), 1u + PageFetcher::kMaxRedirectHops);
 
-    MessageRecorder messages;
     std::string reply;
     EXPECT_FALSE(fetcher.PostForm("login.market.test", "/loop.jhtml", "a=1", reply));
     EXPECT_EQ(reply, "");
     EXPECT_EQ(sim.Log().size(), 2u * (1 + PageFetcher::kMaxRedirectHops));
-    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(fetcher.PostFailure(), "");
 }
 
 TEST(PageFetcher, SilentServerTripsTheIdleTimeout) {
@@ -240,34 +226,34 @@ TEST(PageFetcher, RefusedConnectionIsRetriedThenFails) {
     }
     // A POST that cannot connect fails quietly: the boxes are for a request that cannot
     // even be set up.
-    MessageRecorder messages;
     std::string reply;
-    EXPECT_FALSE(
-        PageFetcher(timeouts).PostForm("login.market.test", "/member/login.jhtml", "a=1", reply));
-    EXPECT_TRUE(messages.texts.empty());
+    PageFetcher poster(timeouts);
+    EXPECT_FALSE(poster.PostForm("login.market.test", "/member/login.jhtml", "a=1", reply));
+    EXPECT_EQ(poster.PostFailure(), "");
     unsetenv("http_proxy");
 }
 
 TEST(PageFetcher, PostFormResults) {
     SimFixture sim(kCatalog);
     ASSERT_TRUE(sim.ok());
-    MessageRecorder messages;
     PageFetcher fetcher(Short());
 
     std::string reply;
     EXPECT_TRUE(fetcher.PostForm("login.market.test", "/member/login.jhtml", LoginForm(), reply));
     EXPECT_TRUE(gbk::Contains(reply, Gbk("账号管理")));
+    EXPECT_EQ(fetcher.PostFailure(), "");
 
     // Sent, but no usable page: true with the reply untouched.
     reply = "kept";
     EXPECT_TRUE(fetcher.PostForm("login.market.test", "/down.jhtml", "a=1", reply));
     EXPECT_EQ(reply, "kept");
 
-    // A host that cannot stand in a URL gets the connection box; a port is part of a host.
+    // A host that cannot stand in a URL: the caller gets the words for the connection box; a
+    // port is part of a host.
     for (const char* host : {"", "bad host", "a/b", "h:80a", "h\r\nX: 1"}) {
         EXPECT_FALSE(fetcher.PostForm(host, "/member/login.jhtml", "a=1", reply)) << host;
+        EXPECT_EQ(fetcher.PostFailure(), "sorry,connection to the server failed") << host;
     }
-    EXPECT_EQ(messages.texts, std::vector<std::string>(5, "sorry,connection to the server failed"));
 }
 
 // The login's cookies reach a different fetcher on a different thread, and a redirect

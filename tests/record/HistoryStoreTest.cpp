@@ -111,7 +111,7 @@ TEST_F(HistoryStoreTest, ANewFileHoldsEveryVerdictAsItsLayoutSays) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     RawDb db(Path());
-    EXPECT_EQ(db.One("PRAGMA user_version"), "4");
+    EXPECT_EQ(db.One("PRAGMA user_version"), "5");
     EXPECT_EQ(db.One("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(db.One("SELECT group_concat(name) FROM pragma_table_info('runs')"),
               "id,account,started_at,ended_at,outcome,trigger");
@@ -259,11 +259,12 @@ TEST_F(HistoryStoreTest, EarlierFilesAreUpgradedAndKeepTheirVerdicts) {
             }
         }
         RawDb db(path);
-        EXPECT_EQ(db.One("PRAGMA user_version"), "4");
+        EXPECT_EQ(db.One("PRAGMA user_version"), "5");
         EXPECT_EQ(db.One("SELECT count(*) FROM pragma_table_info('runs') WHERE name = 'outcome'"),
                   "1");
         EXPECT_EQ(db.One("SELECT count(*) FROM pragma_index_list('verdicts')"), "2");
         EXPECT_EQ(db.One("SELECT outcome FROM runs ORDER BY id DESC"), "finished");
+        EXPECT_EQ(db.One("SELECT count(*) FROM alerts"), "0");
         // A second open finds nothing left to do.
         HistoryStore again(dir.path());
         EXPECT_TRUE(again.Open()) << again.Error();
@@ -326,10 +327,52 @@ TEST_F(HistoryStoreTest, AVersion2FileGainsItsLatestVerdictsAndCounts) {
         EXPECT_EQ(store.ItemHistory(a, "1002").size(), 2u);
     }
     RawDb db(Path());
-    EXPECT_EQ(db.One("PRAGMA user_version"), "4");
+    EXPECT_EQ(db.One("PRAGMA user_version"), "5");
     EXPECT_EQ(db.One("SELECT count(*) FROM verdicts"), "5");
     EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_schema WHERE name LIKE '%v2%'"), "0");
     EXPECT_EQ(db.One("PRAGMA foreign_key_check"), "");
+}
+
+TEST_F(HistoryStoreTest, AVersion4FileGainsItsAlerts) {
+    const std::string a = G("小雨服饰");
+    std::int64_t run = 0;
+    {
+        HistoryStore store(m_dir.path());
+        ASSERT_TRUE(store.Open()) << store.Error();
+        run = store.BeginRun(a, "scheduled");
+        EXPECT_TRUE(store.RecordVerdict(run, Row("1001", G("甲"), Verdict::Normal, 1, 1)));
+        EXPECT_TRUE(store.EndRun(run, RunOutcome::Finished));
+    }
+    {
+        RawDb db(Path());
+        ASSERT_TRUE(db.Exec("DROP TABLE alerts; PRAGMA user_version = 4;"));
+    }
+    HistoryStore store(m_dir.path());
+    ASSERT_TRUE(store.Open()) << store.Error();
+    AlertRecord alert;
+    alert.runId = run;
+    alert.channel = "mail";
+    alert.target = "boss@example.com";
+    alert.attempts = 3;
+    alert.answer = "451 mailbox busy";
+    alert.subject = "小雨服饰：1个宝贝掉出搜索";
+    alert.body = "1. 甲\n";
+    EXPECT_TRUE(store.RecordAlert(a, alert));
+    alert.runId = 0;  // a message of no run of its own
+    alert.sent = true;
+    EXPECT_TRUE(store.RecordAlert(a, alert));
+    const auto kept = store.Alerts(a);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].runId, run);
+    EXPECT_FALSE(kept[0].sent);
+    EXPECT_EQ(kept[0].answer, "451 mailbox busy");
+    EXPECT_EQ(kept[1].runId, 0);
+    EXPECT_TRUE(store.Alerts(G("别家")).empty());
+    RawDb db(Path());
+    EXPECT_EQ(db.One("PRAGMA user_version"), "5");
+    EXPECT_EQ(db.One("SELECT account, \"trigger\", outcome FROM runs"), "小雨服饰|scheduled|finished");
+    EXPECT_EQ(db.One("SELECT run_id, account, channel, status, attempts FROM alerts ORDER BY id"),
+              std::to_string(run) + "|小雨服饰|mail|failed|3");
 }
 
 // A file as version 3 left it: no ranks with the latest verdicts, and a trigger that kept none.
@@ -397,7 +440,7 @@ PRAGMA user_version = 3;
     store.RecordVerdict(run, r);
     EXPECT_EQ(store.Ranks("shop").at("2").earlier, 7);
     RawDb db(Path());
-    EXPECT_EQ(db.One("PRAGMA user_version"), "4");
+    EXPECT_EQ(db.One("PRAGMA user_version"), "5");
 }
 
 TEST_F(HistoryStoreTest, AFileFromALaterVersionIsLeftAlone) {

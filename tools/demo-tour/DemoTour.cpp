@@ -3,38 +3,42 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QThread>
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "app/ControlIds.h"
+#include "app/AccountPanel.h"
+#include "app/CheckController.h"
+#include "app/DownloadController.h"
 #include "app/ItemModel.h"
 #include "app/ItemTable.h"
+#include "app/MainWindow.h"
 #include "app/ReportList.h"
-#include "app/SorvaneDlg.h"
 #include "app/UiHooks.h"
 #include "common/AtomicFileWriter.h"
 #include "common/CodePageConverter.h"
 
 namespace sorvane {
 
-bool DemoTour::WaitIdle(CSorvaneDlg& window, int seconds) {
+bool DemoTour::WaitIdle(MainWindow& window, int seconds) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < seconds * 1000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (window.RunningWorkers() == 0 && window.Control(kDownloadButton)->isEnabled())
+        if (!window.findChild<CheckController*>()->Running() &&
+            !window.findChild<DownloadController*>()->Running())
             return true;
         QThread::msleep(5);
     }
     return false;
 }
 
-bool DemoTour::ShieldOneMore(CSorvaneDlg& window, std::string& error) {
+bool DemoTour::ShieldOneMore(MainWindow& window, std::string& error) {
     // The site stops listing one item: its title's search finds nothing from now on.
     std::string title;
-    for (const ItemRow& row : window.Items()->Rows())
+    for (const ItemRow& row : window.findChild<ItemTable*>()->Items()->Rows())
         if (row.item.id == m_options.shieldId) title = GbkToUtf8(row.item.name);
     if (title.empty()) {
         error = "item " + m_options.shieldId + " is not in the list";
@@ -60,47 +64,51 @@ bool DemoTour::Run(std::string& error) {
     UiHooks::SetMessageHook([](QWidget*, const std::string& text) {
         std::fprintf(stderr, "demo-tour: message: %s\n", GbkToUtf8(text).c_str());
     });
-    CSorvaneDlg window(m_options.programDir, m_options.programDir);
-    window.CheckSettings().pause = std::chrono::milliseconds(50);
-    window.DownloadSettings().finishWait = std::chrono::milliseconds(200);
+    MainWindow window(m_options.programDir, m_options.programDir);
+    window.findChild<CheckController*>()->Options().pause = std::chrono::milliseconds(50);
     window.resize(window.minimumSize().width() + 240, window.minimumSize().height() + 120);
     window.show();
 
+    // The account is chosen as a seller chooses it: its row selected in the list.
     const std::string account = Utf8ToGbk(m_options.account);
-    ReportList* accounts = window.ShopkeeperList();
+    auto* accounts = window.findChild<ReportList*>(QStringLiteral("accounts"));
     for (int row = 0; row < accounts->rowCount(); ++row) {
-        if (accounts->CellText(row, 0) == account) accounts->selectRow(row);
+        if (accounts->Name(row) == account) accounts->selectRow(row);
     }
-    if (accounts->FirstSelectedRow() < 0) {
+    if (accounts->SelectedRow() < 0) {
         error = "no account " + m_options.account + " in the profile";
         return false;
     }
-    window.OnClickShopkeeperList();
-    window.OnDownload();
-    if (!WaitIdle(window, 120) || window.ItemRowCount() == 0) {
+    auto* items = window.findChild<ItemTable*>(QStringLiteral("items"));
+    auto click = [&window](const char* name) {
+        window.findChild<QPushButton*>(QLatin1String(name))->click();
+    };
+    click("download");
+    if (!WaitIdle(window, 120) || items->Items()->rowCount() == 0) {
         error = "the download did not bring the items";
         return false;
     }
-    window.OnStartCheck();
+    click("startCheck");
     if (!WaitIdle(window, 300)) {
         error = "the first check did not end";
         return false;
     }
     if (!ShieldOneMore(window, error)) return false;
-    window.OnStartCheck();
+    click("startCheck");
     if (!WaitIdle(window, 300)) {
         error = "the second check did not end";
         return false;
     }
     // The misses first, so the picture shows the dropped row.
-    window.ItemList()->sortByColumn(kColStatus, Qt::AscendingOrder);
-    window.ItemList()->scrollToTop();
+    items->sortByColumn(kColStatus, Qt::AscendingOrder);
+    items->scrollToTop();
     QCoreApplication::processEvents();
     if (!window.grab().save(QString::fromStdString(m_options.screenshot))) {
         error = "cannot save " + m_options.screenshot;
         return false;
     }
-    std::printf("%s\n", GbkToUtf8(window.GetDlgItemText(kStatusLine)).c_str());
+    std::printf("%s\n",
+                qPrintable(window.findChild<QLabel*>(QStringLiteral("statusLine"))->text()));
     return true;
 }
 

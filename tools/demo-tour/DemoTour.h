@@ -7,12 +7,12 @@
 
 namespace sorvane {
 
-class CSorvaneDlg;
+class MainWindow;
 
 class DemoTour {
 public:
     struct Options {
-        std::string programDir;  // holds profile/, skin/, file/
+        std::string programDir;   // holds profile/, skin/, file/
         std::string catalogPath;  // the simulator's catalog file, rewritten between the checks
         std::string account;      // UTF-8
         std::string shieldId;     // the item the marketplace shields before the second check
@@ -25,8 +25,8 @@ public:
     bool Run(std::string& error);
 
 private:
-    bool WaitIdle(CSorvaneDlg& window, int seconds);
-    bool ShieldOneMore(CSorvaneDlg& window, std::string& error);
+    bool WaitIdle(MainWindow& window, int seconds);
+    bool ShieldOneMore(MainWindow& window, std::string& error);
 
     Options m_options;
 };

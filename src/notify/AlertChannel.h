@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One way a message reaches the seller. Each Send is one attempt; AlertDelivery retries.
+#pragma once
+
+#include <string>
+
+#include "notify/AlertMessage.h"
+
+namespace sorvane {
+
+class AlertChannel {
+public:
+    virtual ~AlertChannel() = default;
+    // "mail", "webhook", "desktop", "command": the history's name of it.
+    virtual std::string Name() const = 0;
+    // Where it goes (recipients, an address), for the user and the history; may be empty.
+    virtual std::string Target() const = 0;
+    // True when the other side took the message; `answer` (UTF-8) is what it said, or why
+    // it could not be reached.
+    virtual bool Send(const AlertMessage& message, std::string& answer) = 0;
+};
+
+}  // namespace sorvane

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "notify/AlertDelivery.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "notify/DesktopChannel.h"
+#include "notify/MailChannel.h"
+#include "notify/WebhookChannel.h"
+#include "record/HistoryStore.h"
+#include "record/RowRecord.h"
+
+namespace sorvane {
+namespace {
+
+// Sleeps `pause` in short steps, so that a stop is heard; false when stopped.
+bool Pause(std::chrono::milliseconds pause, const std::atomic<bool>* stop) {
+    const auto until = std::chrono::steady_clock::now() + pause;
+    while (std::chrono::steady_clock::now() < until) {
+        if (stop != nullptr && stop->load()) return false;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            std::chrono::milliseconds(50), until - std::chrono::steady_clock::now()));
+    }
+    return stop == nullptr || !stop->load();
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<AlertChannel>> AlertDelivery::Channels(const NotifySettings& s,
+                                                                   const std::string& runJson) {
+    std::vector<std::unique_ptr<AlertChannel>> channels;
+    if (s.HasMail()) channels.push_back(std::make_unique<MailChannel>(s.mail));
+    for (const WebhookSettings& hook : s.webhooks)
+        channels.push_back(std::make_unique<WebhookChannel>(hook, runJson));
+    if (s.desktop && DesktopChannel::Available())
+        channels.push_back(std::make_unique<DesktopChannel>());
+    return channels;
+}
+
+DeliveryResult AlertDelivery::SendOnce(const AlertMessage& message, AlertChannel& channel) const {
+    DeliveryResult result;
+    result.channel = channel.Name();
+    result.target = channel.Target();
+    result.attempts = 1;
+    result.sent = channel.Send(message, result.answer);
+    return result;
+}
+
+std::vector<DeliveryResult> AlertDelivery::Deliver(
+    const AlertMessage& message, std::vector<std::unique_ptr<AlertChannel>>& channels,
+    const std::atomic<bool>* stop) const {
+    std::vector<DeliveryResult> results;
+    for (const auto& channel : channels) {
+        DeliveryResult result;
+        result.channel = channel->Name();
+        result.target = channel->Target();
+        std::chrono::milliseconds pause = m_pacing.firstPause;
+        while (result.attempts < std::max(1, m_pacing.attempts)) {
+            if (result.attempts > 0) {
+                if (!Pause(pause, stop)) break;
+                pause *= 3;
+            }
+            ++result.attempts;
+            result.answer.clear();
+            result.sent = channel->Send(message, result.answer);
+            if (result.sent) break;
+        }
+        results.push_back(std::move(result));
+    }
+    return results;
+}
+
+bool AlertDelivery::Record(HistoryStore& history, const std::string& gbkAccount,
+                           std::int64_t runId, const AlertMessage& message,
+                           const std::vector<DeliveryResult>& results) {
+    bool ok = true;
+    for (const DeliveryResult& r : results) {
+        AlertRecord record;
+        record.runId = runId;
+        record.channel = r.channel;
+        record.target = r.target;
+        record.sent = r.sent;
+        record.attempts = r.attempts;
+        record.sentAt = UtcNowIso8601();
+        record.answer = r.answer;
+        record.subject = message.subject;
+        record.body = message.text;
+        ok = history.RecordAlert(gbkAccount, record) && ok;
+    }
+    return ok;
+}
+
+}  // namespace sorvane

@@ -1,0 +1,293 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// sorvane-check's messages, as the shipped timer runs it: notify.json in the config folder,
+// a mail server and web hooks on loopback, the history's record of each delivery.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/ConsoleProcess.h"
+#include "support/MarketSimProcess.h"
+#include "support/SimFixture.h"
+#include "support/SmtpSink.h"
+
+namespace sorvane {
+namespace {
+
+using nlohmann::json;
+using test::ConsoleRun;
+using test::TempDir;
+
+// Environment variables set for one test, put back as they were.
+class ScopedEnv {
+public:
+    void Set(const char* name, const std::string& value) {
+        const char* old = std::getenv(name);
+        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+std::vector<std::string> Column(const std::string& path, const std::string& sql) {
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK)
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                rows.push_back(sqlite3_column_text(stmt, 0)
+                                   ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))
+                                   : "NULL");
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// A user's home as the timer's service sees it: the data folder with a profile holding
+// shop01 (and `password`), the config folder with notify.json.
+class Home {
+public:
+    explicit Home(const std::string& password = "pw", bool withItems = false) {
+        std::filesystem::create_directories(ProfileDir());
+        std::filesystem::create_directories(m_dir.path() + "config/sorvane");
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>\n<zhanggui "
+                          "name=\"shop01\" pass=\"" + password + "\">\n";
+        if (withItems)
+            xml += "<baobei name=\"甲款\" link=\"http://item.market.test/item.htm?id=8830001\" "
+                   "id=\"8830001\"/>\n";
+        EXPECT_TRUE(test::WriteFile(ProfileDir() + "baobei.data", xml + "</zhanggui>\n</data>\n"));
+        m_env.Set("XDG_DATA_HOME", m_dir.path() + "data");
+        m_env.Set("XDG_CONFIG_HOME", m_dir.path() + "config");
+        m_env.Set("SORVANE_ALERT_RETRY_MS", "10");
+    }
+    std::string Dir() const { return m_dir.path(); }
+    std::string ProfileDir() const { return m_dir.path() + "data/sorvane/profile/"; }
+    std::string History() const { return ProfileDir() + "history.sqlite"; }
+    std::string NotifyPath() const { return m_dir.path() + "config/sorvane/notify.json"; }
+    void Notify(const json& settings) const {
+        ASSERT_TRUE(test::WriteFile(NotifyPath(), settings.dump()));
+        std::filesystem::permissions(NotifyPath(), std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::owner_write);
+    }
+
+private:
+    TempDir m_dir;
+    ScopedEnv m_env;
+};
+
+// The shipped service's command line, for `account`.
+std::vector<std::string> ServiceArgs(const std::string& account) {
+    const char* units = std::getenv("SORVANE_SYSTEMD_UNITS");
+    std::string unit = units ? test::ReadFile(std::string(units) + "/sorvane-check@.service") : "";
+    const std::size_t at = unit.find("\nExecStart=");
+    EXPECT_NE(at, std::string::npos) << unit;
+    std::istringstream line(unit.substr(at + 11, unit.find('\n', at + 1) - at - 11));
+    std::vector<std::string> args;
+    for (std::string word; line >> word;) args.push_back(word == "%I" ? account : word);
+    EXPECT_EQ(args.at(0), "sorvane-check");
+    args.erase(args.begin());
+    return args;
+}
+
+// 甲款 first in its search throughout; 乙款 first, then behind 45 others; 丙款 on sale, then
+// off the shelf (and so gone from the downloaded list); 己款 listed, then shielded.
+std::string Shop(int stage) {
+    json filler = json::array();
+    for (int i = 0; i < 45; ++i)
+        filler.push_back({{"id", std::to_string(990000002000 + i)}, {"title", "乙款 别家"}});
+    const auto item = [](const char* id, const char* title) {
+        return json{{"id", id}, {"title", title}, {"rank", -1}};
+    };
+    json items = json::array({item("8830001", "甲款"), item("8830002", "乙款"),
+                              item("8830003", "丙款"), item("8830006", "己款")});
+    if (stage == 2) {
+        items[1]["rank"] = 1;
+        items[2]["status"] = "delisted";
+        items[3]["shielded"] = true;
+    }
+    return json{{"sellers", json::array({{{"name", "shop01"}, {"password", "pw"}, {"items", items}}})},
+                {"filler", filler}}
+        .dump();
+}
+
+class HookReceiver {
+public:
+    HookReceiver() {
+        m_server.Post(R"(/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bodies[req.path].push_back(req.body);
+            res.set_content(req.path == "/wecom" ? R"({"errcode":0,"errmsg":"ok"})" : "ok",
+                            "application/json");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~HookReceiver() {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string Url(const char* path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    std::vector<std::string> Bodies(const std::string& path) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_bodies[path];
+    }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::map<std::string, std::vector<std::string>> m_bodies;
+};
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(NotifyConsoleTest, TheTimersRunMailsAndPostsTheItemsThatDroppedOut) {
+    Home home;
+    test::SmtpSink mail;
+    HookReceiver hooks;
+    ASSERT_TRUE(mail.ok());
+    home.Notify({{"mail", {{"url", mail.Url()}, {"from", "sorvane@example.com"},
+                           {"to", {"店长@example.com", "boss@example.com"}}}},
+                 {"webhooks", {{{"url", hooks.Url("/wecom")}, {"kind", "wecom"}},
+                               {{"url", hooks.Url("/generic")}}}}});
+    const std::vector<std::string> args = ServiceArgs("shop01");
+    test::SimFixture sim(Shop(1));
+    ASSERT_TRUE(sim.ok());
+    // The marketplace through its proxy, the receivers directly (set after the simulator,
+    // which clears it).
+    ScopedEnv direct;
+    direct.Set("no_proxy", "127.0.0.1");
+    const ConsoleRun first = test::RunConsole(home.Dir(), args);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(mail.Mails().empty());  // nothing to report: nothing sent
+    EXPECT_TRUE(hooks.Bodies("/wecom").empty());
+
+    const std::string catalog = sim.dir().path() + "catalog.json";
+    ASSERT_TRUE(test::WriteFile(catalog + ".new", Shop(2)));
+    ASSERT_EQ(std::rename((catalog + ".new").c_str(), catalog.c_str()), 0);
+    const ConsoleRun second = test::RunConsole(home.Dir(), args);
+    EXPECT_EQ(second.status, 1) << second.err;
+
+    const auto mails = mail.Mails();
+    ASSERT_EQ(mails.size(), 1u) << second.err;
+    EXPECT_EQ(mails[0].to, (std::vector<std::string>{"店长@example.com", "boss@example.com"}));
+    EXPECT_EQ(test::MailHeader(mails[0].data, "Subject"), "shop01：2个宝贝掉出搜索");
+    const std::string body = test::MailBody(mails[0].data);
+    EXPECT_TRUE(Has(body, "1. 乙款：排名下降 排名 第1名 → 第46名 链接 "
+                          "http://item.market.test/item.htm?id=8830002\n"))
+        << body;
+    EXPECT_TRUE(Has(body, "2. 己款：该宝贝可能被屏蔽！ 排名 第1名 → 未找到 链接 "
+                          "http://item.market.test/item.htm?id=8830006 搜索结果页 " +
+                          home.ProfileDir() + "evidence/8830006-"))
+        << body;
+    EXPECT_FALSE(Has(body, "丙款")) << body;  // off the shelf: no longer in the list
+    EXPECT_TRUE(Has(body, "检测了 3 个宝贝：状态正常 2，宝贝名称重复 0，可能被屏蔽 1，检测失败 0，"
+                          "排名下降 1。\n"))
+        << body;
+
+    const auto wecom = hooks.Bodies("/wecom");
+    ASSERT_EQ(wecom.size(), 1u);
+    const json robot = json::parse(wecom[0], nullptr, false);
+    EXPECT_EQ(robot.at("msgtype"), "text");
+    EXPECT_EQ(robot.at("text").at("content"), "shop01：2个宝贝掉出搜索\n\n" + body);
+    const auto generic = hooks.Bodies("/generic");
+    ASSERT_EQ(generic.size(), 1u);
+    const json run = json::parse(generic[0], nullptr, false);
+    ASSERT_TRUE(run.is_object()) << generic[0];
+    EXPECT_EQ(run.at("items")[0].at("item_id"), "8830002");
+    EXPECT_EQ(run.at("items")[1].at("link"), "http://item.market.test/item.htm?id=8830006");
+
+    // The history: both runs started by the timer, the second's messages kept with it.
+    EXPECT_EQ(Column(home.History(), "SELECT \"trigger\" FROM runs ORDER BY id"),
+              (std::vector<std::string>{"scheduled", "scheduled"}));
+    EXPECT_EQ(Column(home.History(),
+                     "SELECT a.channel || ' ' || a.status || ' ' || a.attempts FROM alerts a"
+                     " JOIN runs r ON r.id = a.run_id WHERE r.id = (SELECT max(id) FROM runs)"
+                     " ORDER BY a.id"),
+              (std::vector<std::string>{"mail sent 1", "webhook sent 1", "webhook sent 1"}));
+}
+
+TEST(NotifyConsoleTest, AFailedLoginIsAMessageAndAFailedDeliveryIsKept) {
+    Home home("wrong");
+    test::SmtpSink refusing(true);
+    ASSERT_TRUE(refusing.ok());
+    home.Notify({{"mail", {{"url", refusing.Url()}, {"from", "sorvane@example.com"},
+                           {"to", {"boss@example.com"}}}},
+                 {"desktop", true}});
+    test::SimFixture sim(Shop(1));
+    ASSERT_TRUE(sim.ok());
+    ScopedEnv noBus;
+    noBus.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.Dir() + "no-bus");
+    const ConsoleRun run = test::RunConsole(home.Dir(), ServiceArgs("shop01"));
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_TRUE(Has(run.err, "提醒发送失败（邮件：boss@example.com，试了 3 次）：")) << run.err;
+    EXPECT_EQ(refusing.Sessions(), 3);
+    // The failed morning is in the history, and so is the message nobody got.
+    EXPECT_EQ(Column(home.History(), "SELECT outcome || ' ' || \"trigger\" FROM runs"),
+              (std::vector<std::string>{"failed scheduled"}));
+    EXPECT_EQ(Column(home.History(), "SELECT channel || ' ' || status || ' ' || attempts || ' ' || "
+                                     "subject FROM alerts WHERE run_id IS NOT NULL"),
+              (std::vector<std::string>{"mail failed 3 shop01：登录失败，本次未检测"}));
+}
+
+TEST(NotifyConsoleTest, StatusesOfAScheduleThatCannotWork) {
+    Home home("pw");
+    test::SmtpSink mail;
+    ASSERT_TRUE(mail.ok());
+    // No stored items and no --download: told, and not "all normal".
+    const ConsoleRun empty = test::RunConsole(home.Dir(), {"--account", "shop01"});
+    EXPECT_EQ(empty.status, 2) << empty.err;
+    EXPECT_TRUE(Has(empty.out, "请与 --download 一起运行")) << empty.out;
+
+    // --notify insists on a channel; a refused file is status 3 and names its key, unless
+    // the run was told not to notify.
+    const ConsoleRun none = test::RunConsole(home.Dir(), {"--account", "shop01", "--notify"});
+    EXPECT_EQ(none.status, 3);
+    EXPECT_TRUE(Has(none.err, "没有设置提醒方式")) << none.err;
+    home.Notify({{"mail", {{"url", mail.Url()}, {"from", "a@b"}, {"to", {"c@d"}}, {"port", 25}}}});
+    const ConsoleRun refused = test::RunConsole(home.Dir(), {"--account", "shop01"});
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_TRUE(Has(refused.err, home.NotifyPath() + " 中有未知的设置项 \"mail.port\"")) << refused.err;
+    const ConsoleRun ignored =
+        test::RunConsole(home.Dir(), {"--account", "shop01", "--no-notify"});
+    EXPECT_EQ(ignored.status, 2) << ignored.err;
+
+    // The test button of the console: a sample on each channel, its answer on the screen.
+    home.Notify({{"mail", {{"url", mail.Url()}, {"from", "a@b"}, {"to", {"c@d"}}}}});
+    const ConsoleRun sample = test::RunConsole(home.Dir(), {"--test-notify"});
+    EXPECT_EQ(sample.status, 0) << sample.err;
+    EXPECT_TRUE(Has(sample.out, "邮件（c@d）：已送达，SMTP 250")) << sample.out;
+    ASSERT_EQ(mail.Mails().size(), 1u);
+    EXPECT_EQ(test::MailHeader(mail.Mails()[0].data, "Subject"), "宝贝屏蔽检测：测试提醒");
+}
+
+}  // namespace
+}  // namespace sorvane
