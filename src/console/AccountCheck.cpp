@@ -93,6 +93,10 @@ bool AccountCheck::Download(const std::string& password, std::vector<ItemRecord>
             m_result.failureKind = summary.outcome == DownloadOutcome::LoginFailed
                                        ? RunFailure::Login
                                        : RunFailure::Download;
+            if (summary.siteChanged) {
+                m_result.siteChanged = true;
+                m_result.failureKind = RunFailure::SiteChanged;
+            }
             RecordFailedRun();
             return false;
         case DownloadOutcome::Cancelled:

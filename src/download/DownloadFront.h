@@ -28,6 +28,9 @@ struct DownloadSummary {
     // The stored list is now the list read, whole; false: it holds what was stored before
     // (a list read in part keeps every stored item it did not reach).
     bool replaced = false;
+    // The login answer or the first list page fit none of the site file's shapes: the
+    // download stopped, and its message says the site's pages may have changed.
+    bool siteChanged = false;
 };
 
 class DownloadFront {

@@ -14,6 +14,7 @@ if(TARGET sorvane_gui)
     ${CMAKE_CURRENT_LIST_DIR}/RecordWindowTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WorkWindowTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HistoryChartTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SiteWindowTest.cpp
     LIBS sorvane_gui Qt6::Test)
   target_compile_definitions(app_test PRIVATE
     SORVANE_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources"

@@ -247,6 +247,60 @@ TEST(SiteConsoleTest, AChangedNoResultsSentenceIsStatusFourWithoutAVerdict) {
     EXPECT_EQ(fixed.status, 1) << fixed.err;  // Beta Vase is shielded
 }
 
+// A download whose login answer or first list page fits none of the file's shapes stops with
+// the same words and status as a check that meets a changed search page; the stored list
+// stays as it was.
+TEST(SiteConsoleTest, AChangedLoginOrListPageIsStatusFourAndKeepsTheList) {
+    TempDir dir;
+    json served = OtherSite("");
+    served.erase("ca_file");
+    served["tls"] = json::array();
+    const std::string site = dir.path() + "site.json";
+    ASSERT_TRUE(test::WriteFile(site, served.dump()));
+    const std::string stored =
+        "<baobei name=\"Gamma Cup\" link=\"http://item.other.test/item.htm?id=8810003\" "
+        "id=\"8810003\"/>";
+    struct Case {
+        const char* what;
+        json simTexts;   // the site's texts where they differ from the file's
+        json faults;
+        const char* page;  // the page the message names
+    };
+    const Case cases[] = {
+        {"login", {{"login_ok", "商家后台首页"}}, json::array(), "登录后的页面"},
+        {"list", json::object(),
+         {{{"host", "seller.other.test"},
+           {"path", "/auction/goods/goods_on_sale.htm"},
+           {"body", "<html><p>宝贝管理已升级，请使用新版</p></html>"}}},
+         "宝贝列表页面"},
+    };
+    for (const Case& c : cases) {
+        json simSite = served;
+        simSite["texts"].update(c.simTexts);
+        const std::string simPath = dir.path() + "sim-site.json";
+        ASSERT_TRUE(test::WriteFile(simPath, simSite.dump()));
+        json catalog = json::parse(Catalog());
+        catalog["faults"] = c.faults;
+        test::SimFixture sim(catalog.dump(), {"--site", simPath});
+        ASSERT_TRUE(sim.ok());
+        const std::string profile = MakeProfile(dir, stored);
+        const std::string before = test::ReadFile(profile + "baobei.data");
+
+        const ConsoleRun run =
+            RunConsole(dir.path(), {"--site", site, "--download", "--account", "shop01", "--json",
+                                    "--profile-dir", profile});
+        EXPECT_EQ(run.status, 4) << c.what << "\n" << run.err;
+        EXPECT_EQ(run.out, "") << c.what;
+        EXPECT_NE(run.err.find(std::string("网站的页面可能已经改变：") + c.page),
+                  std::string::npos)
+            << c.what << "\n" << run.err;
+        EXPECT_NE(run.err.find("站点文件 " + site), std::string::npos) << c.what;
+        EXPECT_NE(run.err.find("sorvane-check --site-test"), std::string::npos) << c.what;
+        EXPECT_EQ(run.err.find("请检查帐户信息"), std::string::npos) << c.what;
+        EXPECT_EQ(test::ReadFile(profile + "baobei.data"), before) << c.what;
+    }
+}
+
 TEST(SiteConsoleTest, ABadSiteFileIsStatusThreeAndNamesFileKeyAndReason) {
     TempDir dir;
     const std::string profile = MakeProfile(dir);
