@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes a server sends back to the login form: the answer is read as signed in, a
-// verification page, a refusal or a changed page, never anything else, and signed in only with the text
-// that says so.
+// verification page, a refusal or a changed page, never anything else, and signed in only with the
+// text that says so.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -15,8 +15,8 @@ namespace {
 bool HostIsClean(const std::string& host) {
     if (host.empty()) return false;
     for (const char c : host) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                        c == '.' || c == '_' || c == ':';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                        c == '_' || c == ':';
         if (!ok) return false;
     }
     return true;
@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!HostIsClean(host)) std::abort();
     if (site.texts.loginOk.empty() || site.texts.noResults.empty()) std::abort();
     // The sentence as a page would show it, with a number: read back as that number.
-    const std::string sentence = std::string(site.ListCountPrefix()) + "52" +
-                                 std::string(site.ListCountSuffix());
+    const std::string sentence =
+        std::string(site.ListCountPrefix()) + "52" + std::string(site.ListCountSuffix());
     const sorvane::OnSalePage page(site);
     int total = -1;
     if (!HasControl(sentence) && (!page.ReadCount(sentence, total) || total != 52)) std::abort();

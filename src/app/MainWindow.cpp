@@ -23,6 +23,7 @@
 #include "app/ItemModel.h"
 #include "app/ItemPanel.h"
 #include "app/ItemTable.h"
+#include "app/KeyringEntry.h"
 #include "app/ProgressDlg.h"
 #include "app/RepaintThrottle.h"
 #include "app/Skin.h"
@@ -33,6 +34,7 @@
 #include "common/Config.h"
 #include "common/Version.h"
 #include "download/DownloadTexts.h"
+#include "profile/AccountPasswords.h"
 #include "profile/ProfileStore.h"
 #include "record/HistoryStore.h"
 
@@ -228,11 +230,20 @@ void MainWindow::OnDownload() {
         ShowMessage(NoShopkeeperText());
         return;
     }
+    std::string password = m_accounts->CurrentPassword();
+    std::string error;
+    // An empty one may be kept in the keyring; one it cannot give is told, not tried.
+    if (password.empty() &&
+        AccountPasswords(m_dataDir).Get(name, password, error) != AccountPasswords::Found::Ok &&
+        !error.empty()) {
+        ShowMessage(error);
+        return;
+    }
     m_items->BeginDownload(name);
     m_progress->SetProgressText(QString());
     m_progress->ShowProgress();
     SetWorking(true);
-    if (!m_download->Start(name, m_accounts->CurrentPassword())) {
+    if (!m_download->Start(name, password)) {
         // Nothing would ever hide the progress window or give the controls back.
         OnDownloadEnded(DownloadSummary{DownloadOutcome::Failed});
     }
@@ -319,6 +330,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     QAction* about = menu.addAction(QString::fromUtf8("关于 Sorvane(&A)..."));
     about->setShortcut(QKeySequence(Qt::Key_F1));
     connect(about, &QAction::triggered, this, &MainWindow::OnAbout);
+    KeyringEntry::AddTo(menu, this, m_dataDir);
     menu.exec(event->globalPos());
 }
 

@@ -26,6 +26,16 @@ public:
     bool Parse(const std::string& text, const std::string& source);
     // Why the last Load failed (GBK, for the user); empty after a success.
     const std::string& Error() const { return m_error; }
+    // The file the last Load read (or found missing); empty when none was loaded.
+    const std::string& Path() const { return m_path; }
+
+    // Writes one flag into the file at `path`, keeping every other key; the file is made
+    // when missing. False with `error` (GBK) when the file is refused or cannot be written.
+    static bool WriteFlag(const std::string& path, const std::string& key, bool value,
+                          std::string& error);
+
+    // The passwords are kept in the desktop keyring.
+    bool Keyring() const { return Flag("keyring"); }
 
     // Days for which every verdict is kept in full.
     int HistoryDays() const { return static_cast<int>(Integer("history_days")); }
@@ -39,11 +49,13 @@ public:
     bool Flag(const std::string& key) const;
 
 private:
+    bool Read(const std::string& path);
     using Value = std::variant<std::int64_t, double, std::string, bool>;
     bool Refuse(std::string text);
 
     std::map<std::string, Value> m_values;
     std::string m_error;
+    std::string m_path;
 };
 
 // The settings of this process, for the core's parts that honour one: each front puts what it

@@ -64,10 +64,9 @@ private slots:
         QTest::newRow("login answer")
             << QStringLiteral(R"({"path": "/member/login.jhtml", "body": "<p>新版卖家中心</p>"})")
             << true << Q("登录后的页面");
-        QTest::newRow("list page")
-            << QStringLiteral(R"({"path": "/auction/goods/goods_on_sale.htm",
+        QTest::newRow("list page") << QStringLiteral(R"({"path": "/auction/goods/goods_on_sale.htm",
                                  "body": "<p>宝贝管理已升级</p>"})")
-            << true << Q("宝贝列表页面");
+                                   << true << Q("宝贝列表页面");
         QTest::newRow("search page")
             << QStringLiteral(R"({"path": "/search", "body": "<p>新版搜索</p>"})") << false
             << Q("搜索结果页面");

@@ -16,6 +16,14 @@ if(TARGET sorvane_gui)
     ${CMAKE_CURRENT_LIST_DIR}/HistoryChartTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SiteWindowTest.cpp
     LIBS sorvane_gui Qt6::Test)
+  sorvane_add_test(NAME keyring_window_test QT KEYRING SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/KeyringWindowTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowFixture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowFixture.h
+    LIBS sorvane_gui Qt6::Test)
+  target_compile_definitions(keyring_window_test PRIVATE
+    SORVANE_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources"
+    SORVANE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")
   target_compile_definitions(app_test PRIVATE
     SORVANE_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources"
     SORVANE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")

@@ -185,10 +185,10 @@ TEST_F(DownloadWorkerTest, LoginFailuresAreToldByTheirCause) {
     for (const char* body : {"<html><p>欢迎来到新版卖家中心</p></html>",
                              "<html><form><input name=\"password\"></form></html>"}) {
         sim_.reset();
-        StartSim({{"101", "cup"}},
-                 {{"faults", {{{"host", "login.market.test"},
-                               {"path", "/member/login.jhtml"},
-                               {"body", body}}}}});
+        StartSim(
+            {{"101", "cup"}},
+            {{"faults",
+              {{{"host", "login.market.test"}, {"path", "/member/login.jhtml"}, {"body", body}}}}});
         RecordingDownloadFront front;
         const DownloadSummary summary = Run(front);
         const std::string told = TextSitePagesChanged(SitePage::Login, *ActiveSite::Get());
@@ -259,7 +259,8 @@ TEST_F(DownloadWorkerTest, QuotesControlsAndMissingNumbersNeverMakeAFalseItem) {
     EXPECT_EQ(front.Rows(), expected);
     EXPECT_EQ(summary.withoutId, 1);
     EXPECT_EQ(summary.notRead, 0);
-    EXPECT_EQ(front.Messages(), std::vector<std::string>{G("有1个宝贝没有宝贝编号，无法检测，未保存！")});
+    EXPECT_EQ(front.Messages(),
+              std::vector<std::string>{G("有1个宝贝没有宝贝编号，无法检测，未保存！")});
     const std::vector<ItemRecord> stored = StoredItems();
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].name, G(coat.c_str()));
