@@ -10,6 +10,7 @@ set(SORVANE_TEST_ENV
   "LSAN_OPTIONS=suppressions=${SORVANE_LSAN_SUPP}:print_suppressions=0"
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp"
   "QT_QPA_PLATFORM=offscreen"
   "MARKET_SIM=$<TARGET_FILE:market-sim>"
   "http_proxy="

@@ -20,7 +20,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     setWindowTitle(QString::fromUtf8("关于 Sorvane"));
     setFont(DialogFont(9));
     const DialogUnits du(font());
-    setFixedSize(du.Size(180, 76));
+    setFixedSize(du.Size(180, 108));
 
     auto* icon = new QLabel(this);
     icon->setGeometry(du.Rect(12, 12, 22, 22));
@@ -40,9 +40,18 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     site->setToolTip(sitePath);
     site->setGeometry(du.Rect(12, 40, 160, 10));
 
+    auto* licence = new QLabel(
+        QString::fromUtf8("本程序是自由软件，按 GNU 通用公共许可证第 3 版或（由您选择）"
+                          "任何更新的版本发布（GPL-3.0-or-later），不提供任何担保。"),
+        this);
+    licence->setObjectName(QStringLiteral("licence"));
+    licence->setWordWrap(true);
+    licence->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    licence->setGeometry(du.Rect(12, 54, 160, 30));
+
     auto* ok = new QPushButton(QString::fromUtf8("确定"), this);
     ok->setObjectName(QStringLiteral("ok"));
-    ok->setGeometry(du.Rect(122, 56, 50, 14));
+    ok->setGeometry(du.Rect(122, 88, 50, 14));
     ok->setAutoDefault(false);
     ok->setDefault(true);  // Enter and Esc both just close the box
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

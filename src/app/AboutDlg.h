@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The About box: icon, product name and version, year, OK.
+// The About box: icon, product name and version, year, the site file in use, the licence, OK.
 #pragma once
 
 #include <QDialog>

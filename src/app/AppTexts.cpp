@@ -71,11 +71,40 @@ std::string NoBrowserText(const std::string& url) {
     return a + url;
 }
 
+std::string GuideMissingText(const std::string& path) {
+    static const std::string a = Utf8ToGbk("找不到使用说明，请重新安装本程序：");
+    return a + Utf8ToGbk(path);
+}
+
 std::string ItemsNotStoredText(int items) {
     static const std::string a = Utf8ToGbk("下载了");
     static const std::string b =
         Utf8ToGbk("个宝贝，但未能保存到用户资料中，重新选择该用户后将看不到它们。");
     return a + std::to_string(items) + b;
+}
+
+const std::string& NoConfigFolderText() {
+    static const std::string k = Utf8ToGbk("找不到设置文件夹，无法保存提醒设置。");
+    return k;
+}
+
+std::string NotifySaveFailedText(const std::string& reason) {
+    return Utf8ToGbk("无法保存提醒设置：" + reason);
+}
+
+const std::string& NotifyFileReplacedText() {
+    static const std::string k = Utf8ToGbk("保存后，这里的设置将取代它。");
+    return k;
+}
+
+const std::string& NoMailServerText() {
+    static const std::string k = Utf8ToGbk("请先填写邮件服务器地址。");
+    return k;
+}
+
+const std::string& NoHookChosenText() {
+    static const std::string k = Utf8ToGbk("请先选中一行填好的群机器人地址。");
+    return k;
 }
 
 }  // namespace sorvane

@@ -24,7 +24,16 @@ std::string ExportDoneText(int rows, const std::string& path);
 const std::string& NoFailedRowsText();
 // The desktop opened no browser (or viewer) for `url`.
 std::string NoBrowserText(const std::string& url);
+// The user's guide is not where the install put it; `path` in platform bytes.
+std::string GuideMissingText(const std::string& path);
 // A download's rows are shown, but the profile did not take them.
 std::string ItemsNotStoredText(int items);
+// 提醒设置: no config folder to save in; the save failed; a refused file is replaced on save;
+// a test button with nothing to send on.
+const std::string& NoConfigFolderText();
+std::string NotifySaveFailedText(const std::string& reason);
+const std::string& NotifyFileReplacedText();
+const std::string& NoMailServerText();
+const std::string& NoHookChosenText();
 
 }  // namespace sorvane

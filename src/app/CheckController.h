@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/WindowCheckFront.h"
@@ -17,6 +18,16 @@
 namespace sorvane {
 
 class ItemModel;
+
+// What a run came to, kept from its start to the next, for the message about it.
+struct FinishedCheck {
+    std::string account;  // GBK
+    std::vector<RowRecord> records;  // the rows that got a verdict, in list order
+    std::unordered_map<std::string, Verdict> previous;  // each item's verdict before the run
+    std::int64_t historyRun = 0;
+    bool siteChanged = false;
+    std::string lastMessage;  // GBK: the last thing the run told
+};
 
 class CheckController : public QObject {
     Q_OBJECT
@@ -37,6 +48,8 @@ public:
     // No new row begins; the searches on their way are cut short.
     void Stop();
     bool Running() const { return m_run != nullptr; }
+    // The last run, once it has ended.
+    const FinishedCheck& LastCheck() const { return m_finished; }
     // Stops a run under way and waits for its end, at most `limit`, then joins its threads.
     void Shutdown(std::chrono::milliseconds limit);
 
@@ -63,6 +76,7 @@ private:
     // The run before, kept until the next start: it may not go inside its own front's signal.
     std::shared_ptr<WindowCheckFront> m_lastFront;
     std::shared_ptr<CheckRun> m_lastRun;
+    FinishedCheck m_finished;
     int m_rows = 0;
     int m_done = 0;
     // A message box is open: the end waits for it, as it waited for the worker that told it.

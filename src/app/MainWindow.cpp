@@ -12,7 +12,9 @@
 #include <QShortcut>
 
 #include "app/AboutDlg.h"
+#include "app/HelpGuide.h"
 #include "app/AccountPanel.h"
+#include "app/AlertController.h"
 #include "app/AppIcon.h"
 #include "app/AppTexts.h"
 #include "app/CheckController.h"
@@ -24,8 +26,10 @@
 #include "app/ItemPanel.h"
 #include "app/ItemTable.h"
 #include "app/KeyringEntry.h"
+#include "app/NotifyDlg.h"
 #include "app/ProgressDlg.h"
 #include "app/RepaintThrottle.h"
+#include "app/ScheduleDlg.h"
 #include "app/Skin.h"
 #include "app/StatusArea.h"
 #include "app/UiHooks.h"
@@ -34,6 +38,7 @@
 #include "common/Config.h"
 #include "common/Version.h"
 #include "download/DownloadTexts.h"
+#include "notify/NotifySettings.h"
 #include "profile/AccountPasswords.h"
 #include "profile/ProfileStore.h"
 #include "record/HistoryStore.h"
@@ -90,6 +95,7 @@ MainWindow::MainWindow(std::string dataDir, std::string resourceDir, QWidget* pa
                         findChild<QWidget*>(QStringLiteral("recheckFailed")),
                         findChild<QWidget*>(QStringLiteral("export")),
                         m_items->Table(),
+                        findChild<QWidget*>(QStringLiteral("help")),
                         findChild<QWidget*>(QStringLiteral("latestVersion"))};
     setTabOrder(findChild<QWidget*>(QStringLiteral("currentAccount")), chain[0]);
     for (std::size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
@@ -103,6 +109,7 @@ MainWindow::MainWindow(std::string dataDir, std::string resourceDir, QWidget* pa
     check.history = m_history;
     m_check = new CheckController(m_items->Model(), check, this);
     m_progress = new ProgressDlg([this] { m_download->Cancel(); }, m_resourceDir, this);
+    m_alerts = new AlertController(NotifySettingsFile::DefaultPath(), m_history, this);
     Wire();
     new RepaintThrottle(this);
 
@@ -187,8 +194,9 @@ void MainWindow::Wire() {
     connect(m_items, &ItemPanel::Said, m_status, &StatusArea::SetText);
     connect(m_status, &StatusArea::LatestVersionRequested, this,
             [this] { UiHooks::OpenLink(this, QString::fromLatin1(config::kMakerUrl)); });
-    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(about, &QShortcut::activated, this, &MainWindow::OnAbout);
+    connect(m_status, &StatusArea::HelpRequested, this, &MainWindow::OnHelp);
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &MainWindow::OnHelp);
 
     connect(m_check, &CheckController::Started, this, [this](int rows) {
         SetWorking(true);
@@ -206,6 +214,24 @@ void MainWindow::Wire() {
             &ProgressDlg::SetProgressText);
     connect(m_download, &DownloadController::Told, this, &MainWindow::ShowMessage);
     connect(m_download, &DownloadController::Ended, this, &MainWindow::OnDownloadEnded);
+
+    // Messages of the window's own runs, and the settings behind them.
+    connect(m_check, &CheckController::Ended, this,
+            [this](RunOutcome outcome) { m_alerts->CheckEnded(m_check->LastCheck(), outcome); });
+    connect(m_download, &DownloadController::ProgressText, m_alerts,
+            &AlertController::DownloadStatus);
+    connect(m_download, &DownloadController::Ended, this, [this](const DownloadSummary& summary) {
+        m_alerts->DownloadEnded(m_items->Account(), summary);
+    });
+    connect(m_alerts, &AlertController::Said, this, [this](const QString& text) {
+        m_status->SetText(m_status->Text() + QString::fromUtf8("　") + text);
+    });
+    m_notifyAction = new QAction(QString::fromUtf8("提醒设置(&N)..."), this);
+    m_notifyAction->setObjectName(QStringLiteral("notifySettings"));
+    connect(m_notifyAction, &QAction::triggered, this, &MainWindow::OnNotifySettings);
+    m_scheduleAction = new QAction(QString::fromUtf8("定时检测(&T)..."), this);
+    m_scheduleAction->setObjectName(QStringLiteral("schedule"));
+    connect(m_scheduleAction, &QAction::triggered, this, &MainWindow::OnSchedule);
 }
 
 void MainWindow::SetWorking(bool working) {
@@ -304,9 +330,21 @@ void MainWindow::OnCheckEnded(RunOutcome outcome) {
     SetWorking(false);
 }
 
+void MainWindow::OnHelp() { OpenGuide(this, m_resourceDir); }
+
 void MainWindow::OnAbout() {
     CAboutDlg about(this);
     about.exec();
+}
+
+void MainWindow::OnNotifySettings() {
+    NotifyDlg dialog(NotifySettingsFile::DefaultPath(), this);
+    UiHooks::RunDialog(&dialog);
+}
+
+void MainWindow::OnSchedule() {
+    ScheduleDlg dialog(ProfileStore(m_dataDir).ListShopkeepers(), m_history, this);
+    UiHooks::RunDialog(&dialog);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -327,10 +365,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    QAction* about = menu.addAction(QString::fromUtf8("关于 Sorvane(&A)..."));
-    about->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(about, &QAction::triggered, this, &MainWindow::OnAbout);
+    menu.addAction(m_notifyAction);
+    menu.addAction(m_scheduleAction);
     KeyringEntry::AddTo(menu, this, m_dataDir);
+    menu.addSeparator();
+    QAction* help = menu.addAction(QString::fromUtf8("帮助(&H)"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(help, &QAction::triggered, this, &MainWindow::OnHelp);
+    QAction* about = menu.addAction(QString::fromUtf8("关于 Sorvane(&A)..."));
+    connect(about, &QAction::triggered, this, &MainWindow::OnAbout);
     menu.exec(event->globalPos());
 }
 

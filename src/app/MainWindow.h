@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class QAction;
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
@@ -15,6 +16,7 @@ class QPushButton;
 namespace sorvane {
 
 class AccountPanel;
+class AlertController;
 class CheckController;
 class DownloadController;
 class HistoryStore;
@@ -41,7 +43,7 @@ protected:
     // Closing while a download or check runs asks first; closing stops the run and waits
     // for it.
     void closeEvent(QCloseEvent* event) override;
-    // The About entry lives in the window's context menu (and on F1).
+    // Help (also F1 and the status area's button) and About live in the window's context menu.
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -57,7 +59,10 @@ private:
     void SetWorking(bool working);
     // A box above the progress window while it shows, else above this window.
     void ShowMessage(const std::string& gbkText);
+    void OnHelp();
     void OnAbout();
+    void OnNotifySettings();
+    void OnSchedule();
     QString SettingsPath() const;
 
     std::string m_dataDir;
@@ -72,6 +77,9 @@ private:
     ProgressDlg* m_progress = nullptr;
     CheckController* m_check = nullptr;
     DownloadController* m_download = nullptr;
+    AlertController* m_alerts = nullptr;
+    QAction* m_notifyAction = nullptr;
+    QAction* m_scheduleAction = nullptr;
     // Where verdicts are recorded; null when the history is off (m_historyError says why).
     std::shared_ptr<HistoryStore> m_history;
     std::string m_historyError;

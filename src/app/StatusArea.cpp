@@ -26,6 +26,12 @@ StatusArea::StatusArea(QWidget* parent) : QGroupBox(QString::fromUtf8("状态"),
     m_progress->setFixedSize(du.Size(100, 12));
     m_progress->setTextVisible(true);
     m_progress->hide();
+    m_help = new QPushButton(QString::fromUtf8("帮助"), this);
+    m_help->setObjectName(QStringLiteral("help"));
+    m_help->setToolTip(QString::fromUtf8("在浏览器中打开使用说明 (F1)"));
+    m_help->setFixedSize(du.Size(30, 14));
+    m_help->setAutoDefault(false);
+    connect(m_help, &QPushButton::clicked, this, &StatusArea::HelpRequested);
     m_latest = new QPushButton(QString::fromUtf8("点击获得最新版"), this);
     m_latest->setObjectName(QStringLiteral("latestVersion"));
     m_latest->setFixedSize(du.Size(70, 14));
@@ -37,6 +43,7 @@ StatusArea::StatusArea(QWidget* parent) : QGroupBox(QString::fromUtf8("状态"),
     layout->setSpacing(du.X(4));
     layout->addWidget(m_line, 1);
     layout->addWidget(m_progress);
+    layout->addWidget(m_help);
     layout->addWidget(m_latest);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The status area at the foot of the main window: the status line, the progress of a check
-// (rows done, and the time left at the current pace) and the link to the latest version.
+// (rows done, and the time left at the current pace), the help and the link to the latest
+// version.
 #pragma once
 
 #include <QElapsedTimer>
@@ -27,11 +28,13 @@ public:
     void HideProgress();
 
 signals:
+    void HelpRequested();
     void LatestVersionRequested();
 
 private:
     QLabel* m_line;
     QProgressBar* m_progress;
+    QPushButton* m_help;
     QPushButton* m_latest;
     QElapsedTimer m_clock;
 };

@@ -22,8 +22,6 @@ struct AppPaths {
     std::string SettingsPath() const { return configDir + "settings.json"; }
     std::string ProfileDir() const { return dataDir + "profile/"; }
     std::string TemplatePath() const { return resourceDir + "profile/baobei.data"; }
-    // The user's guide, a page for the browser.
-    std::string GuidePath() const { return resourceDir + "help/guide.zh_CN.html"; }
 };
 
 // Why an installed program's data folder is not ready.

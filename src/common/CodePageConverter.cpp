@@ -11,14 +11,10 @@
 
 #include "common/AsciiScan.h"
 #include "common/GbkTable.h"
+#include "common/IcuConverter.h"
 
 namespace sorvane {
 namespace {
-
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
 struct CodePageName {
     int codePage;
@@ -147,11 +143,11 @@ constexpr CodePageName kCodePages[] = {
     {65000, "UTF-7"},
 };
 
-ConverterPtr Open(int codePage) {
+IcuConverterPtr Open(int codePage) {
     const char* name = CodePageConverter::IcuName(codePage);
     if (name == nullptr) return nullptr;
     UErrorCode status = U_ZERO_ERROR;
-    ConverterPtr conv(ucnv_open(name, &status));
+    IcuConverterPtr conv(ucnv_open(name, &status));
     if (U_FAILURE(status)) return nullptr;
     return conv;
 }
@@ -162,7 +158,7 @@ ConverterPtr Open(int codePage) {
 UConverter* Cached(int codePage) {
     struct Entry {
         int codePage;
-        ConverterPtr conv;
+        IcuConverterPtr conv;
     };
     thread_local std::vector<Entry> cache;
     for (Entry& entry : cache) {
@@ -220,7 +216,7 @@ bool ConvertRun(UConverter* to, UConverter* from, std::string_view in, std::stri
 
 bool IcuCanOpen(const char* name) {
     UErrorCode status = U_ZERO_ERROR;
-    ConverterPtr conv(ucnv_open(name, &status));
+    IcuConverterPtr conv(ucnv_open(name, &status));
     return U_SUCCESS(status) && conv != nullptr;
 }
 
@@ -284,8 +280,8 @@ private:
 
     int m_nFrom;
     int m_nTo;
-    ConverterPtr m_from;
-    ConverterPtr m_to;
+    IcuConverterPtr m_from;
+    IcuConverterPtr m_to;
     bool m_bLostIn = false;
     bool m_bLostOut = false;
     bool m_bFailed = false;
@@ -330,6 +326,29 @@ bool ConvertByRuns(int fromCodePage, int toCodePage, std::string_view in, std::s
     return true;
 }
 
+// Runs one whole-buffer conversion into `out`, which holds a first guess at the size; when
+// the guess was short, grows `out` to the size the converter asked for and runs it again from
+// a reset converter. `out` ends at the converted length, or empty on failure.
+template <typename Buffer, typename Call>
+bool ConvertGrowing(UConverter* conv, Buffer& out, bool& lost, Call call) {
+    for (;;) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t n = call(status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            out.resize(static_cast<std::size_t>(n));
+            lost = false;
+            ucnv_reset(conv);
+            continue;
+        }
+        if (U_FAILURE(status)) {
+            out.clear();
+            return false;
+        }
+        out.resize(static_cast<std::size_t>(n));
+        return true;
+    }
+}
+
 }  // namespace
 
 const char* CodePageConverter::IcuName(int codePage) {
@@ -359,26 +378,13 @@ bool CodePageConverter::ToUtf16(int codePage, std::string_view in, std::u16strin
         return true;
     }
     out.resize(in.size() * 2 + 4);
-    for (;;) {
-        status = U_ZERO_ERROR;
-        const int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()),
-                                        static_cast<int32_t>(out.size()), in.data(),
-                                        static_cast<int32_t>(in.size()), &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            out.resize(static_cast<std::size_t>(n));
-            lost = false;
-            ucnv_reset(conv);
-            continue;
-        }
-        if (U_FAILURE(status)) {
-            out.clear();
-            return false;
-        }
-        out.resize(static_cast<std::size_t>(n));
-        break;
-    }
-    if (lossy != nullptr) *lossy = lost;
-    return true;
+    const bool ok = ConvertGrowing(conv, out, lost, [&](UErrorCode& st) {
+        return ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()),
+                             static_cast<int32_t>(out.size()), in.data(),
+                             static_cast<int32_t>(in.size()), &st);
+    });
+    if (ok && lossy != nullptr) *lossy = lost;
+    return ok;
 }
 
 bool CodePageConverter::FromUtf16(int codePage, std::u16string_view in, std::string& out,
@@ -402,26 +408,13 @@ bool CodePageConverter::FromUtf16(int codePage, std::u16string_view in, std::str
         return true;
     }
     out.resize(in.size() * 4 + 4);
-    for (;;) {
-        status = U_ZERO_ERROR;
-        const int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()),
-                                          reinterpret_cast<const UChar*>(in.data()),
-                                          static_cast<int32_t>(in.size()), &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            out.resize(static_cast<std::size_t>(n));
-            lost = false;
-            ucnv_reset(conv);
-            continue;
-        }
-        if (U_FAILURE(status)) {
-            out.clear();
-            return false;
-        }
-        out.resize(static_cast<std::size_t>(n));
-        break;
-    }
-    if (lossy != nullptr) *lossy = lost;
-    return true;
+    const bool ok = ConvertGrowing(conv, out, lost, [&](UErrorCode& st) {
+        return ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()),
+                               reinterpret_cast<const UChar*>(in.data()),
+                               static_cast<int32_t>(in.size()), &st);
+    });
+    if (ok && lossy != nullptr) *lossy = lost;
+    return ok;
 }
 
 bool CodePageConverter::Convert(int fromCodePage, int toCodePage, std::string_view in,

@@ -8,19 +8,15 @@
 #include <memory>
 
 #include "common/CodePageConverter.h"
+#include "common/IcuConverter.h"
 
 namespace sorvane {
 namespace {
 
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
-
-ConverterPtr OpenStopping(const char* name) {
+IcuConverterPtr OpenStopping(const char* name) {
     if (name == nullptr) return nullptr;
     UErrorCode status = U_ZERO_ERROR;
-    ConverterPtr conv(ucnv_open(name, &status));
+    IcuConverterPtr conv(ucnv_open(name, &status));
     if (U_FAILURE(status)) return nullptr;
     // Stop at anything illegal, unassigned or cut short: such characters stay out of the table.
     ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
@@ -52,8 +48,8 @@ public:
     }
 
 private:
-    ConverterPtr m_to;
-    ConverterPtr m_from;
+    IcuConverterPtr m_to;
+    IcuConverterPtr m_from;
     char m_out[16];
 };
 

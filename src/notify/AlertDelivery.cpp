@@ -2,6 +2,7 @@
 #include "notify/AlertDelivery.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 #include "notify/DesktopChannel.h"
@@ -25,6 +26,16 @@ bool Pause(std::chrono::milliseconds pause, const std::atomic<bool>* stop) {
 }
 
 }  // namespace
+
+DeliveryPacing DeliveryPacing::FromEnvironment() {
+    DeliveryPacing pacing;
+    const char* text = std::getenv("SORVANE_ALERT_RETRY_MS");
+    if (text == nullptr || *text == '\0') return pacing;
+    char* end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    if (*end == '\0' && ms >= 0 && ms <= 600000) pacing.firstPause = std::chrono::milliseconds(ms);
+    return pacing;
+}
 
 std::vector<std::unique_ptr<AlertChannel>> AlertDelivery::Channels(const NotifySettings& s,
                                                                    const std::string& runJson) {
@@ -68,6 +79,18 @@ std::vector<DeliveryResult> AlertDelivery::Deliver(
         results.push_back(std::move(result));
     }
     return results;
+}
+
+bool AlertDelivery::DeliverRun(const RunReport& report, const NotifySettings& settings,
+                               HistoryStore* history, AlertMessage& message,
+                               std::vector<DeliveryResult>& results,
+                               const std::atomic<bool>* stop) const {
+    results.clear();
+    if (!settings.AnyChannel() || !ComposeAlert(report, settings.rules, message)) return false;
+    auto channels = Channels(settings, AlertRunJson(report, message));
+    results = Deliver(message, channels, stop);
+    if (history != nullptr) Record(*history, report.account, report.historyRun, message, results);
+    return true;
 }
 
 bool AlertDelivery::Record(HistoryStore& history, const std::string& gbkAccount,

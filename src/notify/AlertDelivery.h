@@ -30,6 +30,10 @@ struct DeliveryPacing {
     // Before the second attempt; each later pause is three times the one before (2 s, 6 s):
     // a channel gives up within about a minute and a half with its own time-outs.
     std::chrono::milliseconds firstPause{2000};
+
+    // The defaults, with the first pause from SORVANE_ALERT_RETRY_MS when set (tests
+    // shorten it).
+    static DeliveryPacing FromEnvironment();
 };
 
 class AlertDelivery {
@@ -45,6 +49,13 @@ public:
     std::vector<DeliveryResult> Deliver(const AlertMessage& message,
                                         std::vector<std::unique_ptr<AlertChannel>>& channels,
                                         const std::atomic<bool>* stop = nullptr) const;
+    // A run's whole message: composed under `settings`' rules, sent on its channels and, when
+    // `history` is given, kept there with the run. False when the run is worth no message
+    // (then nothing is sent); `results` says what became of each channel.
+    bool DeliverRun(const RunReport& report, const NotifySettings& settings,
+                    HistoryStore* history, AlertMessage& message,
+                    std::vector<DeliveryResult>& results,
+                    const std::atomic<bool>* stop = nullptr) const;
     // One attempt on one channel, for a test button.
     DeliveryResult SendOnce(const AlertMessage& message, AlertChannel& channel) const;
 

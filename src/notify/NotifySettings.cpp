@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "common/AppPaths.h"
 #include "common/AtomicFileWriter.h"
 #include "common/CodePageConverter.h"
 #include "common/Keyring.h"
+#include "common/ProgramDir.h"
 #include "common/SettingsFileReader.h"
 #include "common/SettingsTexts.h"
 #include "notify/NotifyTexts.h"
@@ -178,6 +180,11 @@ const char* WebhookKindKey(WebhookKind kind) {
     for (const KindName& k : kKinds)
         if (k.kind == kind) return k.key;
     return "generic";
+}
+
+std::string NotifySettingsFile::DefaultPath() {
+    const AppPaths paths = ResolveAppPaths(GetProgramDir());
+    return paths.configDir.empty() ? std::string() : paths.configDir + NotifySettings::kFileName;
 }
 
 bool NotifySettingsFile::Load(const std::string& path, NotifySettings& settings,

@@ -50,6 +50,9 @@ public:
     static constexpr const char* kKeyringKind = "mail";
     static constexpr const char* kKeyringName = "notify";
 
+    // The file both fronts read: in the config folder, whatever profile folder a run names
+    // (in the program's own folder when it is portable). Empty when no home can be found.
+    static std::string DefaultPath();
     // Reads `path`; a missing file gives no channels. False with `error` (GBK) when refused;
     // `settings` is then left empty. A mail password kept in the keyring is looked up there.
     static bool Load(const std::string& path, NotifySettings& settings, std::string& error);

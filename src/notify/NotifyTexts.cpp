@@ -132,6 +132,20 @@ std::string TextAlertNotSent(const std::string& channel, const std::string& targ
            " 次）：" + answer + "。提醒内容已记入检测历史。";
 }
 
+std::string TextAlertTestResult(bool sent, const std::string& answer) {
+    return (sent ? "已送达：" : "未送达：") + answer;
+}
+
+const std::string& TextAlertTesting() {
+    static const std::string k = "正在发送测试提醒……";
+    return k;
+}
+
+const std::string& TextAlertNoDesktop() {
+    static const std::string k = "本机没有桌面会话总线（D-Bus），无法显示桌面通知。";
+    return k;
+}
+
 std::string TextNotifyMissingKey(const std::string& path, const std::string& key) {
     return Utf8ToGbk("设置文件 " + path + " 中缺少设置项 \"" + key + "\"。");
 }

@@ -33,8 +33,12 @@ const std::string& TextAlertNothingDropped();
 // Delivery, for the fronts.
 std::string TextAlertChannelName(const std::string& channel);
 std::string TextAlertSent(const std::string& channel, const std::string& target);
-std::string TextAlertNotSent(const std::string& channel, const std::string& target, int attempts,
-                             const std::string& answer);
+std::string TextAlertNotSent(const std::string& channel, const std::string& target,
+                             int attempts, const std::string& answer);
+// A test button's answer: whether the sample arrived, and what the other side said.
+std::string TextAlertTestResult(bool sent, const std::string& answer);
+const std::string& TextAlertTesting();
+const std::string& TextAlertNoDesktop();  // no session bus to show a notification on
 
 // notify.json (GBK, as the settings file's texts).
 std::string TextNotifyMissingKey(const std::string& path, const std::string& key);

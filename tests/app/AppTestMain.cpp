@@ -11,14 +11,15 @@ QObject* NewRunWindowTest();
 QObject* NewRecordWindowTest();
 QObject* NewWorkWindowTest();
 QObject* NewHistoryChartTest();
+QObject* NewAlertWindowTest();
 QObject* NewSiteWindowTest();
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     int failed = 0;
-    for (auto make :
-         {NewMainWindowTest, NewProgressDlgTest, NewEndToEndTest, NewRunWindowTest,
-          NewRecordWindowTest, NewWorkWindowTest, NewHistoryChartTest, NewSiteWindowTest}) {
+    for (auto make : {NewMainWindowTest, NewProgressDlgTest, NewEndToEndTest, NewRunWindowTest,
+                      NewRecordWindowTest, NewWorkWindowTest, NewHistoryChartTest,
+                      NewAlertWindowTest, NewSiteWindowTest}) {
         const std::unique_ptr<QObject> test(make());
         failed += QTest::qExec(test.get(), argc, argv);
     }

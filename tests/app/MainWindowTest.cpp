@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/AboutDlg.h"
 #include "app/AccountPanel.h"
 #include "app/AddUserDlg.h"
 #include "app/AppTexts.h"
@@ -113,7 +114,7 @@ private slots:
         }
         QVERIFY(w->findChild<QLineEdit*>("currentAccount")->isReadOnly());
         for (const char* name : {"addAccount", "removeAccount", "download", "startCheck",
-                                 "stopCheck", "latestVersion"})
+                                 "stopCheck", "help", "latestVersion"})
             QVERIFY2(Button(*w, name)->isEnabled(), name);
         QVERIFY(Accounts(*w)->isEnabled());
         // Only name and status are shown; ID, link and page-view link stay hidden.
@@ -125,7 +126,7 @@ private slots:
         QVERIFY(!Progress(*w)->isVisible());
         SaveScreenshot(w.get(), "main-start");
 
-        // Tab walks the left panel, then the list, then the link.
+        // Tab walks the left panel, then the list, then the help and the link.
         std::vector<QWidget*> tabOrder;
         QWidget* at = Accounts(*w);
         do {
@@ -142,6 +143,7 @@ private slots:
         std::vector<QWidget*> got(tabOrder.begin(), tabOrder.begin() + 7);
         QVERIFY(got == expected);
         QCOMPARE(tabOrder.back(), static_cast<QWidget*>(Button(*w, "latestVersion")));
+        QCOMPARE(tabOrder.end()[-2], static_cast<QWidget*>(Button(*w, "help")));
         QVERIFY(std::find(tabOrder.begin(), tabOrder.end(), Items(*w)) != tabOrder.end());
     }
 
@@ -550,6 +552,46 @@ private slots:
         QVERIFY(CSorvaneApp::InstallQtTranslations());
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), Q("取消"));
         QCOMPARE(QCoreApplication::translate("QFileDialog", "&Save"), Q("保存(&S)"));
+    }
+
+    // F1, the 帮助 button and the context menu's entry open the guide among the program's
+    // resources; a guide missing from the install is told, naming the file.
+    void helpOpensTheGuide() {
+        WindowFixture f;
+        const std::string guide = f.dir() + "help/guide.zh_CN.html";
+        std::filesystem::create_directories(f.dir() + "help");
+        QVERIFY(WriteFile(guide, "<!DOCTYPE html><title>guide</title>"));
+        auto w = f.OpenWindow();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const QUrl page = QUrl::fromLocalFile(QString::fromStdString(guide));
+
+        QTest::keyClick(w.get(), Qt::Key_F1);
+        QCOMPARE(f.opened, std::vector<QUrl>{page});
+        Click(Button(*w, "help"));
+        QCOMPARE(f.opened, (std::vector<QUrl>{page, page}));
+        QVERIFY(f.messages.empty());
+
+        std::filesystem::remove(guide);
+        QTest::keyClick(w.get(), Qt::Key_F1);
+        QCOMPARE(f.opened.size(), 2u);
+        QCOMPARE(f.messages, std::vector<std::string>{GuideMissingText(guide)});
+    }
+
+    // The About box keeps the version and names the licence and the site file in use.
+    void aboutNamesTheLicence() {
+        WindowFixture f;
+        auto w = f.OpenWindow();
+        CAboutDlg about(w.get());
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        auto* licence = about.findChild<QLabel*>(QStringLiteral("licence"));
+        QVERIFY(licence != nullptr);
+        QVERIFY(licence->text().contains(QStringLiteral("GPL-3.0-or-later")));
+        // The whole text shows: the label's wrapped lines fit in the box.
+        QVERIFY(licence->heightForWidth(licence->width()) <= licence->height());
+        QVERIFY(about.findChild<QLabel*>(QStringLiteral("siteFile")) != nullptr);
+        SaveScreenshot(&about, "about");
     }
 
     void latestVersionOpensMakerPage() {

@@ -14,8 +14,15 @@ if(TARGET sorvane_gui)
     ${CMAKE_CURRENT_LIST_DIR}/RecordWindowTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WorkWindowTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HistoryChartTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AlertWindowTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SiteWindowTest.cpp
-    LIBS sorvane_gui Qt6::Test)
+    ${CMAKE_CURRENT_LIST_DIR}/../console/ConsoleProcess.cpp
+    LIBS sorvane_gui Qt6::Test nlohmann_json::nlohmann_json)
+  # The timer's run is sorvane-check's own; no test reads the notify.json of its user.
+  add_dependencies(app_test sorvane-check)
+  set_property(TEST app_test APPEND PROPERTY ENVIRONMENT
+    "SORVANE_CHECK=$<TARGET_FILE:sorvane-check>"
+    "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/app-config-none")
   sorvane_add_test(NAME keyring_window_test QT KEYRING SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/KeyringWindowTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowFixture.cpp

@@ -2,23 +2,22 @@
 // sorvane-check's messages, as the shipped timer runs it: notify.json in the config folder,
 // a mail server and web hooks on loopback, the history's record of each delivery.
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/ConsoleProcess.h"
 #include "support/MarketSimProcess.h"
 #include "support/SimFixture.h"
+#include "support/DroppingShop.h"
+#include "support/HookReceiver.h"
+#include "support/ScopedEnv.h"
 #include "support/SmtpSink.h"
 
 namespace sorvane {
@@ -26,28 +25,9 @@ namespace {
 
 using nlohmann::json;
 using test::ConsoleRun;
+using test::DroppingShop;
+using test::ScopedEnv;
 using test::TempDir;
-
-// Environment variables set for one test, put back as they were.
-class ScopedEnv {
-public:
-    void Set(const char* name, const std::string& value) {
-        const char* old = std::getenv(name);
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second)
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                ::unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
 
 std::vector<std::string> Column(const std::string& path, const std::string& sql) {
     std::vector<std::string> rows;
@@ -111,60 +91,6 @@ std::vector<std::string> ServiceArgs(const std::string& account) {
     return args;
 }
 
-// 甲款 first in its search throughout; 乙款 first, then behind 45 others; 丙款 on sale, then
-// off the shelf (and so gone from the downloaded list); 己款 listed, then shielded.
-std::string Shop(int stage) {
-    json filler = json::array();
-    for (int i = 0; i < 45; ++i)
-        filler.push_back({{"id", std::to_string(990000002000 + i)}, {"title", "乙款 别家"}});
-    const auto item = [](const char* id, const char* title) {
-        return json{{"id", id}, {"title", title}, {"rank", -1}};
-    };
-    json items = json::array({item("8830001", "甲款"), item("8830002", "乙款"),
-                              item("8830003", "丙款"), item("8830006", "己款")});
-    if (stage == 2) {
-        items[1]["rank"] = 1;
-        items[2]["status"] = "delisted";
-        items[3]["shielded"] = true;
-    }
-    return json{{"sellers", json::array({{{"name", "shop01"}, {"password", "pw"}, {"items", items}}})},
-                {"filler", filler}}
-        .dump();
-}
-
-class HookReceiver {
-public:
-    HookReceiver() {
-        m_server.Post(R"(/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_bodies[req.path].push_back(req.body);
-            res.set_content(req.path == "/wecom" ? R"({"errcode":0,"errmsg":"ok"})" : "ok",
-                            "application/json");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~HookReceiver() {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string Url(const char* path) const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
-    std::vector<std::string> Bodies(const std::string& path) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_bodies[path];
-    }
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::map<std::string, std::vector<std::string>> m_bodies;
-};
-
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -172,14 +98,14 @@ bool Has(const std::string& text, const std::string& part) {
 TEST(NotifyConsoleTest, TheTimersRunMailsAndPostsTheItemsThatDroppedOut) {
     Home home;
     test::SmtpSink mail;
-    HookReceiver hooks;
+    const test::HookReceiver hooks({{"/wecom", {200, R"({"errcode":0,"errmsg":"ok"})"}}});
     ASSERT_TRUE(mail.ok());
     home.Notify({{"mail", {{"url", mail.Url()}, {"from", "sorvane@example.com"},
                            {"to", {"店长@example.com", "boss@example.com"}}}},
                  {"webhooks", {{{"url", hooks.Url("/wecom")}, {"kind", "wecom"}},
                                {{"url", hooks.Url("/generic")}}}}});
     const std::vector<std::string> args = ServiceArgs("shop01");
-    test::SimFixture sim(Shop(1));
+    test::SimFixture sim(DroppingShop(1));
     ASSERT_TRUE(sim.ok());
     // The marketplace through its proxy, the receivers directly (set after the simulator,
     // which clears it).
@@ -188,10 +114,10 @@ TEST(NotifyConsoleTest, TheTimersRunMailsAndPostsTheItemsThatDroppedOut) {
     const ConsoleRun first = test::RunConsole(home.Dir(), args);
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_TRUE(mail.Mails().empty());  // nothing to report: nothing sent
-    EXPECT_TRUE(hooks.Bodies("/wecom").empty());
+    EXPECT_TRUE(hooks.Posts("/wecom").empty());
 
     const std::string catalog = sim.dir().path() + "catalog.json";
-    ASSERT_TRUE(test::WriteFile(catalog + ".new", Shop(2)));
+    ASSERT_TRUE(test::WriteFile(catalog + ".new", DroppingShop(2)));
     ASSERT_EQ(std::rename((catalog + ".new").c_str(), catalog.c_str()), 0);
     const ConsoleRun second = test::RunConsole(home.Dir(), args);
     EXPECT_EQ(second.status, 1) << second.err;
@@ -213,15 +139,15 @@ TEST(NotifyConsoleTest, TheTimersRunMailsAndPostsTheItemsThatDroppedOut) {
                           "排名下降 1。\n"))
         << body;
 
-    const auto wecom = hooks.Bodies("/wecom");
+    const auto wecom = hooks.Posts("/wecom");
     ASSERT_EQ(wecom.size(), 1u);
-    const json robot = json::parse(wecom[0], nullptr, false);
+    const json robot = json::parse(wecom[0].body, nullptr, false);
     EXPECT_EQ(robot.at("msgtype"), "text");
     EXPECT_EQ(robot.at("text").at("content"), "shop01：2个宝贝掉出搜索\n\n" + body);
-    const auto generic = hooks.Bodies("/generic");
+    const auto generic = hooks.Posts("/generic");
     ASSERT_EQ(generic.size(), 1u);
-    const json run = json::parse(generic[0], nullptr, false);
-    ASSERT_TRUE(run.is_object()) << generic[0];
+    const json run = json::parse(generic[0].body, nullptr, false);
+    ASSERT_TRUE(run.is_object()) << generic[0].body;
     EXPECT_EQ(run.at("items")[0].at("item_id"), "8830002");
     EXPECT_EQ(run.at("items")[1].at("link"), "http://item.market.test/item.htm?id=8830006");
 
@@ -242,7 +168,7 @@ TEST(NotifyConsoleTest, AFailedLoginIsAMessageAndAFailedDeliveryIsKept) {
     home.Notify({{"mail", {{"url", refusing.Url()}, {"from", "sorvane@example.com"},
                            {"to", {"boss@example.com"}}}},
                  {"desktop", true}});
-    test::SimFixture sim(Shop(1));
+    test::SimFixture sim(DroppingShop(1));
     ASSERT_TRUE(sim.ok());
     ScopedEnv noBus;
     noBus.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.Dir() + "no-bus");

@@ -2,7 +2,6 @@
 // Each channel against a real receiver on this machine: a mail server, web hooks, a session
 // bus; and a receiver that fails, tried again and kept in the history as failed.
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <signal.h>
 #include <systemd/sd-bus.h>
 
@@ -22,6 +21,7 @@
 #include "notify/WebhookChannel.h"
 #include "record/HistoryStore.h"
 #include "support/MarketSimProcess.h"
+#include "support/HookReceiver.h"
 #include "support/SmtpSink.h"
 
 namespace sorvane {
@@ -63,51 +63,17 @@ TEST(ChannelTest, AMailArrivesWithItsChineseSubjectBodyAndRecipients) {
         EXPECT_LE(end - lineStart, 76u);
 }
 
-// A web hook receiver: each path answers as one kind of robot does.
-class HookReceiver {
-public:
-    HookReceiver() {
-        const auto answer = [this](const char* reply, int status = 200) {
-            return [this, reply, status](const httplib::Request& req, httplib::Response& res) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_bodies.push_back(req.path + " " + req.get_header_value("Content-Type") + " " +
-                                   req.body);
-                res.status = status;
-                res.set_content(reply, "application/json");
-            };
-        };
-        m_server.Post("/generic", answer("ok"));
-        m_server.Post("/wecom", answer(R"({"errcode":0,"errmsg":"ok"})"));
-        m_server.Post("/dingtalk", answer(R"({"errcode":0,"errmsg":"ok"})"));
-        m_server.Post("/feishu", answer(R"({"code":0,"msg":"success","data":{}})"));
-        m_server.Post("/refused", answer(R"({"errcode":93000,"errmsg":"invalid webhook url"})"));
-        m_server.Post("/down", answer("busy", 503));
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~HookReceiver() {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string Url(const char* path) const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
-    std::vector<std::string> Bodies() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_bodies;
-    }
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::vector<std::string> m_bodies;
-};
+// Each path answers as one kind of robot does.
+test::HookReceiver Robots() {
+    return test::HookReceiver({{"/wecom", {200, R"({"errcode":0,"errmsg":"ok"})"}},
+                               {"/dingtalk", {200, R"({"errcode":0,"errmsg":"ok"})"}},
+                               {"/feishu", {200, R"({"code":0,"msg":"success","data":{}})"}},
+                               {"/refused", {200, R"({"errcode":93000,"errmsg":"invalid webhook url"})"}},
+                               {"/down", {503, "busy"}}});
+}
 
 TEST(ChannelTest, EachWebhookKindGetsItsOwnShape) {
-    HookReceiver hooks;
+    const test::HookReceiver hooks = Robots();
     const std::string content = Message().subject + "\n\n" + Message().text;
     const struct {
         const char* path;
@@ -131,12 +97,10 @@ TEST(ChannelTest, EachWebhookKindGetsItsOwnShape) {
         std::string answer;
         EXPECT_EQ(hook.Send(Message(), answer), c.taken) << answer;
         EXPECT_EQ(answer.rfind(c.taken ? "HTTP 200" : "HTTP", 0), 0u) << answer;
-        const std::vector<std::string> bodies = hooks.Bodies();
-        ASSERT_FALSE(bodies.empty());
-        const std::string& got = bodies.back();
-        const std::string head = std::string(c.path) + " application/json; charset=utf-8 ";
-        ASSERT_EQ(got.rfind(head, 0), 0u) << got;
-        EXPECT_EQ(json::parse(got.substr(head.size()), nullptr, false), c.body);
+        const std::vector<test::HookPost> posts = hooks.Posts(c.path);
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts[0].contentType, "application/json; charset=utf-8");
+        EXPECT_EQ(json::parse(posts[0].body, nullptr, false), c.body);
     }
 }
 
@@ -245,9 +209,8 @@ TEST(ChannelTest, TheDesktopNotificationGoesOverTheSessionBus) {
 
 TEST(ChannelTest, AFailingReceiverIsTriedAgainAndKeptAsFailed) {
     test::SmtpSink refusing(true);
-    test::SmtpSink taking;
-    HookReceiver hooks;
-    ASSERT_TRUE(refusing.ok() && taking.ok());
+    const test::HookReceiver hooks = Robots();
+    ASSERT_TRUE(refusing.ok());
     NotifySettings settings;
     settings.mail = MailSettings{refusing.Url(), "shop@example.com", {"boss@example.com"}, "", ""};
     settings.webhooks = {{hooks.Url("/down"), WebhookKind::Generic},

@@ -739,13 +739,17 @@ TEST_F(HistoryStoreTest, TwoProgramsWritingAtOnceLoseNothing) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            HistoryStore store(m_dir.path());
-            if (!store.Open()) ::_exit(3);
-            const auto run = store.BeginRun("shop" + std::to_string(p));
-            for (int i = 0; i < kEach; ++i)
-                if (!store.RecordVerdict(run, Row(std::to_string(i), "t", Verdict::Normal, 1)))
-                    ::_exit(4);
-            ::_exit(store.EndRun(run, RunOutcome::Finished) ? 0 : 5);
+            // The store is closed (its pruning joined) before the child ends, as a program's is.
+            const int code = [&] {
+                HistoryStore store(m_dir.path());
+                if (!store.Open()) return 3;
+                const auto run = store.BeginRun("shop" + std::to_string(p));
+                for (int i = 0; i < kEach; ++i)
+                    if (!store.RecordVerdict(run, Row(std::to_string(i), "t", Verdict::Normal, 1)))
+                        return 4;
+                return store.EndRun(run, RunOutcome::Finished) ? 0 : 5;
+            }();
+            ::_exit(code);
         }
         children.push_back(child);
     }
