@@ -23,6 +23,7 @@ struct ItemRow {
     int position = 0;
     std::string checkedAt;
     std::string evidence;
+    std::string reason;  // GBK: why a failed check failed
     Verdict previous = Verdict::None;  // the latest recorded verdict before this check
 
     // Worse than last time: the eye must find it.
