@@ -4,12 +4,17 @@
 // check over a list of plain data (RecordingCheckFront behind a CheckRun), the two taken in
 // turns within each iteration, each first in every other one, so both see the same load on
 // the machine. Goal: the median of five runs at most 1.2 times the plain list, so the windows
-// add no cost that grows with the list. Also: selecting an account with 20,000 stored items
-// fills the list within twice the time of ProfileStore::LoadShopkeeper alone (both from a
-// file not read before), sorting 20,000 rows by title within 1.5 times a QStandardItemModel
-// behind a QSortFilterProxyModel holding the same titles, and the peak memory of a
-// 20,000-row window.
+// add no cost that grows with the list. The same for 2,000 and 20,000 rows of an account whose
+// history holds ten earlier daily runs, the window's account selected, the plain list writing
+// into a copy of the same history. The window's download of 20,000 items within 1.2 times
+// `sorvane-check --download` of the same shop (until its check begins). Also: selecting an
+// account with 20,000 stored items fills the list within twice the time of
+// ProfileStore::LoadShopkeeper alone (both from a file not read before), sorting 20,000 rows
+// by title within 1.5 times a QStandardItemModel behind a QSortFilterProxyModel holding the
+// same titles, and the peak memory of a 20,000-row window.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,10 +32,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "BenchCatalog.h"
+#include "BenchHistory.h"
 #include "ChildPeakRss.h"
 #include "GoalLine.h"
 #include "app/CheckController.h"
@@ -44,6 +52,7 @@
 #include "check/RecordingCheckFront.h"
 #include "common/CodePageConverter.h"
 #include "profile/ProfileStore.h"
+#include "record/HistoryStore.h"
 #include "support/MarketSimProcess.h"
 
 extern char** environ;
@@ -55,31 +64,12 @@ using namespace std::chrono_literals;
 
 constexpr int kCatalogRows = 20000;
 constexpr int kFillRows = 20000;
-constexpr const char* kFillAccount = "bench_fill";
+constexpr const char* kAccount = "bench";  // the bench shop's seller, in the profile and the catalog
+// Earlier daily runs in the history of the checks and the selection that have one.
+constexpr int kHistoryRuns = 10;
 
-std::string ItemTitle(int i) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "Bench item %06d", i);
-    return buf;
-}
-std::string ItemId(int i) { return std::to_string(7000000 + i); }
-
-std::vector<ItemRecord> Items(int rows) {
-    std::vector<ItemRecord> items;
-    items.reserve(static_cast<std::size_t>(rows));
-    for (int i = 0; i < rows; ++i) items.push_back({ItemTitle(i), "", ItemId(i)});
-    return items;
-}
-
-std::string CatalogJson() {
-    std::string json = R"({"sellers":[{"name":"bench","password":"pw","items":[)";
-    for (int i = 0; i < kCatalogRows; ++i) {
-        if (i) json += ',';
-        json += R"({"id":")" + ItemId(i) + R"(","title":")" + ItemTitle(i) + R"("})";
-    }
-    json += "]}]}";
-    return json;
-}
+using bench::ItemId;
+using bench::Items;
 
 // Where the checks run: no profile folder, so the window keeps no history either.
 test::TempDir* g_dir = nullptr;
@@ -214,30 +204,175 @@ void BM_Check_WindowsAndPlainList(benchmark::State& state) {
     state.counters["ratio"] = Median(g_windowSeconds[rows]) / Median(g_plainSeconds[rows]);
 }
 
-// A program directory whose profile holds one account with `rows` items.
-void WriteFillProfile(const std::string& dir, int rows) {
-    ::mkdir((dir + "profile").c_str(), 0700);
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>\r\n<zhanggui name=\"" +
-                      std::string(kFillAccount) + "\" pass=\"pw\">\r\n";
-    for (int i = 0; i < rows; ++i)
-        xml += "<baobei name=\"" + ItemTitle(i) +
-               "\" link=\"http://item.market.test/item.htm?id=" + ItemId(i) + "\" id=\"" +
-               ItemId(i) + "\"/>\r\n";
-    xml += "</zhanggui>\r\n</data>\n";
-    test::WriteFile(dir + "profile/baobei.data", xml);
+// The check with a history of kHistoryRuns earlier runs: the window, its account selected,
+// against the core's check over a plain list writing into a copy of the same history.
+std::map<int, std::vector<double>> g_historyPlainSeconds, g_historyWindowSeconds;
+
+// A data folder holding the shop's account of `rows` items and its history.
+struct ShopWithHistory {
+    test::TempDir dir;
+    ShopWithHistory(int rows, const std::string& historyFrom) {
+        bench::WriteShopProfile(dir.path(), rows);
+        std::filesystem::copy_file(historyFrom, dir.path() + "profile/" + HistoryStore::kFileName);
+    }
+};
+
+void BM_CheckWithHistory_WindowsAndPlainList(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const std::vector<ItemRecord> items = Items(rows);
+    test::TempDir source;
+    bench::WriteShopProfile(source.path(), rows);
+    bench::WriteShopHistory(source.path() + "profile/", kHistoryRuns, rows);
+    const std::string history = source.path() + "profile/" + HistoryStore::kFileName;
+    const ShopWithHistory windowShop(rows, history), plainShop(rows, history);
+
+    auto plain = [&](benchmark::State& s) {
+        s.PauseTiming();
+        auto store = std::make_shared<HistoryStore>(plainShop.dir.path() + "profile/");
+        if (!store->Open()) std::abort();
+        s.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        CheckOptions o = Options();
+        o.history = store;
+        o.account = kAccount;
+        auto front = std::make_shared<test::RecordingCheckFront>(false);
+        auto run = CheckRun::Create(items, {}, front, o);
+        if (!run->Start()) std::abort();
+        run->WaitUntilEnded();
+        g_historyPlainSeconds[rows].push_back(Seconds(t0));
+        if (front->VerdictOf(rows - 1) == Verdict::None) std::abort();
+    };
+    auto windows = [&](benchmark::State& s) {
+        s.PauseTiming();
+        auto window = std::make_unique<MainWindow>(windowShop.dir.path(), windowShop.dir.path());
+        Checks(*window)->Options().pause = 0ms;
+        window->show();
+        window->findChild<ReportList*>()->selectRow(0);
+        QCoreApplication::processEvents();
+        if (Rows(*window)->rowCount() != rows) std::abort();
+        s.ResumeTiming();
+        g_historyWindowSeconds[rows].push_back(TimeWindowCheck(*window));
+        if (Rows(*window)->Row(rows - 1).verdict == Verdict::None) std::abort();
+    };
+    bool plainFirst = true;
+    for (auto _ : state) {
+        if (plainFirst) {
+            plain(state);
+            windows(state);
+        } else {
+            windows(state);
+            plain(state);
+        }
+        plainFirst = !plainFirst;
+    }
+    state.counters["plain_s"] = Median(g_historyPlainSeconds[rows]);
+    state.counters["windows_s"] = Median(g_historyWindowSeconds[rows]);
+}
+
+// The download of the whole catalog: the window's 下载宝贝 against `sorvane-check --download`
+// of the same shop, each into a profile holding the account and no items yet.
+std::vector<double> g_downloadWindowSeconds, g_downloadConsoleSeconds;
+
+// Seconds from the console's start until the check after its download begins (its first
+// verdict line); the console is then stopped.
+double TimeConsoleDownload(const std::string& dataDir) {
+    int out[2];
+    if (::pipe(out) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    const std::string profile = dataDir + "profile";
+    const char* argv[] = {SORVANE_CHECK_PROGRAM, "--download", "--account", kAccount,
+                          "--profile-dir", profile.c_str(), nullptr};
+    std::vector<std::string> env{"SORVANE_CHECK_PAUSE_MS=0"};
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), envp.data()) != 0)
+        std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string seen;
+    double seconds = -1;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, static_cast<std::size_t>(n));
+        if (seen.find("[1/") != std::string::npos) {
+            seconds = Seconds(t0);
+            break;
+        }
+    }
+    ::kill(pid, SIGTERM);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (seconds < 0) {
+        std::fprintf(stderr, "sorvane-check --download gave no check line:\n%s\n", seen.c_str());
+        std::abort();
+    }
+    return seconds;
+}
+
+double TimeWindowDownload(const std::string& dataDir) {
+    MainWindow window(dataDir, dataDir);
+    window.show();
+    window.findChild<ReportList*>()->selectRow(0);
+    QCoreApplication::processEvents();
+    auto* download = window.findChild<QPushButton*>(QStringLiteral("download"));
+    QEventLoop loop;
+    const RunEndWatcher watcher(download, loop);
+    const auto t0 = std::chrono::steady_clock::now();
+    download->click();
+    loop.exec();
+    const double seconds = Seconds(t0);
+    if (Rows(window)->rowCount() != kCatalogRows) std::abort();
+    return seconds;
+}
+
+void BM_Download_WindowAndConsole(benchmark::State& state) {
+    bool windowFirst = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        test::TempDir windowDir, consoleDir;
+        bench::WriteShopProfile(windowDir.path(), 0);
+        bench::WriteShopProfile(consoleDir.path(), 0);
+        state.ResumeTiming();
+        auto window = [&] { g_downloadWindowSeconds.push_back(TimeWindowDownload(windowDir.path())); };
+        auto console = [&] {
+            g_downloadConsoleSeconds.push_back(TimeConsoleDownload(consoleDir.path()));
+        };
+        if (windowFirst) {
+            window();
+            console();
+        } else {
+            console();
+            window();
+        }
+        windowFirst = !windowFirst;
+    }
+    state.counters["window_s"] = Median(g_downloadWindowSeconds);
+    state.counters["console_s"] = Median(g_downloadConsoleSeconds);
 }
 
 // Loading the account alone against selecting it in a fresh window, in turns.
 void BM_SelectAccount(benchmark::State& state) {
     test::TempDir dir;
-    WriteFillProfile(dir.path(), kFillRows);
+    bench::WriteShopProfile(dir.path(), kFillRows);
     for (auto _ : state) {
         // Both begin with nothing read: the reference parses the file, and so does the
         // window's first read of the account.
         auto t0 = std::chrono::steady_clock::now();
         std::string password;
         std::vector<ItemRecord> loaded;
-        if (!ProfileStore(dir.path()).LoadShopkeeper(kFillAccount, password, loaded)) std::abort();
+        if (!ProfileStore(dir.path()).LoadShopkeeper(kAccount, password, loaded)) std::abort();
         g_loadSeconds.push_back(Seconds(t0));
 
         state.PauseTiming();
@@ -363,6 +498,16 @@ BENCHMARK(sorvane::BM_Check_WindowsAndPlainList)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(sorvane::BM_CheckWithHistory_WindowsAndPlainList)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(sorvane::BM_Download_WindowAndConsole)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(sorvane::BM_SelectAccount)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(sorvane::BM_SortByTitle)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(sorvane::BM_PeakRss)
@@ -385,7 +530,7 @@ int main(int argc, char** argv) {
 
     test::TempDir dir;
     g_dir = &dir;
-    test::MarketSimProcess sim(test::CatalogArgs(dir, CatalogJson()));
+    test::MarketSimProcess sim(test::CatalogArgs(dir, bench::CatalogJson(kCatalogRows)));
     if (!sim.ok()) {
         std::fprintf(stderr, "market-sim did not start (MARKET_SIM=%s)\n",
                      std::getenv("MARKET_SIM") ? std::getenv("MARKET_SIM") : "");
@@ -409,6 +554,27 @@ int main(int argc, char** argv) {
         bench::PrintGoal("4. check of " + std::to_string(rows) +
                              " rows in the windows vs a plain list (median of 5)",
                          bench::Figure(w, "s", 3), bench::Figure(p, "s", 3), w / p, 1.2, true);
+    }
+    for (const auto& [rows, runs] : g_historyWindowSeconds) {
+        const double w = Median(runs), p = Median(g_historyPlainSeconds[rows]);
+        std::printf("check of %d rows with %d runs of history: windows %.3f s, plain list %.3f s "
+                    "(medians), ratio %.2f\n",
+                    rows, kHistoryRuns, w, p, w / p);
+        bench::PrintGoal("21. check of " + std::to_string(rows) +
+                             " rows with history in the windows vs a plain list with the same "
+                             "history (median of 5)",
+                         bench::Figure(w, "s", 3), bench::Figure(p, "s", 3), w / p, 1.2, true);
+    }
+    if (!g_downloadWindowSeconds.empty()) {
+        const double w = Median(g_downloadWindowSeconds), c = Median(g_downloadConsoleSeconds);
+        std::printf("download of %d items: window", kCatalogRows);
+        for (double x : g_downloadWindowSeconds) std::printf(" %.2f", x);
+        std::printf(" s; sorvane-check --download");
+        for (double x : g_downloadConsoleSeconds) std::printf(" %.2f", x);
+        std::printf(" s\n");
+        bench::PrintGoal("21. download of 20,000 items in the window vs sorvane-check --download "
+                         "(median of 5)",
+                         bench::Figure(w, "s", 2), bench::Figure(c, "s", 2), w / c, 1.2, true);
     }
     if (!g_loadSeconds.empty()) {
         const double select = Median(g_fillSeconds), load = Median(g_loadSeconds);

@@ -29,6 +29,7 @@
 
 #include "BenchCatalog.h"
 #include "BenchGoals.h"
+#include "BenchHistory.h"
 #include "GoalLine.h"
 #include "check/CheckRun.h"
 #include "check/RecordingCheckFront.h"
@@ -50,95 +51,6 @@ using bench::Items;
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-// A data folder whose profile holds the account with `items` items.
-void WriteProfile(const std::string& dir, int items) {
-    std::filesystem::create_directories(dir + "profile");
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>\r\n<zhanggui name=\"" +
-                      std::string(kAccount) + "\" pass=\"pw\">\r\n";
-    for (const ItemRecord& item : Items(items))
-        xml += "<baobei name=\"" + item.name + "\" link=\"" + item.link + "\" id=\"" + item.id +
-               "\"/>\r\n";
-    xml += "</zhanggui>\r\n</data>\n";
-    test::WriteFile(dir + "profile/baobei.data", xml);
-}
-
-std::string DaysAgo(int days, int secondsIn) {
-    const std::time_t t = std::time(nullptr) - static_cast<std::time_t>(days) * 86400 + secondsIn;
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
-
-// `runs` daily runs of `items` items, the last one yesterday, written with plain SQL in one
-// transaction (the store made the file). A few items change their verdict or rank each day,
-// as a shop's would. Seconds taken.
-double WriteHistory(const std::string& profileDir, int runs, int items) {
-    {
-        HistoryStore store(profileDir);
-        if (!store.Open()) std::abort();
-    }
-    if (runs == 0) return 0;
-    const auto t0 = Clock::now();
-    sqlite3* db = nullptr;
-    if (sqlite3_open((profileDir + HistoryStore::kFileName).c_str(), &db) != SQLITE_OK) std::abort();
-    // A bulk load: the whole history in one transaction, its pages kept in memory meanwhile.
-    sqlite3_exec(db, "PRAGMA synchronous = OFF; PRAGMA cache_size = -400000; BEGIN", nullptr,
-                 nullptr, nullptr);
-    sqlite3_stmt* run = nullptr;
-    sqlite3_stmt* verdict = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO runs(account, started_at, ended_at, outcome) "
-                       "VALUES(?1, ?2, ?3, 'finished')",
-                       -1, &run, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO verdicts(run_id, item_id, title, verdict, page, position, "
-                       "checked_at, rank, searched_pages) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 1)",
-                       -1, &verdict, nullptr);
-    const std::vector<ItemRecord> list = Items(items);
-    for (int r = 0; r < runs; ++r) {
-        const int daysAgo = runs - r;
-        const std::string at = DaysAgo(daysAgo, 0);
-        sqlite3_bind_text(run, 1, kAccount, -1, SQLITE_STATIC);
-        sqlite3_bind_text(run, 2, at.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(run, 3, DaysAgo(daysAgo, 600).c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(run) != SQLITE_DONE) std::abort();
-        sqlite3_reset(run);
-        const sqlite3_int64 runId = sqlite3_last_insert_rowid(db);
-        for (int i = 0; i < items; ++i) {
-            // One item in a hundred is missed on a given day; ranks drift every ten days.
-            const bool missed = (i * 7 + r * 13) % 100 == 0;
-            const int rank = 1 + (i + r / 10) % 40;
-            sqlite3_bind_int64(verdict, 1, runId);
-            sqlite3_bind_text(verdict, 2, list[static_cast<std::size_t>(i)].id.c_str(), -1,
-                              SQLITE_STATIC);
-            sqlite3_bind_text(verdict, 3, list[static_cast<std::size_t>(i)].name.c_str(), -1,
-                              SQLITE_STATIC);
-            sqlite3_bind_text(verdict, 4, missed ? "shielded" : "normal", -1, SQLITE_STATIC);
-            if (missed) {
-                sqlite3_bind_null(verdict, 5);
-                sqlite3_bind_null(verdict, 6);
-                sqlite3_bind_null(verdict, 8);
-            } else {
-                sqlite3_bind_int(verdict, 5, 1 + (rank - 1) / 20);
-                sqlite3_bind_int(verdict, 6, 1 + (rank - 1) % 20);
-                sqlite3_bind_int(verdict, 8, rank);
-            }
-            sqlite3_bind_text(verdict, 7, at.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(verdict) != SQLITE_DONE) std::abort();
-            sqlite3_reset(verdict);
-        }
-    }
-    sqlite3_finalize(run);
-    sqlite3_finalize(verdict);
-    if (sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) !=
-        SQLITE_OK)
-        std::abort();
-    sqlite3_close(db);
-    return Seconds(t0);
 }
 
 struct Case {
@@ -275,7 +187,7 @@ void BM_CheckConsoleAndCore(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const std::string consoleDir = g_checkDir->path() + "console" + std::to_string(count) + "/";
     const std::string coreDir = g_checkDir->path() + "core" + std::to_string(count) + "/";
-    WriteProfile(consoleDir, count);
+    bench::WriteShopProfile(consoleDir, count);
     std::filesystem::create_directories(coreDir + "profile");
     int turn = 0;
     for (auto _ : state) {
@@ -385,10 +297,10 @@ int main(int argc, char** argv) {
         c->runs = runs;
         c->items = items;
         c->name = std::to_string(runs) + " runs of " + std::to_string(items) + " items";
-        WriteProfile(c->full.path(), items);
-        WriteProfile(c->empty.path(), items);
-        c->writeSeconds = WriteHistory(c->full.path() + "profile/", runs, items);
-        WriteHistory(c->empty.path() + "profile/", 0, items);
+        bench::WriteShopProfile(c->full.path(), items);
+        bench::WriteShopProfile(c->empty.path(), items);
+        c->writeSeconds = bench::WriteShopHistory(c->full.path() + "profile/", runs, items);
+        bench::WriteShopHistory(c->empty.path() + "profile/", 0, items);
         std::printf("%s written in %.1f s (%.1f MB)\n", c->name.c_str(), c->writeSeconds,
                     FileSize(c->full.path() + "profile/" + HistoryStore::kFileName) / 1e6);
         g_cases.push_back(std::move(c));

@@ -64,15 +64,15 @@ std::string Shown(const std::string& gbk) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Fields are split at byte 0x1F, rows at 0x1E; seven fields a row.
+    // Fields are split at byte 0x1F, rows at 0x1E; eight fields a row.
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     std::vector<sorvane::ResultRow> rows;
     std::vector<std::string> fields;
     std::string field;
     auto endRow = [&] {
-        fields.resize(7);
+        fields.resize(8);
         rows.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5],
-                        fields[6]});
+                        fields[6], fields[7]});
         fields.clear();
     };
     for (const char c : input) {
@@ -96,10 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (records.size() != rows.size() + 1) std::abort();
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const sorvane::ResultRow& row = rows[r];
-        const std::vector<std::string> expected = {Shown(row.name),     Shown(row.status),
-                                                   Shown(row.id),       Shown(row.link),
-                                                   Shown(row.position), Shown(row.previous),
-                                                   Shown(row.checkedAt)};
+        const std::vector<std::string> expected = {
+            Shown(row.name),       Shown(row.status),   Shown(row.id),
+            Shown(row.link),       Shown(row.position), Shown(row.rankChange),
+            Shown(row.previous),   Shown(row.checkedAt)};
         if (records[r + 1] != expected) std::abort();
     }
     return 0;

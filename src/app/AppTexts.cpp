@@ -83,6 +83,18 @@ std::string ItemsNotStoredText(int items) {
     return a + std::to_string(items) + b;
 }
 
+std::string DemotionPlacesText(long long min, long long max) {
+    return Utf8ToGbk("请输入" + std::to_string(min) + "到" + std::to_string(max) + "之间的整数！");
+}
+
+std::string CheckTickedText(int rows) {
+    return Utf8ToGbk("只检测勾选的" + std::to_string(rows) + "个宝贝");
+}
+
+std::string CheckRestText(int rows) {
+    return Utf8ToGbk("继续检测上次停止时未检测的" + std::to_string(rows) + "个宝贝");
+}
+
 const std::string& NoConfigFolderText() {
     static const std::string k = Utf8ToGbk("找不到设置文件夹，无法保存提醒设置。");
     return k;

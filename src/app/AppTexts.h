@@ -24,6 +24,11 @@ std::string ExportDoneText(int rows, const std::string& path);
 const std::string& NoFailedRowsText();
 // The desktop opened no browser (or viewer) for `url`.
 std::string NoBrowserText(const std::string& url);
+// The demotion threshold must be a whole number from `min` to `max`.
+std::string DemotionPlacesText(long long min, long long max);
+// What a check of some rows only is about to do, on the status line.
+std::string CheckTickedText(int rows);  // the ticked rows
+std::string CheckRestText(int rows);    // the rows a stopped check left
 // The user's guide is not where the install put it; `path` in platform bytes.
 std::string GuideMissingText(const std::string& path);
 // A download's rows are shown, but the profile did not take them.

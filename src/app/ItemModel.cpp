@@ -7,6 +7,7 @@
 
 #include "app/GbkText.h"
 #include "check/CheckTexts.h"
+#include "check/RankTrend.h"
 #include "record/ResultsCsv.h"
 
 namespace sorvane {
@@ -14,7 +15,8 @@ namespace sorvane {
 namespace {
 
 const char* const kHeaders[kItemColumnCount] = {
-    "宝贝名", "宝贝状态", "宝贝ID", "宝贝连接", "浏览量连接", "搜索位置", "上次状态",
+    "宝贝名", "宝贝状态", "宝贝ID", "宝贝连接", "浏览量连接",
+    "搜索位置", "排名变化", "上次状态", "检测时间",
 };
 
 // Each verdict's text, converted once.
@@ -95,8 +97,12 @@ QString ItemModel::CellText(int row, int column) const {
             return r.link;
         case kColPosition:
             return r.page == 0 ? QString() : GbkToQString(PositionText(r.page, r.position));
+        case kColRankChange:
+            return GbkToQString(TextRankChange(r.rank, r.previousRank));
         case kColPrevious:
             return ShownVerdict(r.previous);
+        case kColCheckedAt:
+            return QString::fromStdString(LocalTimeText(r.checkedAt));
         default:
             return {};
     }
@@ -127,6 +133,8 @@ QVariant ItemModel::data(const QModelIndex& index, int role) const {
                 const QColor colour = VerdictColour(r.verdict);
                 if (colour.isValid()) return QBrush(colour);
             }
+            if (column == kColRankChange && r.rank > 0 && r.previousRank > r.rank)
+                return QBrush(QColor(0x2E, 0x7D, 0x32));
             if (column == kColPrevious) {
                 const QColor colour = VerdictColour(r.previous);
                 if (colour.isValid()) return QBrush(colour);
@@ -142,6 +150,13 @@ QVariant ItemModel::data(const QModelIndex& index, int role) const {
                 case kColPosition:
                     return r.page == 0 ? std::numeric_limits<int>::max()
                                        : r.page * 10000 + r.position;
+                // The steepest falls first; new ranks, then rows without one, last.
+                case kColRankChange:
+                    if (r.rank <= 0) return std::numeric_limits<int>::max();
+                    if (r.previousRank <= 0) return std::numeric_limits<int>::max() - 1;
+                    return r.previousRank - r.rank;
+                case kColCheckedAt:
+                    return QString::fromStdString(r.checkedAt);
                 default:
                     return CellText(row, column);
             }
@@ -174,6 +189,11 @@ QVariant ItemModel::headerData(int section, Qt::Orientation orientation, int rol
 
 ItemRow ItemModel::MakeRow(ItemRecord item) const {
     ItemRow row;
+    if (const auto it = m_kept.find(item.id); it != m_kept.end()) {
+        row = it->second;
+        row.run = RunMark::Outside;
+        row.underCheck = false;
+    }
     row.name = GbkToQString(item.name);
     row.id = GbkToQString(item.id);
     row.link = GbkToQString(item.link);
@@ -183,22 +203,34 @@ ItemRow ItemModel::MakeRow(ItemRecord item) const {
 
 void ItemModel::SetItems(std::vector<ItemRecord> items) {
     beginResetModel();
+    m_kept.clear();
     m_rows.clear();
     m_rows.reserve(items.size());
     for (ItemRecord& item : items) m_rows.push_back(MakeRow(std::move(item)));
     m_checked.assign(m_rows.size(), 0);
     m_counts = {};
-    Count(Verdict::None, rowCount());
+    m_demoted = 0;
+    for (const ItemRow& r : m_rows) Count(r, 1);
     endResetModel();
+}
+
+void ItemModel::ClearKeepingResults() {
+    std::unordered_map<std::string, ItemRow> kept;
+    for (ItemRow& r : m_rows)
+        if (r.verdict != Verdict::None) kept.emplace(r.item.id, std::move(r));
+    Clear();
+    m_kept = std::move(kept);
 }
 
 void ItemModel::AppendRows(std::vector<ItemRecord> items) {
     if (items.empty()) return;
     const int first = rowCount();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(items.size()) - 1);
-    for (ItemRecord& item : items) m_rows.push_back(MakeRow(std::move(item)));
+    for (ItemRecord& item : items) {
+        m_rows.push_back(MakeRow(std::move(item)));
+        Count(m_rows.back(), 1);
+    }
     m_checked.resize(m_rows.size(), 0);
-    Count(Verdict::None, static_cast<int>(items.size()));
     endInsertRows();
 }
 
@@ -217,65 +249,98 @@ void ItemModel::AllChanged() {
     if (!m_rows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kItemColumnCount - 1));
 }
 
+void ItemModel::Apply(ItemRow& r, const RowRecord& record) {
+    Count(r, -1);
+    r.verdict = record.verdict;
+    r.page = record.page;
+    r.position = record.position;
+    r.rank = record.rank;
+    r.previousRank = record.previousRank;
+    r.demoted = record.demoted;
+    r.checkedAt = record.checkedAt;
+    r.evidence = record.evidence;
+    r.reason = record.reason;
+    Count(r, 1);
+}
+
+void ItemModel::ShowResults(const std::unordered_map<std::string, LastResult>& results) {
+    for (ItemRow& r : m_rows) {
+        const auto it = results.find(r.item.id);
+        if (it == results.end()) continue;
+        Apply(r, it->second.record);
+        r.previous = it->second.before;
+    }
+    AllChanged();
+}
+
+void ItemModel::BeginRun(const std::vector<int>& rows) {
+    const RunMark outside = rows.empty() ? RunMark::Due : RunMark::Outside;
+    for (ItemRow& r : m_rows) {
+        r.run = outside;
+        r.underCheck = false;
+    }
+    for (const int row : rows)
+        if (row >= 0 && row < rowCount()) m_rows[static_cast<std::size_t>(row)].run = RunMark::Due;
+    AllChanged();
+}
+
 void ItemModel::BeginRow(int row) {
     if (row < 0 || row >= rowCount()) return;
     m_rows[static_cast<std::size_t>(row)].underCheck = true;
     RowChanged(row);
 }
 
-void ItemModel::SetVerdict(const RowRecord& record) {
+void ItemModel::SetVerdict(const RowRecord& record, Verdict before) {
     if (record.row < 0 || record.row >= rowCount()) return;
     ItemRow& r = m_rows[static_cast<std::size_t>(record.row)];
-    Count(r.verdict, -1);
-    Count(record.verdict, 1);
     r.underCheck = false;
-    r.verdict = record.verdict;
-    r.page = record.page;
-    r.position = record.position;
-    r.checkedAt = record.checkedAt;
-    r.evidence = record.evidence;
-    r.reason = record.reason;
+    if (record.verdict != Verdict::None) {
+        Apply(r, record);
+        r.previous = before;
+        r.run = RunMark::Done;
+    }
     RowChanged(record.row);
 }
 
-void ItemModel::ClearVerdicts(const std::vector<int>& rows) {
-    auto clear = [this](ItemRow& r) {
-        Count(r.verdict, -1);
-        Count(Verdict::None, 1);
-        r.underCheck = false;
-        r.verdict = Verdict::None;
-        r.page = r.position = 0;
-        r.checkedAt.clear();
-        r.evidence.clear();
-        r.reason.clear();
-    };
-    if (rows.empty()) {
-        for (ItemRow& r : m_rows) clear(r);
-    } else {
-        for (const int row : rows)
-            if (row >= 0 && row < rowCount()) clear(m_rows[static_cast<std::size_t>(row)]);
-    }
-    AllChanged();
+std::vector<int> ItemModel::RowsLeft() const {
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].run == RunMark::Due) rows.push_back(static_cast<int>(i));
+    return rows;
 }
 
-void ItemModel::SetPrevious(const std::unordered_map<std::string, Verdict>& latest,
-                            const std::vector<int>& rows) {
-    auto set = [&latest](ItemRow& r) {
-        const auto it = latest.find(r.item.id);
-        r.previous = it == latest.end() ? Verdict::None : it->second;
-    };
-    if (rows.empty()) {
-        for (ItemRow& r : m_rows) set(r);
-    } else {
-        for (const int row : rows)
-            if (row >= 0 && row < rowCount()) set(m_rows[static_cast<std::size_t>(row)]);
+std::vector<int> ItemModel::TickedRows() const {
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < m_checked.size(); ++i)
+        if (m_checked[i]) rows.push_back(static_cast<int>(i));
+    return rows;
+}
+
+void ItemModel::SetTicked(const std::vector<int>& rows, bool ticked) {
+    for (const int row : rows)
+        if (row >= 0 && row < rowCount()) m_checked[static_cast<std::size_t>(row)] = ticked;
+    if (!m_rows.empty())
+        emit dataChanged(index(0, kColName), index(rowCount() - 1, kColName), {Qt::CheckStateRole});
+}
+
+void ItemModel::Rejudge(int threshold) {
+    for (ItemRow& r : m_rows) {
+        Count(r, -1);
+        r.demoted = RankTrend::IsDemotion(r.previousRank, r.rank, threshold);
+        Count(r, 1);
     }
     AllChanged();
 }
 
 RunTally ItemModel::Tally() const {
     RunTally tally;
-    for (const ItemRow& r : m_rows) tally.Add(r.previous, r.verdict);
+    for (const ItemRow& r : m_rows) {
+        if (r.run == RunMark::Done) {
+            tally.Add(r.previous, r.verdict, r.demoted);
+        } else if (r.run == RunMark::Due) {
+            tally.Add(Verdict::None, Verdict::None);
+        }
+    }
     return tally;
 }
 

@@ -16,9 +16,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
-#include <optional>
 
 #include "app/AppTexts.h"
+#include "app/DemotionDlg.h"
 #include "app/DialogUnits.h"
 #include "app/GbkText.h"
 #include "app/ItemHistoryDlg.h"
@@ -26,7 +26,9 @@
 #include "app/ItemTable.h"
 #include "app/UiHooks.h"
 #include "check/CheckTexts.h"
+#include "check/LastResults.h"
 #include "common/CodePageConverter.h"
+#include "common/Settings.h"
 #include "record/HistoryStore.h"
 #include "record/ResultsCsv.h"
 
@@ -34,10 +36,11 @@ namespace sorvane {
 
 namespace {
 
-// The filter's entries after 全部, in its order.
-constexpr Verdict kFilterVerdicts[] = {Verdict::Shielded, Verdict::Duplicate, Verdict::Failed,
-                                       Verdict::Normal};
-const char* const kFilterNames[] = {"可能被屏蔽", "名称重复", "检测失败", "正常"};
+// The filter's entries, in the order of kResultFilters.
+const char* const kFilterNames[] = {"全部",   "掉出搜索", "可能被屏蔽", "排名下降",
+                                    "名称重复", "检测失败", "标题已修改", "已下架",
+                                    "已删除",   "前100页未找到", "正常"};
+static_assert(std::size(kFilterNames) == kResultFilterCount);
 constexpr int kFilterAll = 0;
 
 const QString kExportFolderKey = QStringLiteral("export/folder");
@@ -57,7 +60,8 @@ ResultRow ExportRow(const ItemRow& r) {
             r.item.link,
             PositionText(r.page, r.position),
             VerdictText(r.previous),
-            r.checkedAt};
+            LocalTimeText(r.checkedAt),
+            TextRankChange(r.rank, r.previousRank)};
 }
 
 }  // namespace
@@ -84,7 +88,9 @@ ItemPanel::ItemPanel(QString settingsPath, QWidget* parent)
     header->setSectionResizeMode(kColName, QHeaderView::Stretch);
     m_table->setColumnWidth(kColStatus, 118);
     m_table->setColumnWidth(kColPosition, 82);
+    m_table->setColumnWidth(kColRankChange, 60);
     m_table->setColumnWidth(kColPrevious, 106);
+    m_table->setColumnWidth(kColCheckedAt, 104);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(du.X(5), du.Y(6), du.X(4), du.Y(6));
@@ -106,16 +112,16 @@ ItemPanel::ItemPanel(QString settingsPath, QWidget* parent)
     m_refresh->setInterval(100);
     connect(m_refresh, &QTimer::timeout, this, [this] {
         UpdateFilterCounts();
-        if (m_table->Proxy()->VerdictFilter()) m_table->Proxy()->invalidate();
+        if (m_table->Proxy()->Filter() != ResultFilter::All) m_table->Proxy()->invalidate();
     });
     connect(m_model, &QAbstractItemModel::dataChanged, this, &ItemPanel::RowsChanged);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &ItemPanel::RowsChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ItemPanel::UpdateFilterCounts);
     UpdateFilterCounts();
     connect(m_filter, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_table->Proxy()->SetVerdictFilter(
-            index <= kFilterAll ? std::nullopt
-                                : std::optional<Verdict>(kFilterVerdicts[index - 1]));
+        m_table->Proxy()->SetFilter(index <= kFilterAll
+                                        ? ResultFilter::All
+                                        : kResultFilters[static_cast<std::size_t>(index)]);
     });
     connect(m_recheck, &QPushButton::clicked, this, &ItemPanel::RecheckRequested);
     connect(m_export, &QPushButton::clicked, this, &ItemPanel::OnExport);
@@ -137,8 +143,12 @@ void ItemPanel::BuildRowMenu() {
     m_copyRows = add("复制选中的行");
     m_copyRows->setShortcut(QKeySequence::Copy);
     m_rowMenu->addSeparator();
+    m_tick = add("勾选选中的行");
+    m_untick = add("取消全部勾选");
+    m_checkAll = add("全部重新检测");
     m_recheckAction = add("重新检测失败项");
     m_exportAction = add("导出结果...");
+    m_demotion = add("降权标准...");
     connect(m_open, &QAction::triggered, this,
             [this] { UiHooks::OpenLink(this, m_model->Row(m_menuRow).link); });
     connect(m_evidence, &QAction::triggered, this, [this] { OnOpenEvidence(m_menuRow); });
@@ -147,6 +157,12 @@ void ItemPanel::BuildRowMenu() {
     connect(m_copyId, &QAction::triggered, this, [this] { Copy(m_model->Row(m_menuRow).id); });
     connect(m_copyLink, &QAction::triggered, this, [this] { Copy(m_model->Row(m_menuRow).link); });
     connect(m_copyRows, &QAction::triggered, this, [this] { Copy(m_table->SelectedRowsText()); });
+    connect(m_tick, &QAction::triggered, this,
+            [this] { m_model->SetTicked(m_table->SelectedSourceRows(), true); });
+    connect(m_untick, &QAction::triggered, this,
+            [this] { m_model->SetTicked(m_model->TickedRows(), false); });
+    connect(m_checkAll, &QAction::triggered, this, &ItemPanel::CheckAllRequested);
+    connect(m_demotion, &QAction::triggered, this, &ItemPanel::OnDemotionThreshold);
     connect(m_recheckAction, &QAction::triggered, this, &ItemPanel::RecheckRequested);
     connect(m_exportAction, &QAction::triggered, this, &ItemPanel::OnExport);
 }
@@ -159,6 +175,7 @@ void ItemPanel::ShowRowMenu(int row, const QPoint& globalPos) {
     m_evidence->setEnabled(onRow && !m_model->Row(row).evidence.empty());
     m_historyAction->setEnabled(onRow && m_history != nullptr);
     m_recheckAction->setEnabled(m_recheck->isEnabled());
+    m_checkAll->setEnabled(m_recheck->isEnabled() && m_model->rowCount() > 0);
     m_rowMenu->exec(globalPos);
 }
 
@@ -169,8 +186,9 @@ void ItemPanel::ShowAccount(const std::string& account, std::vector<ItemRecord> 
     std::reverse(items.begin(), items.end());
     m_model->SetItems(std::move(items));
     m_account = account;
-    // What the last check of each item said, so leaving and coming back loses nothing.
-    if (m_history) m_model->SetPrevious(m_history->LatestVerdicts(account));
+    // The last results, as a check here would have left them: leaving and coming back, or
+    // a restart, loses nothing.
+    if (m_history) m_model->ShowResults(LastResults::Load(*m_history, account));
     ShowAllRows();
 }
 
@@ -181,7 +199,12 @@ void ItemPanel::ShowNothing() {
 }
 
 void ItemPanel::BeginDownload(const std::string& account) {
-    m_model->Clear();
+    // The items it finds again keep their verdicts.
+    if (account == m_account) {
+        m_model->ClearKeepingResults();
+    } else {
+        m_model->Clear();
+    }
     m_account = account;
     ShowAllRows();
 }
@@ -220,11 +243,11 @@ void ItemPanel::UpdateFilterCounts() {
     const int current = m_filter->currentIndex();
     const QSignalBlocker block(m_filter);
     m_filter->clear();
-    m_filter->addItem(QString::fromUtf8("全部 (%1)").arg(m_model->rowCount()));
-    for (std::size_t i = 0; i < std::size(kFilterVerdicts); ++i)
-        m_filter->addItem(QString::fromUtf8("%1 (%2)")
-                              .arg(QString::fromUtf8(kFilterNames[i]))
-                              .arg(counts[static_cast<std::size_t>(kFilterVerdicts[i])]));
+    for (std::size_t i = 0; i < kResultFilterCount; ++i)
+        m_filter->addItem(
+            QString::fromUtf8("%1 (%2)")
+                .arg(QString::fromUtf8(kFilterNames[i]))
+                .arg(FilterCount(kResultFilters[i], counts, m_model->DemotedCount())));
     m_filter->setCurrentIndex(current < 0 ? kFilterAll : current);
 }
 
@@ -260,6 +283,16 @@ void ItemPanel::OnItemHistory(int row) {
     const ItemRow& r = m_model->Row(row);
     ItemHistoryDlg dlg(r.item.name, m_history->ItemHistory(m_account, r.item.id), this);
     UiHooks::RunDialog(&dlg);
+}
+
+void ItemPanel::OnDemotionThreshold() {
+    DemotionDlg dlg(CurrentSettings(), this);
+    UiHooks::RunDialog(&dlg);
+    if (dlg.result() != QDialog::Accepted) return;
+    UseSettings(dlg.Stored());
+    // The rows on show are judged by the new threshold, as the next check will be.
+    m_model->Rejudge(dlg.Stored().DemotionThreshold());
+    UpdateFilterCounts();
 }
 
 void ItemPanel::OnOpenEvidence(int row) {

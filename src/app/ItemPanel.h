@@ -36,14 +36,15 @@ public:
     // Where the item history comes from; null: no history.
     void SetHistory(std::shared_ptr<HistoryStore> history) { m_history = std::move(history); }
 
-    // Shows the stored items of `account` (GBK), the last stored on top, each with what
-    // its last check said; every row shows, whatever the filter was.
+    // Shows the stored items of `account` (GBK), the last stored on top, each with its last
+    // result from the history; every row shows, whatever the filter was.
     void ShowAccount(const std::string& account, std::vector<ItemRecord> items);
     // Shows no rows and no account.
     void ShowNothing();
     // The account whose rows these are; empty when none.
     const std::string& Account() const { return m_account; }
-    // A download of `account` fills the list from empty.
+    // A download of `account` fills the list from empty; items of the account shown that
+    // come again keep their results.
     void BeginDownload(const std::string& account);
 
     // A run writes into the rows: the filter shows every row, and re-checking waits.
@@ -58,9 +59,13 @@ public:
     void OnExport();
     void OnOpenEvidence(int row);
     void OnItemHistory(int row);
+    // Asks for the demotion threshold and keeps it in the settings file.
+    void OnDemotionThreshold();
 
 signals:
     void RecheckRequested();
+    // Every row again, whatever a stopped check left or which rows are ticked.
+    void CheckAllRequested();
     // A line for the status area.
     void Said(const QString& text);
 
@@ -93,8 +98,12 @@ private:
     QAction* m_copyId;
     QAction* m_copyLink;
     QAction* m_copyRows;
+    QAction* m_tick;
+    QAction* m_untick;
+    QAction* m_checkAll;
     QAction* m_recheckAction;
     QAction* m_exportAction;
+    QAction* m_demotion;
 };
 
 }  // namespace sorvane

@@ -20,15 +20,15 @@ ItemFilterProxy::ItemFilterProxy(QObject* parent) : QSortFilterProxyModel(parent
     setDynamicSortFilter(false);
 }
 
-void ItemFilterProxy::SetVerdictFilter(std::optional<Verdict> verdict) {
-    m_verdict = verdict;
+void ItemFilterProxy::SetFilter(ResultFilter filter) {
+    m_filter = filter;
     invalidateFilter();
 }
 
 bool ItemFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
-    if (!m_verdict) return true;
-    const auto* model = static_cast<const ItemModel*>(sourceModel());
-    return model->Row(sourceRow).verdict == *m_verdict;
+    if (m_filter == ResultFilter::All) return true;
+    const ItemRow& r = static_cast<const ItemModel*>(sourceModel())->Row(sourceRow);
+    return FilterAccepts(m_filter, r.verdict, r.demoted);
 }
 
 bool ItemFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
@@ -106,8 +106,8 @@ void ItemTable::FollowRow(int sourceRow) {
 void ItemTable::FollowRuns() { m_follow = true; }
 
 QString ItemTable::SelectedRowsText() const {
-    static const int kColumns[] = {kColName, kColStatus,   kColId,
-                                   kColLink, kColPosition, kColPrevious};
+    static const int kColumns[] = {kColName,       kColStatus,   kColId,       kColLink,
+                                   kColPosition,   kColRankChange, kColPrevious, kColCheckedAt};
     QString text;
     for (const int row : SelectedSourceRows()) {
         QStringList cells;

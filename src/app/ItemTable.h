@@ -6,24 +6,22 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTimer>
-#include <optional>
 #include <vector>
 
-#include "record/Verdict.h"
+#include "check/ResultFilter.h"
 
 namespace sorvane {
 
 class ItemModel;
 
-// Sorts by each column's meaning and shows only the rows of one verdict when asked.
+// Sorts by each column's meaning and shows only the rows of one filter entry when asked.
 class ItemFilterProxy : public QSortFilterProxyModel {
     Q_OBJECT
 
 public:
     explicit ItemFilterProxy(QObject* parent = nullptr);
-    // Empty: every row.
-    void SetVerdictFilter(std::optional<Verdict> verdict);
-    std::optional<Verdict> VerdictFilter() const { return m_verdict; }
+    void SetFilter(ResultFilter filter);
+    ResultFilter Filter() const { return m_filter; }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
@@ -31,7 +29,7 @@ protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
-    std::optional<Verdict> m_verdict;
+    ResultFilter m_filter = ResultFilter::All;
 };
 
 class ItemTable : public QTableView {

@@ -12,7 +12,6 @@
 #include <QShortcut>
 
 #include "app/AboutDlg.h"
-#include "app/HelpGuide.h"
 #include "app/AccountPanel.h"
 #include "app/AlertController.h"
 #include "app/AppIcon.h"
@@ -22,6 +21,7 @@
 #include "app/DialogUnits.h"
 #include "app/DownloadController.h"
 #include "app/GbkText.h"
+#include "app/HelpGuide.h"
 #include "app/ItemModel.h"
 #include "app/ItemPanel.h"
 #include "app/ItemTable.h"
@@ -113,8 +113,9 @@ MainWindow::MainWindow(std::string dataDir, std::string resourceDir, QWidget* pa
     Wire();
     new RepaintThrottle(this);
 
-    // The seller's own size, never below the one everything fits in.
-    const QSize smallest = du.Size(464, 262);
+    // The seller's own size, never below the one everything fits in: the item list's
+    // columns beside a readable title.
+    const QSize smallest = du.Size(564, 262);
     setMinimumSize(smallest);
     const QSize saved = QSettings(SettingsPath(), QSettings::IniFormat).value(kSizeKey).toSize();
     resize(saved.isValid() ? saved.expandedTo(smallest) : smallest);
@@ -188,9 +189,13 @@ void MainWindow::Wire() {
             });
     connect(m_accounts, &AccountPanel::AccountDropped, m_items, &ItemPanel::ShowNothing);
     connect(m_accounts, &AccountPanel::DownloadRequested, this, &MainWindow::OnDownload);
-    connect(m_startCheck, &QPushButton::clicked, this, &MainWindow::OnStartCheck);
+    connect(m_startCheck, &QPushButton::clicked, this, [this] { OnStartCheck(true); });
     connect(m_stopCheck, &QPushButton::clicked, m_check, &CheckController::Stop);
     connect(m_items, &ItemPanel::RecheckRequested, this, &MainWindow::OnRecheckFailed);
+    connect(m_items, &ItemPanel::CheckAllRequested, this, [this] { OnStartCheck(false); });
+    // Another list, or the same one read anew: nothing is left over to resume.
+    connect(m_items->Model(), &QAbstractItemModel::modelReset, this,
+            [this] { m_startCheck->setText(QString::fromUtf8("开始检测")); });
     connect(m_items, &ItemPanel::Said, m_status, &StatusArea::SetText);
     connect(m_status, &StatusArea::LatestVersionRequested, this,
             [this] { UiHooks::OpenLink(this, QString::fromLatin1(config::kMakerUrl)); });
@@ -256,15 +261,12 @@ void MainWindow::OnDownload() {
         ShowMessage(NoShopkeeperText());
         return;
     }
-    std::string password = m_accounts->CurrentPassword();
-    std::string error;
-    // An empty one may be kept in the keyring; one it cannot give is told, not tried.
+    // An empty password may be kept in the keyring; one it cannot give is told, not tried.
+    std::string password = m_accounts->CurrentPassword(), error;
     if (password.empty() &&
         AccountPasswords(m_dataDir).Get(name, password, error) != AccountPasswords::Found::Ok &&
-        !error.empty()) {
-        ShowMessage(error);
-        return;
-    }
+        !error.empty())
+        return ShowMessage(error);
     m_items->BeginDownload(name);
     m_progress->SetProgressText(QString());
     m_progress->ShowProgress();
@@ -296,13 +298,26 @@ void MainWindow::OnDownloadEnded(const DownloadSummary& summary) {
     SetWorking(false);
 }
 
-void MainWindow::OnStartCheck() {
+void MainWindow::OnStartCheck(bool someRows) {
     if (m_check->Running() || m_download->Running()) return;
     if (m_items->Model()->rowCount() <= 0) {
         ShowMessage(TextEmptyList());
         return;
     }
-    StartCheck({});
+    // Ticked rows are all the seller asked for; else what a stopped check left; else all.
+    std::vector<int> rows;
+    std::string note;
+    if (someRows) {
+        rows = m_items->Model()->TickedRows();
+        if (!rows.empty()) {
+            note = CheckTickedText(static_cast<int>(rows.size()));
+        } else {
+            rows = m_items->Model()->RowsLeft();
+            if (!rows.empty()) note = CheckRestText(static_cast<int>(rows.size()));
+        }
+    }
+    StartCheck(std::move(rows));
+    if (!note.empty() && m_check->Running()) m_status->SetText(GbkToQString(note));
 }
 
 void MainWindow::OnRecheckFailed() {
@@ -327,6 +342,9 @@ void MainWindow::OnCheckEnded(RunOutcome outcome) {
     m_status->SetText(GbkToQString(RunSummaryText(outcome, m_items->Model()->Tally())));
     m_status->HideProgress();
     m_items->EndRun();
+    // A stopped check is resumed by the same button.
+    m_startCheck->setText(
+        QString::fromUtf8(m_items->Model()->RowsLeft().empty() ? "开始检测" : "继续检测"));
     SetWorking(false);
 }
 

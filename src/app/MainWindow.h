@@ -50,7 +50,9 @@ private:
     QGroupBox* BuildLeftColumn();
     void Wire();
     void OnDownload();
-    void OnStartCheck();
+    // `someRows`: the ticked rows when there are any, else the rows a stopped check left,
+    // else every row; otherwise every row.
+    void OnStartCheck(bool someRows);
     void OnRecheckFailed();
     void StartCheck(std::vector<int> rows);
     void OnCheckEnded(RunOutcome outcome);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/RankChart.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QDateTime>
 #include <QDateTimeAxis>
@@ -48,14 +49,21 @@ RankChart::RankChart(const std::vector<HistoryEntry>& entries, QWidget* parent)
     auto* time = new QDateTimeAxis;
     time->setFormat(QStringLiteral("MM-dd"));
     time->setTitleText(QString::fromUtf8("检测时间"));
-    auto* rank = new QValueAxis;
+    // Labels at round ranks a seller reads at a glance: 1, 10, 20 ... and the worst one.
+    auto* rank = new QCategoryAxis;
     rank->setTitleText(QString::fromUtf8("排名"));
-    rank->setLabelFormat(QStringLiteral("%d"));
+    rank->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     rank->setReverse(true);  // 1, the best place, at the top
     chart->addAxis(time, Qt::AlignBottom);
     chart->addAxis(rank, Qt::AlignLeft);
 
     for (const HistoryEntry& e : entries) m_worst = std::max(m_worst, e.rank);
+    // A little room beyond 1 and the worst rank: no point sits on the frame, and the misses
+    // below the worst rank stand apart from it.
+    const int top = std::max(m_worst, 2);
+    const qreal margin = std::max(0.4, (top - 1) * 0.06);
+    const qreal missLevel = top + margin;
+    const qreal bottom = top + margin * 1.8;  // a miss's marker whole above the time axis
 
     // Oldest first. The line joins the checks that found the item; those that did not stand
     // on the time axis under it, so a fall, the misses and the way back read as one story.
@@ -94,7 +102,7 @@ RankChart::RankChart(const std::vector<HistoryEntry>& entries, QWidget* parent)
             attach(mark);
         }
         // On the time axis: below every rank there is.
-        mark->append(static_cast<qreal>(when), m_worst);
+        mark->append(static_cast<qreal>(when), missLevel);
         ++m_missPoints;
     }
 
@@ -103,17 +111,21 @@ RankChart::RankChart(const std::vector<HistoryEntry>& entries, QWidget* parent)
     time->setRange(QDateTime::fromMSecsSinceEpoch(first - pad),
                    QDateTime::fromMSecsSinceEpoch(last + pad));
     time->setTickCount(6);
-    // Ticks from 1 at a round step: 1, 11, 21 ... or 1, 3, 5 ..., never the page cap's 4000.
-    const int top = std::max(m_worst, 2);
+    // Checks within a few days apart are told apart by the hour.
+    if (last - first < 3LL * 24 * 60 * 60 * 1000) time->setFormat(QStringLiteral("MM-dd HH:mm"));
+    // Round steps from 1 to the worst rank, never up to the page cap's 4000.
     int step = 1;
-    for (const int s : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000}) {
+    for (const int s : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000}) {
         step = s;
-        if ((top - 1) / s <= 6) break;
+        if (top / s <= 6) break;
     }
-    rank->setRange(1, top);
-    rank->setTickType(QValueAxis::TicksDynamic);
-    rank->setTickAnchor(1);
-    rank->setTickInterval(step);
+    rank->append(QStringLiteral("1"), 1);
+    int label = step;
+    for (; label < top; label += step)
+        if (label > 1) rank->append(QString::number(label), label);
+    if (top - (label - step) >= (step + 1) / 2) rank->append(QString::number(top), top);
+    rank->setStartValue(1 - margin);
+    rank->setRange(1 - margin, bottom);
     setChart(chart);
     setMinimumHeight(220);
 }

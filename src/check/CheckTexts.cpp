@@ -31,7 +31,7 @@ const std::string& TextEmptyList() {
 std::string TextSearchRefused(const std::string& reason) {
     static const std::string a = Utf8ToGbk("搜索网站连续多次没有返回搜索结果（");
     static const std::string b =
-        Utf8ToGbk("），检测已停止，请稍后再试！未检测的宝贝状态保持为空。");
+        Utf8ToGbk("），检测已停止，请稍后再试！未检测的宝贝这次没有结果。");
     return a + reason + b;
 }
 

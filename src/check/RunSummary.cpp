@@ -8,8 +8,9 @@
 
 namespace sorvane {
 
-void RunTally::Add(Verdict previous, Verdict now) {
+void RunTally::Add(Verdict previous, Verdict now, bool isDemoted) {
     ++counts[static_cast<std::size_t>(now)];
+    demoted += isDemoted;
     dropped += DroppedOut(previous, now);
     back += CameBack(previous, now);
 }

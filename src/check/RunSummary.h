@@ -18,8 +18,9 @@ struct RunTally {
     int back = 0;                 // shielded before, listed now
     int demoted = 0;              // listed further down the search than before
 
-    // One row: its verdict in the check before and now.
-    void Add(Verdict previous, Verdict now);
+    // One row: its verdict in the check before and now, and whether it fell far enough in
+    // the search to count as demoted.
+    void Add(Verdict previous, Verdict now, bool isDemoted = false);
     int Count(Verdict v) const { return counts[static_cast<std::size_t>(v)]; }
 };
 

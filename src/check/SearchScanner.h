@@ -59,7 +59,7 @@ public:
 
     SearchResult Scan(const std::string& name, const std::string& id);
     // True only when the search does not list the item (a failure reads as false).
-    bool IsItemMissing(std::string name, std::string id) {
+    bool IsItemMissing(const std::string& name, const std::string& id) {
         return Scan(name, id).outcome == SearchOutcome::NotListed;
     }
 

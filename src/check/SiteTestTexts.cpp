@@ -9,7 +9,7 @@ namespace {
 
 std::string Quoted(const std::string& value) { return "“" + value + "”"; }
 
-std::string WithCause(std::string line, const std::string& cause) {
+std::string WithCause(const std::string& line, const std::string& cause) {
     return cause.empty() ? line : line + "（" + cause + "）";
 }
 

@@ -6,6 +6,7 @@ target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LastResults.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MissDiagnosis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RankTrend.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResultFilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RunSummary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SearchScanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SiteGate.cpp

@@ -77,7 +77,12 @@ bool AtomicFileWriter::ResolveLinks(const std::string& path, std::string& target
             errno = ENOENT;
             return false;
         }
-        current = next.front() == '/' ? std::move(next) : FolderOf(current) + next;
+        if (next.front() == '/') {
+            current = std::move(next);
+        } else {
+            current = FolderOf(current);
+            current += next;
+        }
     }
     errno = ELOOP;
     return false;

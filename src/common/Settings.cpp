@@ -69,7 +69,9 @@ Settings::Settings() {
 }
 
 bool Settings::Refuse(std::string text) {
+    std::string path = std::move(m_path);
     *this = Settings();
+    m_path = std::move(path);
     m_error = std::move(text);
     return false;
 }
@@ -108,9 +110,11 @@ bool Settings::WriteFlag(const std::string& path, const std::string& key, bool v
 bool Settings::Read(const std::string& path) {
     std::string text;
     int code = 0;
+    m_path = path;
     switch (SettingsFileReader::Read(path, text, code)) {
         case SettingsFileReader::Result::Missing:
             *this = Settings();
+            m_path = path;
             return true;  // no file: every default
         case SettingsFileReader::Result::Failed:
             return Refuse(TextSettingsUnreadable(path, std::strerror(code)));
@@ -120,8 +124,48 @@ bool Settings::Read(const std::string& path) {
     return Parse(text, path);
 }
 
+bool Settings::Store(const std::string& key, std::int64_t value) {
+    const std::string path = m_path;
+    // The file as it is now: another program, or the user, may have changed it since.
+    std::string text;
+    int code = 0;
+    nlohmann::json doc = nlohmann::json::object();
+    switch (SettingsFileReader::Read(path, text, code)) {
+        case SettingsFileReader::Result::Missing:
+            break;
+        case SettingsFileReader::Result::Failed:
+            return Refuse(TextSettingsUnreadable(path, std::strerror(code)));
+        case SettingsFileReader::Result::Read:
+            if (!Parse(text, path)) return false;  // refused as it stands: left as it is
+            doc = nlohmann::json::parse(text, nullptr, false);
+            break;
+    }
+    doc[key] = value;
+    const std::string updated = doc.dump(2) + "\n";
+    // What is written must read back as it will be read.
+    Settings next;
+    next.m_path = path;
+    if (!next.Parse(updated, path)) {
+        m_error = next.m_error;
+        return false;
+    }
+    // The config folder of an installed program may not be there before its first setting.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    AtomicFileWriter writer(path);
+    if (!(writer.Open() && writer.Write(updated.data(), updated.size()) && writer.Commit())) {
+        m_error = TextSettingsUnwritable(path, std::strerror(writer.Error() != 0 ? writer.Error()
+                                                                                 : EIO));
+        return false;
+    }
+    *this = std::move(next);
+    return true;
+}
+
 bool Settings::Parse(const std::string& text, const std::string& source) {
+    std::string path = std::move(m_path);
     *this = Settings();
+    m_path = std::move(path);
     // No exceptions: a text that is no JSON comes back discarded.
     const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return Refuse(TextSettingsNotJson(source));

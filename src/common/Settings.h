@@ -26,8 +26,14 @@ public:
     bool Parse(const std::string& text, const std::string& source);
     // Why the last Load failed (GBK, for the user); empty after a success.
     const std::string& Error() const { return m_error; }
-    // The file the last Load read (or found missing); empty when none was loaded.
+    // The file Load read, or tried to; empty when these settings came from no file.
     const std::string& Path() const { return m_path; }
+
+    // Sets the whole-number `key` in the file these settings came from, keeping everything
+    // else the file holds, and replaces the file as a whole; these settings are then the
+    // file's. False, with Error() set, when the key does not take the value, when the file as
+    // it stands is refused (it is never written over), or when it cannot be written.
+    bool Store(const std::string& key, std::int64_t value);
 
     // Writes one flag into the file at `path`, keeping every other key; the file is made
     // when missing. False with `error` (GBK) when the file is refused or cannot be written.

@@ -16,10 +16,6 @@ std::string TextSettingsUnreadable(const std::string& path, const std::string& r
     return InFile(path) + Utf8ToGbk(" 无法读取：" + reason + "。");
 }
 
-std::string TextSettingsUnwritable(const std::string& path, const std::string& reason) {
-    return InFile(path) + Utf8ToGbk(" 无法保存：" + reason + "。");
-}
-
 std::string TextSettingsNotJson(const std::string& path) {
     return InFile(path) + Utf8ToGbk(" 不是有效的 JSON 对象。");
 }
@@ -31,6 +27,10 @@ std::string TextSettingsUnknownKey(const std::string& path, const std::string& k
 std::string TextSettingsBadValue(const std::string& path, const std::string& key,
                                  const std::string& expected) {
     return InFile(path) + Utf8ToGbk(" 中设置项 \"" + key + "\" 的值无效（应为" + expected + "）。");
+}
+
+std::string TextSettingsUnwritable(const std::string& path, const std::string& reason) {
+    return InFile(path) + Utf8ToGbk(" 无法保存：" + reason + "。");
 }
 
 const std::string& TextSettingsDefaultsUsed() {

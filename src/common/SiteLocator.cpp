@@ -33,7 +33,7 @@ std::string SiteLocator::Find(const std::string& commandLinePath, const AppPaths
     if (!commandLinePath.empty()) return commandLinePath;
     if (std::string env = Env("SORVANE_SITE"); !env.empty()) return env;
     if (const std::string config = ConfigHome(); !config.empty()) {
-        const std::string path = config + "sorvane/" + kFileName;
+        std::string path = config + "sorvane/" + kFileName;
         if (Exists(path)) return path;
     }
     if (paths.portable && !paths.dataDir.empty() && Exists(paths.dataDir + kFileName))

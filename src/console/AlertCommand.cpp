@@ -69,6 +69,7 @@ public:
 
 int Spawn(SpawnSetup& setup, const std::vector<std::string>& argv, pid_t& pid) {
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     return posix_spawn(&pid, "/bin/sh", &setup.actions, &setup.attr, args.data(), environ);

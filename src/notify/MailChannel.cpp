@@ -86,7 +86,8 @@ struct Upload {
 std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* user) {
     auto* upload = static_cast<Upload*>(user);
     const std::size_t n = std::min(size * count, upload->data->size() - upload->done);
-    std::memcpy(buffer, upload->data->data() + upload->done, n);
+    // curl reads `n` bytes of the message: a slice, not a C string.
+    std::memcpy(buffer, upload->data->data() + upload->done, n);  // NOLINT(bugprone-not-null-terminated-result)
     upload->done += n;
     return n;
 }

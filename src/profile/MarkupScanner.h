@@ -33,10 +33,10 @@ enum : uint8_t {
 
 constexpr std::array<uint8_t, 256> MakeClasses() {
     std::array<uint8_t, 256> t{};
-    for (int c : {' ', '\t', '\n', '\r'}) t[c] |= kWhite | kNameDelim | kAttrNameEnd;
-    for (int c : {'<', '>', '=', '\\', '/', '?', '!', '"', '\'', ';'}) t[c] |= kNameDelim;
-    for (int c : {'=', '>', '/', '?'}) t[c] |= kAttrNameEnd;
-    for (int c : {' ', '\t', '\n', '\r', '>'}) t[c] |= kValueEnd;
+    for (unsigned char c : {' ', '\t', '\n', '\r'}) t[c] |= kWhite | kNameDelim | kAttrNameEnd;
+    for (unsigned char c : {'<', '>', '=', '\\', '/', '?', '!', '"', '\'', ';'}) t[c] |= kNameDelim;
+    for (unsigned char c : {'=', '>', '/', '?'}) t[c] |= kAttrNameEnd;
+    for (unsigned char c : {' ', '\t', '\n', '\r', '>'}) t[c] |= kValueEnd;
     t[0] |= kNul;
     for (int c = 0x81; c <= 0xFE; ++c) t[c] |= kLead;
     for (int c = 1; c < 256; ++c) {

@@ -191,6 +191,9 @@ const char* const kLatestVerdictKeysSql =
 const char* const kNewestVerdictKeysSql =
     "SELECT item_id, verdict FROM latest_verdicts WHERE account = ?1";
 
+const char* const kLatestVerdictCountSql =
+    "SELECT count(*) FROM latest_verdicts WHERE account = ?1";
+
 SchemaResult PrepareHistorySchema(SqliteDb& db, std::string& error) {
     if (!db.Exec("BEGIN IMMEDIATE")) {
         error = db.ErrorText();

@@ -21,6 +21,8 @@ extern const char* const kLatestVerdictsSql;
 extern const char* const kLatestVerdictKeysSql;
 // The newest verdict key of each item of account ?1, every run included.
 extern const char* const kNewestVerdictKeysSql;
+// How many items of account ?1 have a verdict.
+extern const char* const kLatestVerdictCountSql;
 
 enum class SchemaResult {
     Ready,

@@ -201,6 +201,9 @@ HistoryStore::Health HistoryStore::OpenConnection(const std::string& path) {
     // committed verdict across a killed program; only a power cut may take the last few.
     m_db->Exec("PRAGMA journal_mode = WAL");
     m_db->Exec("PRAGMA synchronous = NORMAL");
+    // A check of 20,000 items inserts into indexes of millions of verdicts: their pages stay
+    // cached instead of being read again for every batch.
+    m_db->Exec("PRAGMA cache_size = -32768");
     return Health::Good;
 }
 
@@ -576,13 +579,19 @@ std::unordered_map<std::string, Verdict> HistoryStore::LatestVerdicts(
     // Only the keys, from their own index: an account of 20,000 items is shown on every click.
     SqliteStatement stmt =
         m_db->Prepare(exceptRun == 0 ? kNewestVerdictKeysSql : kLatestVerdictKeysSql);
-    if (!stmt || !stmt.Bind(1, GbkToUtf8(account)) ||
-        (exceptRun != 0 && !stmt.Bind(2, exceptRun)))
+    const std::string key = GbkToUtf8(account);
+    if (!stmt || !stmt.Bind(1, key) || (exceptRun != 0 && !stmt.Bind(2, exceptRun)))
         return FailDb("LatestVerdicts"), latest;
+    // Sized once from the count the index gives at once: growing it row by row rehashes a
+    // 20,000-item account a dozen times.
+    if (SqliteStatement count = m_db->Prepare(kLatestVerdictCountSql);
+        count && count.Bind(1, key) && count.Step() == SQLITE_ROW)
+        latest.reserve(static_cast<std::size_t>(count.Int(0)));
     int rc;
     while ((rc = stmt.Step()) == SQLITE_ROW) {
         Verdict verdict = Verdict::None;
-        if (VerdictFromKey(stmt.TextView(1), verdict)) latest.emplace(stmt.Text(0), verdict);
+        if (VerdictFromKey(stmt.TextView(1), verdict))
+            latest.try_emplace(std::string(stmt.TextView(0)), verdict);
     }
     if (rc != SQLITE_DONE) FailDb("LatestVerdicts");
     return latest;

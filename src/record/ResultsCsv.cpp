@@ -44,16 +44,17 @@ void AppendLine(std::string& out, const std::vector<const std::string*>& fields,
 }  // namespace
 
 std::string ResultsCsv(const std::vector<ResultRow>& rows) {
-    static const std::vector<std::string> kHeader = {"宝贝名",   "宝贝状态", "宝贝ID",  "宝贝连接",
-                                                     "搜索位置", "上次状态", "检测时间"};
+    static const std::vector<std::string> kHeader = {"宝贝名",   "宝贝状态", "宝贝ID",
+                                                     "宝贝连接", "搜索位置", "排名变化",
+                                                     "上次状态", "检测时间"};
     std::string out = "\xEF\xBB\xBF";
     std::vector<const std::string*> fields;
     for (const std::string& h : kHeader) fields.push_back(&h);
     AppendLine(out, fields, false);
     for (const ResultRow& row : rows) {
         AppendLine(out,
-                   {&row.name, &row.status, &row.id, &row.link, &row.position, &row.previous,
-                    &row.checkedAt},
+                   {&row.name, &row.status, &row.id, &row.link, &row.position, &row.rankChange,
+                    &row.previous, &row.checkedAt},
                    true);
     }
     return out;

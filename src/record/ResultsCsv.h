@@ -8,9 +8,10 @@
 
 namespace sorvane {
 
-// One row as the window shows it (GBK texts).
+// One row as the window shows it (GBK texts); the file puts the rank's change after the
+// position.
 struct ResultRow {
-    std::string name, status, id, link, position, previous, checkedAt;
+    std::string name, status, id, link, position, previous, checkedAt, rankChange;
 };
 
 // The file's bytes: the header row, then one line per row.

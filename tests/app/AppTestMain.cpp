@@ -11,6 +11,7 @@ QObject* NewRunWindowTest();
 QObject* NewRecordWindowTest();
 QObject* NewWorkWindowTest();
 QObject* NewHistoryChartTest();
+QObject* NewResultsWindowTest();
 QObject* NewAlertWindowTest();
 QObject* NewSiteWindowTest();
 
@@ -19,7 +20,7 @@ int main(int argc, char* argv[]) {
     int failed = 0;
     for (auto make : {NewMainWindowTest, NewProgressDlgTest, NewEndToEndTest, NewRunWindowTest,
                       NewRecordWindowTest, NewWorkWindowTest, NewHistoryChartTest,
-                      NewAlertWindowTest, NewSiteWindowTest}) {
+                      NewResultsWindowTest, NewAlertWindowTest, NewSiteWindowTest}) {
         const std::unique_ptr<QObject> test(make());
         failed += QTest::qExec(test.get(), argc, argv);
     }

@@ -2,6 +2,7 @@
 // The item history dialog: the rank chart of an item that fell and came back, and its
 // verdicts with their causes in local time.
 #include <QAbstractAxis>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QTableWidget>
 #include <QTest>
@@ -61,14 +62,19 @@ private slots:
         QCOMPARE(chart->WorstRank(), 58);
         QCOMPARE(chart->RankPoints(), 5);
         QCOMPARE(chart->MissPoints(), 2);
-        // The rank axis runs from the worst rank seen to 1, with 1 on top.
+        // The rank axis runs from the worst rank seen to 1, with 1 on top, a little room
+        // beyond each, and labels at round ranks and the worst.
         const auto axes = chart->chart()->axes(Qt::Vertical);
         QCOMPARE(axes.size(), 1);
-        auto* rank = qobject_cast<QValueAxis*>(axes.first());
+        auto* rank = qobject_cast<QCategoryAxis*>(axes.first());
         QVERIFY(rank != nullptr);
-        QCOMPARE(rank->min(), 1.0);
-        QCOMPARE(rank->max(), 58.0);
+        QVERIFY2(rank->min() < 1 && rank->min() > -5, qPrintable(QString::number(rank->min())));
+        QVERIFY2(rank->max() > 58 && rank->max() < 66, qPrintable(QString::number(rank->max())));
         QVERIFY(rank->isReverse());
+        QCOMPARE(rank->categoriesLabels(), (QStringList{QStringLiteral("1"), QStringLiteral("10"),
+                                                        QStringLiteral("20"), QStringLiteral("30"),
+                                                        QStringLiteral("40"), QStringLiteral("50"),
+                                                        QStringLiteral("58")}));
 
         // The list: newest first, local time, the rank and the cause.
         QTableWidget* table = dlg.Table();

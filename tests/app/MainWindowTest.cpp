@@ -358,7 +358,7 @@ private slots:
         f.AddAccount("sellerB", "pw", ThreeItems());
         auto w = f.OpenWindow();
         ClickRow(Accounts(*w), 0);
-        Filter(*w)->setCurrentIndex(1);  // 可能被屏蔽: none yet
+        Filter(*w)->setCurrentIndex(1);  // 掉出搜索: none yet
         QCOMPARE(Items(*w)->rowCount(), 0);
         ClickRow(Accounts(*w), 1);
         QCOMPARE(Filter(*w)->currentIndex(), 0);
@@ -536,7 +536,7 @@ private slots:
             RowRecord record;
             record.row = i % 3;
             record.verdict = i % 2 ? Verdict::Normal : Verdict::Failed;
-            Model(*w)->SetVerdict(record);
+            Model(*w)->SetVerdict(record, Verdict::None);
             QCoreApplication::processEvents();
         }
         QTest::qWait(60);

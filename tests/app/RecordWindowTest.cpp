@@ -179,27 +179,28 @@ private slots:
                      .filePath(QStringLiteral("results.csv")));
         const std::string csv = ReadFile(f.dir() + "results.csv");
         QVERIFY(csv.rfind("\xEF\xBB\xBF"
-                          "宝贝名,宝贝状态,宝贝ID,宝贝连接,搜索位置,上次状态,检测时间\r\n",
+                          "宝贝名,宝贝状态,宝贝ID,宝贝连接,搜索位置,排名变化,上次状态,检测时间\r\n",
                           0) == 0);
         QVERIFY(csv.find("Record Mug,该宝贝可能被屏蔽！,9100002,"
-                         "http://item.market.test/item.htm?id=9100002,,状态正常,") !=
+                         "http://item.market.test/item.htm?id=9100002,,,状态正常,") !=
                 std::string::npos);
         QVERIFY(csv.find("Desk Lamp,状态正常,9100003,http://item.market.test/item.htm?id=9100003,"
-                         "第2页第1位,状态正常,") != std::string::npos);
+                         "第2页第1位,持平,状态正常,") != std::string::npos);
 
         f.savePath.clear();
         Click(Button(*w, "export"));
         QCOMPARE(f.suggestedPath,
                  QDir(QString::fromStdString(f.dir())).filePath(QStringLiteral("results.csv")));
 
-        // Leaving the account and coming back keeps the latest verdict of each item.
+        // Leaving the account and coming back shows the latest verdict of each item, and
+        // the one before it.
         f.AddAccount("another", "pw");
         w->findChild<AccountPanel*>()->Refill();
         ClickRow(Accounts(*w), 0);
         QCOMPARE(Items(*w)->rowCount(), 0);
         ClickRow(Accounts(*w), 1);
-        QCOMPARE(Model(*w)->CellText(RowOf(*w, "9100002"), kColPrevious), Q("该宝贝可能被屏蔽！"));
-        QCOMPARE(Model(*w)->CellText(RowOf(*w, "9100002"), kColStatus), QString());
+        QCOMPARE(Model(*w)->CellText(RowOf(*w, "9100002"), kColStatus), Q("该宝贝可能被屏蔽！"));
+        QCOMPARE(Model(*w)->CellText(RowOf(*w, "9100002"), kColPrevious), Q("状态正常"));
     }
 };
 

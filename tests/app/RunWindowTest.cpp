@@ -186,7 +186,7 @@ private slots:
 
         Click(Button(*w, "startCheck"));
         QTRY_VERIFY_WITH_TIMEOUT(Model(*w)->VerdictCounts()[1] >= 3, 20000);
-        Filter(*w)->setCurrentIndex(4);  // 正常
+        Filter(*w)->setCurrentIndex(Filter(*w)->count() - 1);  // 正常, the last entry
         QVERIFY(Check(*w)->Running());
         QTRY_VERIFY(ShownCount(Filter(*w)) > 3 && ShownCount(Filter(*w)) < 30);
         QTRY_COMPARE(Items(*w)->rowCount(), ShownCount(Filter(*w)));

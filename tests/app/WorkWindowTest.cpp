@@ -85,14 +85,15 @@ private slots:
         // The filter names each verdict with its count; one choice shows the shielded.
         QComboBox* filter = Filter(*w);
         QCOMPARE(filter->itemText(0), QString::fromUtf8("全部 (9)"));
-        QCOMPARE(filter->itemText(1), QString::fromUtf8("可能被屏蔽 (3)"));
-        QCOMPARE(filter->itemText(2), QString::fromUtf8("名称重复 (2)"));
-        filter->setCurrentIndex(1);
+        QCOMPARE(filter->itemText(1), QString::fromUtf8("掉出搜索 (3)"));
+        QCOMPARE(filter->itemText(2), QString::fromUtf8("可能被屏蔽 (3)"));
+        QCOMPARE(filter->itemText(4), QString::fromUtf8("名称重复 (2)"));
+        filter->setCurrentIndex(2);
         QCOMPARE(Items(*w)->rowCount(), 3);
         for (const QString& status : ColumnTexts(Items(*w), kColStatus))
             QCOMPARE(status, Q("该宝贝可能被屏蔽！"));
         SaveScreenshot(w.get(), "filtered-list");
-        filter->setCurrentIndex(2);
+        filter->setCurrentIndex(4);
         QCOMPARE(ColumnTexts(Items(*w), kColName),
                  (QStringList{QStringLiteral("Twin Vase"), QStringLiteral("Twin Vase")}));
         filter->setCurrentIndex(0);
@@ -216,8 +217,11 @@ private slots:
             QCOMPARE(dlg->PasswordEdit()->echoMode(), QLineEdit::Normal);
             QTest::keyClicks(dlg->NameEdit(), QStringLiteral("newshop"));
             QTest::keyClick(dlg->NameEdit(), Qt::Key_Tab);
-            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("newpw"));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            // The dialog's own focus, not the application's: on a loaded machine another
+            // window may be activated late and take the application's focus for a moment.
+            QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(dlg->PasswordEdit()));
+            QTest::keyClicks(dlg->focusWidget(), QStringLiteral("newpw"));
+            QTest::keyClick(dlg->focusWidget(), Qt::Key_Return);
             QVERIFY(!dlg->isVisible());
         });
         Click(Button(*w, "addAccount"));

@@ -14,6 +14,7 @@ if(TARGET sorvane_gui)
     ${CMAKE_CURRENT_LIST_DIR}/RecordWindowTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WorkWindowTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HistoryChartTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ResultsWindowTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AlertWindowTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SiteWindowTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../console/ConsoleProcess.cpp

@@ -2,6 +2,7 @@
 // The sentence that ends a check, the same for both fronts.
 #include <gtest/gtest.h>
 
+#include "check/ResultFilter.h"
 #include "check/RunSummary.h"
 #include "common/CodePageConverter.h"
 
@@ -32,6 +33,43 @@ TEST(RunSummary, CountsChangesAndHowTheRunEnded) {
         if (c.unchecked) t.Add(Verdict::Normal, Verdict::None);
         EXPECT_EQ(GbkToUtf8(RunSummaryText(c.outcome, t)), c.text);
     }
+}
+
+// Each filter entry against each kind of row, and its count from the run's tally: only the
+// shielded and the demoted rows are the ones that dropped out.
+TEST(ResultFilter, WhatEachEntryShowsAndCounts) {
+    struct Row {
+        Verdict verdict;
+        bool demoted;
+    } const rows[] = {{Verdict::Normal, false},   {Verdict::Normal, true},
+                      {Verdict::Duplicate, true}, {Verdict::Shielded, false},
+                      {Verdict::Delisted, false}, {Verdict::Removed, false},
+                      {Verdict::TitleChanged, false}, {Verdict::BeyondDepth, false},
+                      {Verdict::Failed, false},   {Verdict::None, false}};
+    struct Case {
+        ResultFilter filter;
+        int shown;
+    } const cases[] = {
+        {ResultFilter::All, 10},         {ResultFilter::DroppedOut, 3},
+        {ResultFilter::Shielded, 1},     {ResultFilter::Demoted, 2},
+        {ResultFilter::Duplicate, 1},    {ResultFilter::Failed, 1},
+        {ResultFilter::TitleChanged, 1}, {ResultFilter::Delisted, 1},
+        {ResultFilter::Removed, 1},      {ResultFilter::BeyondDepth, 1},
+        {ResultFilter::Normal, 2},
+    };
+    ASSERT_EQ(std::size(cases), kResultFilterCount);
+    RunTally tally;
+    for (const Row& r : rows) tally.Add(Verdict::Normal, r.verdict, r.demoted);
+    EXPECT_EQ(tally.demoted, 2);
+    for (const Case& c : cases) {
+        int shown = 0;
+        for (const Row& r : rows) shown += FilterAccepts(c.filter, r.verdict, r.demoted);
+        EXPECT_EQ(shown, c.shown) << static_cast<int>(c.filter);
+        EXPECT_EQ(FilterCount(c.filter, tally.counts, tally.demoted), c.shown)
+            << static_cast<int>(c.filter);
+    }
+    EXPECT_NE(GbkToUtf8(RunSummaryText(RunOutcome::Finished, tally)).find("排名下降2"),
+              std::string::npos);
 }
 
 }  // namespace

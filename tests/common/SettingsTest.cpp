@@ -64,5 +64,37 @@ TEST(Settings, AFileWithAnythingWrongIsRefusedWithWhatIsWrongNamed) {
     EXPECT_NE(GbkToUtf8(settings.Error()).find("无法读取"), std::string::npos);
 }
 
+// A setting made in the window goes into the file beside what the user wrote there; a value
+// the key does not take, or a file refused as it stands, leaves the file as it is.
+TEST(Settings, StoringOneKeyKeepsTheRestOfTheFile) {
+    test::TempDir dir;
+    const std::string path = dir.path() + "config/sorvane/settings.json";
+    Settings settings;
+    ASSERT_TRUE(settings.Load(path)) << settings.Error();
+    ASSERT_TRUE(settings.Store("demotion_threshold", 35)) << settings.Error();
+    EXPECT_EQ(settings.DemotionThreshold(), 35);
+    Settings reread;
+    ASSERT_TRUE(reread.Load(path)) << reread.Error();
+    EXPECT_EQ(reread.DemotionThreshold(), 35);
+    EXPECT_EQ(reread.HistoryDays(), 180);
+
+    ASSERT_TRUE(test::WriteFile(path, R"({"history_days": 30, "demotion_threshold": 35})"));
+    ASSERT_TRUE(settings.Store("demotion_threshold", 5)) << settings.Error();
+    ASSERT_TRUE(reread.Load(path)) << reread.Error();
+    EXPECT_EQ(reread.HistoryDays(), 30);
+    EXPECT_EQ(reread.DemotionThreshold(), 5);
+
+    for (const std::int64_t bad : {0, -3, 100001}) {
+        EXPECT_FALSE(settings.Store("demotion_threshold", bad)) << bad;
+        EXPECT_NE(GbkToUtf8(settings.Error()).find("\"demotion_threshold\" 的值无效"),
+                  std::string::npos);
+    }
+    const std::string broken = R"({"history_days": 30, "histroy_days": 1})";
+    ASSERT_TRUE(test::WriteFile(path, broken));
+    EXPECT_FALSE(settings.Store("demotion_threshold", 50));
+    EXPECT_NE(GbkToUtf8(settings.Error()).find("histroy_days"), std::string::npos);
+    EXPECT_EQ(test::ReadFile(path), broken);
+}
+
 }  // namespace
 }  // namespace sorvane

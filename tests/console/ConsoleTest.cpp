@@ -151,7 +151,9 @@ TEST(ConsoleTest, DownloadsAndChecksTheDemoShopWithCsvAndJson) {
     // The CSV: the window's export of the same rows.
     const std::string bytes = test::ReadFile(csv);
     ASSERT_EQ(bytes.rfind(
-                  "\xEF\xBB\xBF宝贝名,宝贝状态,宝贝ID,宝贝连接,搜索位置,上次状态,检测时间\r\n", 0),
+                  "\xEF\xBB\xBF宝贝名,宝贝状态,宝贝ID,宝贝连接,搜索位置,排名变化,上次状态,"
+                  "检测时间\r\n",
+                  0),
               0u);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 53);
     EXPECT_NE(bytes.find(",该宝贝可能被屏蔽！,520184730008,"), std::string::npos);
@@ -215,7 +217,7 @@ TEST(ConsoleTest, AnItemShieldedBetweenTwoRunsIsNamedAndAlerted) {
                          "verdict": "shielded", "previous": "normal"}]})"));
         EXPECT_NE(test::ReadFile(folder.Dir() + "second.csv")
                       .find("Beta Vase 蓝色,该宝贝可能被屏蔽！,8810002,"
-                            "http://item.market.test/item.htm?id=8810002,,状态正常,"),
+                            "http://item.market.test/item.htm?id=8810002,,,状态正常,"),
                   std::string::npos);
     }
     {

@@ -21,15 +21,16 @@ namespace {
 std::string G(const char* utf8) { return Utf8ToGbk(utf8); }
 
 ResultRow Row(const char* name, const char* status, const char* id, const char* position,
-              const char* previous, const char* checkedAt) {
+              const char* previous, const char* checkedAt, const char* rankChange = "") {
     const std::string link = std::string("http://item.market.test/item.htm?id=") + id;
-    return ResultRow{G(name), G(status), id, link, G(position), G(previous), checkedAt};
+    return ResultRow{G(name),     G(status),   id,        link, G(position),
+                     G(previous), checkedAt, G(rankChange)};
 }
 
 TEST(ResultsCsvTest, TheFileIsUtf8WithBomCrLfAndQuotedFields) {
     const std::vector<ResultRow> rows = {
         Row("春季新款连衣裙", "状态正常", "520184730001", "第1页第3位", "状态正常",
-            "2026-03-01T08:00:00Z"),
+            "2026-03-01T08:00:00Z", "↓35"),
         Row("T恤, 纯棉", "宝贝名称重复！", "520184730002", "第2页", "", "2026-03-01T08:00:01Z"),
         Row("\"限量\"款", "该宝贝可能被屏蔽！", "520184730003", "", "状态正常",
             "2026-03-01T08:00:02Z"),
@@ -38,19 +39,19 @@ TEST(ResultsCsvTest, TheFileIsUtf8WithBomCrLfAndQuotedFields) {
     };
     const std::string expected =
         "\xEF\xBB\xBF"
-        "宝贝名,宝贝状态,宝贝ID,宝贝连接,搜索位置,上次状态,检测时间\r\n"
+        "宝贝名,宝贝状态,宝贝ID,宝贝连接,搜索位置,排名变化,上次状态,检测时间\r\n"
         "春季新款连衣裙,状态正常,520184730001,http://item.market.test/item.htm?id=520184730001,"
-        "第1页第3位,状态正常,2026-03-01T08:00:00Z\r\n"
+        "第1页第3位,↓35,状态正常,2026-03-01T08:00:00Z\r\n"
         "\"T恤, 纯棉\",宝贝名称重复！,520184730002,"
-        "http://item.market.test/item.htm?id=520184730002,第2页,,2026-03-01T08:00:01Z\r\n"
+        "http://item.market.test/item.htm?id=520184730002,第2页,,,2026-03-01T08:00:01Z\r\n"
         "\"\"\"限量\"\"款\",该宝贝可能被屏蔽！,520184730003,"
-        "http://item.market.test/item.htm?id=520184730003,,状态正常,2026-03-01T08:00:02Z\r\n"
+        "http://item.market.test/item.htm?id=520184730003,,,状态正常,2026-03-01T08:00:02Z\r\n"
         "\"第一行\n第二行\r\n\",检测失败,520184730004,"
-        "http://item.market.test/item.htm?id=520184730004,,,\r\n"
-        "帽子 & 围巾 <套装>,,520184730005,http://item.market.test/item.htm?id=520184730005,,,\r\n";
+        "http://item.market.test/item.htm?id=520184730004,,,,\r\n"
+        "帽子 & 围巾 <套装>,,520184730005,http://item.market.test/item.htm?id=520184730005,,,,\r\n";
     EXPECT_EQ(ResultsCsv(rows), expected);
     EXPECT_EQ(ResultsCsv({}),
-              "\xEF\xBB\xBF宝贝名,宝贝状态,宝贝ID,宝贝连接,搜索位置,上次状态,检测时间\r\n");
+              "\xEF\xBB\xBF宝贝名,宝贝状态,宝贝ID,宝贝连接,搜索位置,排名变化,上次状态,检测时间\r\n");
 }
 
 // A title a spreadsheet would run as a formula is written so that it shows as text.
