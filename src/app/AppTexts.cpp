@@ -83,6 +83,11 @@ std::string ItemsNotStoredText(int items) {
     return a + std::to_string(items) + b;
 }
 
+std::string LastResultsText(const std::string& localTime, int dropped) {
+    return Utf8ToGbk("显示上次检测的结果（最近一次：" + localTime + "），掉出搜索" +
+                     std::to_string(dropped) + "个。");
+}
+
 std::string DemotionPlacesText(long long min, long long max) {
     return Utf8ToGbk("请输入" + std::to_string(min) + "到" + std::to_string(max) + "之间的整数！");
 }

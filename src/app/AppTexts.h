@@ -24,6 +24,9 @@ std::string ExportDoneText(int rows, const std::string& path);
 const std::string& NoFailedRowsText();
 // The desktop opened no browser (or viewer) for `url`.
 std::string NoBrowserText(const std::string& url);
+// An account's list opens on its last results, the newest from `localTime`; `dropped` of
+// them shielded or demoted.
+std::string LastResultsText(const std::string& localTime, int dropped);
 // The demotion threshold must be a whole number from `min` to `max`.
 std::string DemotionPlacesText(long long min, long long max);
 // What a check of some rows only is about to do, on the status line.

@@ -3,6 +3,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <algorithm>
 #include <limits>
 
 #include "app/GbkText.h"
@@ -330,6 +331,12 @@ void ItemModel::Rejudge(int threshold) {
         Count(r, 1);
     }
     AllChanged();
+}
+
+std::string ItemModel::NewestCheck() const {
+    std::string newest;
+    for (const ItemRow& r : m_rows) newest = std::max(newest, r.checkedAt);
+    return newest;
 }
 
 RunTally ItemModel::Tally() const {

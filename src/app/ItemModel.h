@@ -83,6 +83,8 @@ public:
     // Rows per verdict (index by Verdict), kept as verdicts change, and the demoted rows.
     const std::array<int, kVerdictCount>& VerdictCounts() const { return m_counts; }
     int DemotedCount() const { return m_demoted; }
+    // When the newest verdict shown was reached (ISO 8601 UTC); empty when none is shown.
+    std::string NewestCheck() const;
     // The latest run's rows: each new verdict against its previous one, the rows it did not
     // reach as unchecked.
     RunTally Tally() const;

@@ -190,6 +190,12 @@ void ItemPanel::ShowAccount(const std::string& account, std::vector<ItemRecord> 
     // a restart, loses nothing.
     if (m_history) m_model->ShowResults(LastResults::Load(*m_history, account));
     ShowAllRows();
+    // The seller sees at once that these are results, and from when.
+    const std::string newest = m_model->NewestCheck();
+    if (!newest.empty())
+        emit Said(GbkToQString(LastResultsText(
+            LocalTimeText(newest), FilterCount(ResultFilter::DroppedOut, m_model->VerdictCounts(),
+                                               m_model->DemotedCount()))));
 }
 
 void ItemPanel::ShowNothing() {

@@ -298,8 +298,8 @@ void NotifyDlg::Test(const char* buttonName, QLabel* result, const ChannelMaker&
     auto* button = findChild<QPushButton*>(QLatin1String(buttonName));
     button->setEnabled(false);
     result->setText(U(TextAlertTesting()));
-    m_tests->Post([channel, button, result](const std::atomic<bool>&) {
-        const DeliveryResult sent = AlertDelivery().SendOnce(SampleAlert(), *channel);
+    m_tests->Post([channel, button, result](const std::atomic<bool>& stop) {
+        const DeliveryResult sent = AlertDelivery().SendOnce(SampleAlert(), *channel, &stop);
         return std::function<void()>([sent, button, result] {
             result->setText(U(TextAlertTestResult(sent.sent, sent.answer)));
             button->setEnabled(true);

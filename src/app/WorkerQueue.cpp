@@ -10,12 +10,12 @@ namespace sorvane {
 WorkerQueue::WorkerQueue(QObject* parent) : QObject(parent) {}
 
 WorkerQueue::~WorkerQueue() {
+    // Before the quit, so that no job left begins without it.
+    m_stop = true;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_quit = true;
-        m_jobs.clear();
     }
-    m_stop = true;
     m_wake.notify_all();
     if (m_thread.joinable()) m_thread.join();
 }
@@ -46,7 +46,7 @@ void WorkerQueue::Loop() {
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_wake.wait(lock, [this] { return m_quit || !m_jobs.empty(); });
-            if (m_quit) return;
+            if (m_jobs.empty()) return;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }

@@ -23,8 +23,9 @@ public:
     using Job = std::function<std::function<void()>(const std::atomic<bool>& stop)>;
 
     explicit WorkerQueue(QObject* parent = nullptr);
-    // Drops the jobs not begun, tells the one under way to stop, and joins the thread: a
-    // channel's attempt under way ends within its own time-out.
+    // Sets `stop`, lets the jobs not begun run with it set (each ends at once and keeps
+    // what became of its work), and joins the thread: a job that heeds `stop` ends within
+    // about a second.
     ~WorkerQueue() override;
 
     void Post(Job job);

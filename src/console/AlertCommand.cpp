@@ -75,14 +75,16 @@ int Spawn(SpawnSetup& setup, const std::vector<std::string>& argv, pid_t& pid) {
     return posix_spawn(&pid, "/bin/sh", &setup.actions, &setup.attr, args.data(), environ);
 }
 
-// The child's exit status; -1 when it ran past `until` (it is then killed).
-int WaitFor(pid_t pid, Clock::time_point until) {
+bool Set(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
+
+// The child's exit status; -1 when it ran past `until` or `stop` was set (it is then killed).
+int WaitFor(pid_t pid, Clock::time_point until, const std::atomic<bool>* stop = nullptr) {
     for (;;) {
         int status = 0;
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) return status;
         if (done < 0 && errno != EINTR) return 0;
-        if (Clock::now() >= until) {
+        if (Clock::now() >= until || Set(stop)) {
             ::kill(-pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             return -1;
@@ -114,7 +116,8 @@ bool AlertCommand::Exists() const {
     return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool AlertCommand::Run(const std::string& input, std::string& error) const {
+bool AlertCommand::Run(const std::string& input, std::string& error,
+                       const std::atomic<bool>* stop) const {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         error = std::string("pipe: ") + std::strerror(errno);
@@ -136,7 +139,7 @@ bool AlertCommand::Run(const std::string& input, std::string& error) const {
     // Fed without blocking: a command that never reads its input must not hang us.
     ::fcntl(writeEnd.get(), F_SETFL, O_NONBLOCK);
     std::size_t done = 0;
-    while (done < input.size() && Clock::now() < until) {
+    while (done < input.size() && Clock::now() < until && !Set(stop)) {
         pollfd p{writeEnd.get(), POLLOUT, 0};
         if (::poll(&p, 1, 20) <= 0) continue;
         const ssize_t n = ::write(writeEnd.get(), input.data() + done, input.size() - done);
@@ -147,9 +150,10 @@ bool AlertCommand::Run(const std::string& input, std::string& error) const {
         }
     }
     writeEnd.Close();
-    const int status = WaitFor(pid, until);
+    const int status = WaitFor(pid, until, stop);
     if (status < 0) {
-        error = "运行超过 " + std::to_string(kTimeout.count()) + " 秒，已终止";
+        error = Set(stop) ? std::string("程序退出，已终止")
+                          : "运行超过 " + std::to_string(kTimeout.count()) + " 秒，已终止";
         return false;
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;

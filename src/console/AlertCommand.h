@@ -4,6 +4,7 @@
 // command that hangs is killed after kTimeout.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -18,8 +19,10 @@ public:
     // Whether the command's first word names something the shell can run (a program on
     // PATH or a builtin). A command that starts with shell syntax is taken as it is.
     bool Exists() const;
-    // False with `error` (UTF-8) when it could not start, failed, or ran too long.
-    bool Run(const std::string& input, std::string& error) const;
+    // False with `error` (UTF-8) when it could not start, failed, or ran too long. Once
+    // `stop` is set, a command still running is killed.
+    bool Run(const std::string& input, std::string& error,
+             const std::atomic<bool>* stop = nullptr) const;
 
 private:
     std::string m_command;

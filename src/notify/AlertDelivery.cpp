@@ -7,12 +7,21 @@
 
 #include "notify/DesktopChannel.h"
 #include "notify/MailChannel.h"
+#include "notify/NotifyTexts.h"
 #include "notify/WebhookChannel.h"
 #include "record/HistoryStore.h"
 #include "record/RowRecord.h"
 
 namespace sorvane {
 namespace {
+
+bool Set(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
+
+// A message the program's end cut short says so, and what the attempt before it heard.
+void Stopped(DeliveryResult& result) {
+    result.sent = false;
+    result.answer = TextAlertStopped() + (result.answer.empty() ? "" : "（" + result.answer + "）");
+}
 
 // Sleeps `pause` in short steps, so that a stop is heard; false when stopped.
 bool Pause(std::chrono::milliseconds pause, const std::atomic<bool>* stop) {
@@ -48,12 +57,23 @@ std::vector<std::unique_ptr<AlertChannel>> AlertDelivery::Channels(const NotifyS
     return channels;
 }
 
-DeliveryResult AlertDelivery::SendOnce(const AlertMessage& message, AlertChannel& channel) const {
+DeliveryResult AlertDelivery::SendOnce(const AlertMessage& message, AlertChannel& channel,
+                                       const std::atomic<bool>* stop) const {
     DeliveryResult result;
     result.channel = channel.Name();
     result.target = channel.Target();
+    if (Set(stop)) {
+        Stopped(result);
+        return result;
+    }
+    channel.StopOn(stop);
     result.attempts = 1;
     result.sent = channel.Send(message, result.answer);
+    channel.StopOn(nullptr);
+    if (!result.sent && Set(stop)) {
+        result.answer.clear();
+        Stopped(result);
+    }
     return result;
 }
 
@@ -65,17 +85,32 @@ std::vector<DeliveryResult> AlertDelivery::Deliver(
         DeliveryResult result;
         result.channel = channel->Name();
         result.target = channel->Target();
+        channel->StopOn(stop);
         std::chrono::milliseconds pause = m_pacing.firstPause;
         while (result.attempts < std::max(1, m_pacing.attempts)) {
             if (result.attempts > 0) {
-                if (!Pause(pause, stop)) break;
+                if (!Pause(pause, stop)) {
+                    Stopped(result);
+                    break;
+                }
                 pause *= 3;
+            }
+            if (Set(stop)) {
+                Stopped(result);
+                break;
             }
             ++result.attempts;
             result.answer.clear();
             result.sent = channel->Send(message, result.answer);
             if (result.sent) break;
+            // Cut short by the stop: what the channel said of it is no news.
+            if (Set(stop)) {
+                result.answer.clear();
+                Stopped(result);
+                break;
+            }
         }
+        channel->StopOn(nullptr);
         results.push_back(std::move(result));
     }
     return results;

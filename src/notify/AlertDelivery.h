@@ -45,7 +45,9 @@ public:
     static std::vector<std::unique_ptr<AlertChannel>> Channels(const NotifySettings& settings,
                                                                const std::string& runJson);
 
-    // Sends on each channel in turn; `stop` cuts the pauses short (no further attempts).
+    // Sends on each channel in turn. `stop` (the program closing) ends the attempt under way
+    // within about a second, and no further one is made: each channel it cut short is a
+    // failure that says so, for the history to keep.
     std::vector<DeliveryResult> Deliver(const AlertMessage& message,
                                         std::vector<std::unique_ptr<AlertChannel>>& channels,
                                         const std::atomic<bool>* stop = nullptr) const;
@@ -56,8 +58,9 @@ public:
                     HistoryStore* history, AlertMessage& message,
                     std::vector<DeliveryResult>& results,
                     const std::atomic<bool>* stop = nullptr) const;
-    // One attempt on one channel, for a test button.
-    DeliveryResult SendOnce(const AlertMessage& message, AlertChannel& channel) const;
+    // One attempt on one channel, for a test button; `stop` as for Deliver.
+    DeliveryResult SendOnce(const AlertMessage& message, AlertChannel& channel,
+                            const std::atomic<bool>* stop = nullptr) const;
 
     // Keeps each result with the message in the history; false when a write failed.
     static bool Record(HistoryStore& history, const std::string& gbkAccount, std::int64_t runId,

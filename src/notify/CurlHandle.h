@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <string>
 
 namespace sorvane {
@@ -33,12 +34,24 @@ public:
         if (grown != nullptr) m_list = grown;
         return m_list;
     }
+    // The transfer is abandoned once `stop` is set: libcurl asks at least once a second,
+    // even while the other side says nothing.
+    void AbortOn(const std::atomic<bool>* stop) {
+        if (m_handle == nullptr || stop == nullptr) return;
+        curl_easy_setopt(m_handle, CURLOPT_XFERINFOFUNCTION, &AbortWhenStopped);
+        curl_easy_setopt(m_handle, CURLOPT_XFERINFODATA, stop);
+        curl_easy_setopt(m_handle, CURLOPT_NOPROGRESS, 0L);
+    }
     // What went wrong with `code`: libcurl's detail when it gave one.
     std::string ErrorText(CURLcode code) const {
         return m_error[0] != '\0' ? std::string(m_error) : curl_easy_strerror(code);
     }
 
 private:
+    static int AbortWhenStopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
+    }
+
     CURL* m_handle = nullptr;
     curl_slist* m_list = nullptr;
     char m_error[CURL_ERROR_SIZE];

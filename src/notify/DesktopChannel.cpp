@@ -18,13 +18,35 @@ struct Message {
     sd_bus_message* m = nullptr;
     ~Message() { sd_bus_message_unref(m); }
 };
-struct Error {
-    sd_bus_error e = SD_BUS_ERROR_NULL;
-    ~Error() { sd_bus_error_free(&e); }
+struct Slot {
+    sd_bus_slot* s = nullptr;
+    ~Slot() { sd_bus_slot_unref(s); }
 };
 
 // A notification shows a few lines; a long list is cut where a line ends.
 constexpr std::size_t kBodyLimit = 2000;
+
+// How often a call that waits for its answer looks whether it was stopped.
+constexpr std::uint64_t kStopPollUs = 100000;
+
+// The answer to the call, once it came (an error, or the bus's own time-out, included).
+struct Answer {
+    bool came = false;
+    std::uint32_t id = 0;
+    std::string error;  // empty: the notification was shown
+};
+
+int OnAnswer(sd_bus_message* m, void* user, sd_bus_error*) {
+    auto* answer = static_cast<Answer*>(user);
+    answer->came = true;
+    if (const sd_bus_error* e = sd_bus_message_get_error(m)) {
+        answer->error = std::string(e->name ? e->name : "error") +
+                        (e->message ? std::string(": ") + e->message : "");
+    } else if (sd_bus_message_read(m, "u", &answer->id) < 0) {
+        answer->id = 0;
+    }
+    return 1;
+}
 
 }  // namespace
 
@@ -60,8 +82,6 @@ bool DesktopChannel::Send(const AlertMessage& message, std::string& answer) {
         return false;
     }
     Message call;
-    Message reply;
-    Error error;
     r = sd_bus_message_new_method_call(bus.bus, &call.m, "org.freedesktop.Notifications",
                                        "/org/freedesktop/Notifications",
                                        "org.freedesktop.Notifications", "Notify");
@@ -70,18 +90,23 @@ bool DesktopChannel::Send(const AlertMessage& message, std::string& answer) {
     if (r >= 0)
         r = sd_bus_message_append(call.m, "susssasa{sv}i", kAppName, 0u, kIcon,
                                   message.subject.c_str(), body.c_str(), 0, 0, -1);
+    // Sent and then waited for in short steps, so that a stop is heard while the server is
+    // silent; the slot going cancels the call.
+    Answer got;
+    Slot slot;
     if (r >= 0)
-        r = sd_bus_call(bus.bus, call.m, static_cast<std::uint64_t>(kTimeoutMs) * 1000, &error.e,
-                        &reply.m);
-    if (r < 0) {
-        answer = sd_bus_error_is_set(&error.e) ? std::string(error.e.name) +
-                                                     (error.e.message ? std::string(": ") + error.e.message : "")
-                                               : std::strerror(-r);
+        r = sd_bus_call_async(bus.bus, &slot.s, call.m, &OnAnswer, &got,
+                              static_cast<std::uint64_t>(kTimeoutMs) * 1000);
+    while (r >= 0 && !got.came) {
+        if (Stopped()) return false;
+        r = sd_bus_process(bus.bus, nullptr);
+        if (r == 0) r = sd_bus_wait(bus.bus, kStopPollUs);
+    }
+    if (r < 0 || !got.error.empty()) {
+        answer = r < 0 ? std::string(std::strerror(-r)) : got.error;
         return false;
     }
-    std::uint32_t id = 0;
-    sd_bus_message_read(reply.m, "u", &id);
-    answer = "Notify " + std::to_string(id);
+    answer = "Notify " + std::to_string(got.id);
     return true;
 }
 

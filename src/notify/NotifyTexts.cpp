@@ -127,9 +127,16 @@ std::string TextAlertSent(const std::string& channel, const std::string& target)
 
 std::string TextAlertNotSent(const std::string& channel, const std::string& target, int attempts,
                              const std::string& answer) {
+    // A channel the program's end reached before its first attempt was not tried at all.
     return "提醒发送失败（" + TextAlertChannelName(channel) +
-           (target.empty() ? std::string() : "：" + target) + "，试了 " + std::to_string(attempts) +
-           " 次）：" + answer + "。提醒内容已记入检测历史。";
+           (target.empty() ? std::string() : "：" + target) +
+           (attempts > 0 ? "，试了 " + std::to_string(attempts) + " 次" : std::string()) +
+           "）：" + answer + "。提醒内容已记入检测历史。";
+}
+
+const std::string& TextAlertStopped() {
+    static const std::string k = "程序退出，提醒未能发出";
+    return k;
 }
 
 std::string TextAlertTestResult(bool sent, const std::string& answer) {

@@ -35,6 +35,8 @@ std::string TextAlertChannelName(const std::string& channel);
 std::string TextAlertSent(const std::string& channel, const std::string& target);
 std::string TextAlertNotSent(const std::string& channel, const std::string& target,
                              int attempts, const std::string& answer);
+// Why a message was not sent: the program closed before or while it was sent.
+const std::string& TextAlertStopped();
 // A test button's answer: whether the sample arrived, and what the other side said.
 std::string TextAlertTestResult(bool sent, const std::string& answer);
 const std::string& TextAlertTesting();

@@ -74,6 +74,7 @@ bool WebhookChannel::Send(const AlertMessage& message, std::string& answer) {
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kConnectTimeout.count()));
     curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(kTimeout.count()));
+    curl.AbortOn(StopFlag());
     const CURLcode rc = curl_easy_perform(h);
     if (rc != CURLE_OK) {
         answer = curl.ErrorText(rc);

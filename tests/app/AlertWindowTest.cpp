@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimeEdit>
 #include <cstdlib>
 #include <filesystem>
@@ -28,13 +29,16 @@
 #include "app/ScheduleDlg.h"
 #include "app/WindowFixture.h"
 #include "console/ConsoleProcess.h"
+#include "download/DownloadFront.h"
 #include "notify/NotifySettings.h"
+#include "notify/NotifyTexts.h"
 #include "record/HistoryStore.h"
 #include "schedule/UnitName.h"
 #include "schedule/UserManager.h"
 #include "support/DroppingShop.h"
 #include "support/HookReceiver.h"
 #include "support/ScopedEnv.h"
+#include "support/SilentPort.h"
 #include "support/SimFixture.h"
 #include "support/SmtpSink.h"
 
@@ -354,6 +358,52 @@ private slots:
         kept = history.Alerts("shop02");
         QCOMPARE(kept.size(), std::size_t(2));
         QVERIFY(kept[0].runId != 0);
+    }
+
+    // Closed while a mail server that never answers holds a message, with another waiting:
+    // the window goes at once, and both messages are kept as not sent because it closed.
+    void closingTheWindowEndsASendThatHangsAndKeepsTheMessages() {
+        TempDir config;
+        ScopedEnv env;
+        env.Set("XDG_CONFIG_HOME", config.path());
+        env.Set("no_proxy", "127.0.0.1");
+        SilentPort silent;
+        QVERIFY(silent.ok());
+        NotifySettings settings;
+        settings.mail = MailSettings{"smtp://127.0.0.1:" + std::to_string(silent.port()),
+                                     "sorvane@example.com", {"boss@example.com"}, "", ""};
+        std::string error;
+        QVERIFY(NotifySettingsFile::Save(config.path() + "sorvane/notify.json", settings, error));
+
+        WindowFixture f;
+        f.AddAccount("shop01", "pw");
+        auto w = f.OpenWindow();
+        auto* alerts = w->findChild<AlertController*>();
+        DownloadSummary failed;
+        failed.outcome = DownloadOutcome::LoginFailed;
+        alerts->DownloadEnded("shop01", failed);
+        alerts->DownloadEnded("shop01", failed);
+        QVERIFY(silent.Reached(std::chrono::seconds(10)));  // the first is with the server
+
+        QElapsedTimer closing;
+        closing.start();
+        QVERIFY(w->close());
+        w.reset();
+        const qint64 took = closing.elapsed();
+        qInfo("the window closed in %lld ms", static_cast<long long>(took));
+        QVERIFY2(took < 3000, qPrintable(QString::number(took)));
+
+        HistoryStore history(f.dir() + "profile/");
+        QVERIFY(history.Open());
+        const std::vector<AlertRecord> kept = history.Alerts("shop01");
+        QCOMPARE(kept.size(), std::size_t(2));
+        for (const AlertRecord& k : kept) {
+            QVERIFY(!k.sent && k.channel == "mail" && k.runId != 0);
+            QCOMPARE(QString::fromStdString(k.answer), QString::fromStdString(TextAlertStopped()));
+            QVERIFY(k.subject.rfind("shop01：登录失败", 0) == 0);
+        }
+        QCOMPARE(kept[0].attempts, 1);
+        QCOMPARE(kept[1].attempts, 0);
     }
 
     // Done when: set up in the window, the timer's run mails and posts the two items that

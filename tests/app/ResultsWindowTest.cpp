@@ -169,9 +169,12 @@ private slots:
             QCOMPARE(ColumnTexts(Items(*w), kColName), (QStringList{Q("己款"), Q("乙款")}));
         }
 
-        // The window opened again shows the last results as the check left them.
+        // The window opened again shows the last results as the check left them, and says so.
         auto w = f.OpenWindow();
         ClickRow(Accounts(*w), 0);
+        QVERIFY2(StatusText(*w).startsWith(Q("显示上次检测的结果（最近一次：")) &&
+                     StatusText(*w).endsWith(Q("），掉出搜索2个。")),
+                 qPrintable(StatusText(*w)));
         QCOMPARE(Cell(*w, "8820002", kColRankChange), Q("↓45"));
         QCOMPARE(Cell(*w, "8820003", kColStatus), Q("宝贝已下架"));
         QCOMPARE(Cell(*w, "8820006", kColStatus), Q("该宝贝可能被屏蔽！"));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -18,6 +20,7 @@
 #include "support/DroppingShop.h"
 #include "support/HookReceiver.h"
 #include "support/ScopedEnv.h"
+#include "support/SilentPort.h"
 #include "support/SmtpSink.h"
 
 namespace sorvane {
@@ -182,6 +185,30 @@ TEST(NotifyConsoleTest, AFailedLoginIsAMessageAndAFailedDeliveryIsKept) {
     EXPECT_EQ(Column(home.History(), "SELECT channel || ' ' || status || ' ' || attempts || ' ' || "
                                      "subject FROM alerts WHERE run_id IS NOT NULL"),
               (std::vector<std::string>{"mail failed 3 shop01：登录失败，本次未检测"}));
+}
+
+// Stopped while a mail server that never answers holds the message: the program ends at
+// once, and the message is kept as not sent because it ended.
+TEST(NotifyConsoleTest, ASignalEndsASendThatHangsAndKeepsTheMessage) {
+    Home home("wrong");
+    test::SilentPort silent;
+    ASSERT_TRUE(silent.ok());
+    home.Notify({{"mail", {{"url", "smtp://127.0.0.1:" + std::to_string(silent.port())},
+                           {"from", "sorvane@example.com"}, {"to", {"boss@example.com"}}}}});
+    test::SimFixture sim(DroppingShop(1));
+    ASSERT_TRUE(sim.ok());
+    test::ConsoleProcess process(home.Dir(), ServiceArgs("shop01"));
+    ASSERT_TRUE(process.Started());
+    ASSERT_TRUE(silent.Reached(std::chrono::seconds(60)));
+    const auto stopped = std::chrono::steady_clock::now();
+    process.Signal(SIGTERM);
+    const ConsoleRun run = process.Wait(60);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(3));
+    EXPECT_EQ(run.status, 130) << run.err;
+    EXPECT_TRUE(Has(run.err, "提醒发送失败（邮件：boss@example.com，试了 1 次）：程序退出，提醒未能发出"))
+        << run.err;
+    EXPECT_EQ(Column(home.History(), "SELECT channel || ' ' || status || ' ' || answer FROM alerts"),
+              (std::vector<std::string>{"mail failed 程序退出，提醒未能发出"}));
 }
 
 TEST(NotifyConsoleTest, StatusesOfAScheduleThatCannotWork) {

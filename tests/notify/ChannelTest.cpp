@@ -6,6 +6,7 @@
 #include <systemd/sd-bus.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -18,10 +19,12 @@
 #include "notify/AlertDelivery.h"
 #include "notify/DesktopChannel.h"
 #include "notify/MailChannel.h"
+#include "notify/NotifyTexts.h"
 #include "notify/WebhookChannel.h"
 #include "record/HistoryStore.h"
 #include "support/MarketSimProcess.h"
 #include "support/HookReceiver.h"
+#include "support/SilentPort.h"
 #include "support/SmtpSink.h"
 
 namespace sorvane {
@@ -150,6 +153,8 @@ public:
         });
         return true;
     }
+    // From now on calls are taken and never answered, as a server that hangs.
+    void Silence() { m_silent = true; }
     std::vector<std::string> Calls() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_calls;
@@ -162,6 +167,7 @@ private:
         std::uint32_t replaces = 0;
         if (sd_bus_message_read(m, "susss", &app, &replaces, &icon, &summary, &body) < 0) return 0;
         auto* bus = static_cast<SessionBus*>(self);
+        if (bus->m_silent) return 1;
         {
             std::lock_guard<std::mutex> lock(bus->m_mutex);
             bus->m_calls.push_back(std::string(app) + "|" + icon + "|" + summary + "|" + body);
@@ -180,6 +186,7 @@ private:
     int m_pid = 0;
     sd_bus* m_bus = nullptr;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_silent{false};
     std::thread m_thread;
     std::mutex m_mutex;
     std::vector<std::string> m_calls;
@@ -205,6 +212,19 @@ TEST(ChannelTest, TheDesktopNotificationGoesOverTheSessionBus) {
     EXPECT_EQ(calls[0], std::string("宝贝屏蔽检测|io.github.sorvane.Sorvane|") + Message().subject +
                             "|掉出搜索的宝贝：\n1. 春装 &lt;限量&gt; &amp; 包邮：该宝贝可能被屏蔽！ "
                             "链接 http://item.market.test/item.htm?id=1001\n.\n..以点开头的一行\n");
+
+    // A server that never answers: a stop ends the wait long before the call's time-out.
+    bus.Silence();
+    std::atomic<bool> stop{false};
+    desktop.StopOn(&stop);
+    bool sent = true;
+    std::thread sender([&] { sent = desktop.Send(Message(), answer); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto stopped = std::chrono::steady_clock::now();
+    stop = true;
+    sender.join();
+    EXPECT_FALSE(sent);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(3));
 }
 
 TEST(ChannelTest, AFailingReceiverIsTriedAgainAndKeptAsFailed) {
@@ -230,11 +250,12 @@ TEST(ChannelTest, AFailingReceiverIsTriedAgainAndKeptAsFailed) {
     EXPECT_TRUE(results[2].sent);
     EXPECT_EQ(results[2].attempts, 1);
 
-    // A stop cuts the pauses short: no further attempt.
+    // A stop before the first attempt: none is made.
     std::atomic<bool> stop{true};
     const auto stopped = AlertDelivery(DeliveryPacing{3, std::chrono::seconds(30)})
                              .Deliver(Message(), channels, &stop);
-    EXPECT_EQ(stopped[0].attempts, 1);
+    EXPECT_EQ(stopped[0].attempts, 0);
+    EXPECT_EQ(refusing.Sessions(), 3);
 
     test::TempDir dir;
     HistoryStore history(dir.path());
@@ -256,6 +277,56 @@ TEST(ChannelTest, AFailingReceiverIsTriedAgainAndKeptAsFailed) {
     EXPECT_FALSE(kept[1].sent);
     EXPECT_TRUE(kept[2].sent);
     EXPECT_EQ(kept[2].sentAt.size(), 20u);
+}
+
+// Servers that take the connection and never answer: a stop ends the attempt under way and
+// the ones still to come at once, and each channel is kept as failed because the program
+// closed, not after the channels' own minute of waiting.
+TEST(ChannelTest, AStopEndsASendThatHangsAndKeepsItAsFailed) {
+    test::SilentPort silent;
+    ASSERT_TRUE(silent.ok());
+    const std::string server = "127.0.0.1:" + std::to_string(silent.port());
+    NotifySettings settings;
+    settings.mail = MailSettings{"smtp://" + server, "shop@example.com", {"boss@example.com"}, "", ""};
+    settings.webhooks = {{"http://" + server + "/hook", WebhookKind::Generic}};
+    auto channels = AlertDelivery::Channels(settings, "{}");
+    ASSERT_EQ(channels.size(), 2u);
+
+    std::atomic<bool> stop{false};
+    std::vector<DeliveryResult> results;
+    std::thread sender([&] {
+        results = AlertDelivery(DeliveryPacing{3, std::chrono::milliseconds(10)})
+                      .Deliver(Message(), channels, &stop);
+    });
+    EXPECT_TRUE(silent.Reached(std::chrono::seconds(10)));
+    const auto stopped = std::chrono::steady_clock::now();
+    stop = true;
+    sender.join();
+    const auto took = std::chrono::steady_clock::now() - stopped;
+    std::printf("sending ended %lld ms after the stop\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_LT(took, std::chrono::seconds(3));
+
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[0].sent);
+    EXPECT_EQ(results[0].attempts, 1);
+    EXPECT_EQ(results[0].answer, TextAlertStopped());
+    EXPECT_FALSE(results[1].sent);
+    EXPECT_EQ(results[1].attempts, 0);
+    EXPECT_EQ(results[1].answer, TextAlertStopped());
+
+    test::TempDir dir;
+    HistoryStore history(dir.path());
+    ASSERT_TRUE(history.Open()) << history.Error();
+    ASSERT_TRUE(AlertDelivery::Record(history, "shop01", 0, Message(), results));
+    const auto kept = history.Alerts("shop01");
+    ASSERT_EQ(kept.size(), 2u);
+    for (const AlertRecord& k : kept) {
+        EXPECT_FALSE(k.sent);
+        EXPECT_EQ(k.answer, TextAlertStopped());
+        EXPECT_EQ(k.body, Message().text);
+    }
 }
 
 }  // namespace
