@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # One helper registers every test executable with CTest.
-#   sorvane_add_test(NAME name SOURCES a.cpp b.cpp [LIBS ...] [QT] [LABELS ...])
+#   sorvane_add_test(NAME name SOURCES a.cpp b.cpp [LIBS ...] [QT] [KEYRING] [LABELS ...])
+# KEYRING runs it under tests/support/with-keyring.
 # GoogleTest executables get gtest_main unless QT is given (Qt Test brings its own main).
 find_package(GTest REQUIRED)
 
@@ -21,7 +22,7 @@ set(SORVANE_TEST_ENV
 )
 
 function(sorvane_add_test)
-  cmake_parse_arguments(T "QT" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT;KEYRING" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   sorvane_warnings(${T_NAME})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -30,7 +31,13 @@ function(sorvane_add_test)
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main GTest::gmock)
   endif()
   add_dependencies(${T_NAME} market-sim)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(T_KEYRING)
+    # A session bus and a keyring of the test's own, never the user's.
+    add_test(NAME ${T_NAME}
+      COMMAND ${PROJECT_SOURCE_DIR}/tests/support/with-keyring $<TARGET_FILE:${T_NAME}>)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes a server sends back to the login form: the answer is read as signed in, a
-// verification page or a refusal, never anything else, and signed in only with the text
-// that says so.
+// verification page, a refusal or a changed page, never anything else, and signed in only with the
+// text that says so.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case sorvane::LoginOutcome::Verification:
         case sorvane::LoginOutcome::Refused:
+        case sorvane::LoginOutcome::Changed:
             if (sorvane::gbk::Contains(reply, kAccountManagement)) std::abort();
             break;
         default:

@@ -11,8 +11,10 @@
 #include "app/AppTexts.h"
 #include "app/DialogUnits.h"
 #include "app/GbkText.h"
+#include "app/KeyringEntry.h"
 #include "app/ReportList.h"
 #include "app/UiHooks.h"
+#include "notify/PasswordSwitch.h"
 #include "profile/ProfileMessages.h"
 #include "profile/ProfileStore.h"
 
@@ -145,6 +147,10 @@ void AccountPanel::OnSelectionChanged() {
 void AccountPanel::OnAddUser() {
     CAddUserDlg dlg(m_dataDir, this);
     dlg.exec();
+    // With the keyring chosen, a password just typed does not stay in the file.
+    std::string error;
+    if (!PasswordSwitch::Follow(m_dataDir, KeyringEntry::SettingsPath(m_dataDir), error))
+        UiHooks::ShowMessage(this, error);
     Refill();
 }
 

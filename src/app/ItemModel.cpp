@@ -117,9 +117,14 @@ QVariant ItemModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return CellText(row, column);
-        case Qt::ToolTipRole:
-            // Long titles are cut by the column: the tooltip shows them whole.
-            return column == kColName ? QVariant(r.name) : QVariant();
+        case Qt::ToolTipRole: {
+            // Long titles are cut by the column: the tooltip shows them whole. A failed row
+            // says why, wherever the pointer rests on it.
+            QString tip = column == kColName ? r.name : QString();
+            if (r.verdict == Verdict::Failed && !r.reason.empty())
+                tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + GbkToQString(r.reason);
+            return tip.isEmpty() ? QVariant() : QVariant(tip);
+        }
         case Qt::CheckStateRole:
             if (column != kColName) return {};
             return m_checked[static_cast<std::size_t>(row)] ? Qt::Checked : Qt::Unchecked;

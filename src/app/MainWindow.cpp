@@ -12,7 +12,6 @@
 #include <QShortcut>
 
 #include "app/AboutDlg.h"
-#include "app/HelpGuide.h"
 #include "app/AccountPanel.h"
 #include "app/AlertController.h"
 #include "app/AppIcon.h"
@@ -22,9 +21,11 @@
 #include "app/DialogUnits.h"
 #include "app/DownloadController.h"
 #include "app/GbkText.h"
+#include "app/HelpGuide.h"
 #include "app/ItemModel.h"
 #include "app/ItemPanel.h"
 #include "app/ItemTable.h"
+#include "app/KeyringEntry.h"
 #include "app/NotifyDlg.h"
 #include "app/ProgressDlg.h"
 #include "app/RepaintThrottle.h"
@@ -38,6 +39,7 @@
 #include "common/Version.h"
 #include "download/DownloadTexts.h"
 #include "notify/NotifySettings.h"
+#include "profile/AccountPasswords.h"
 #include "profile/ProfileStore.h"
 #include "record/HistoryStore.h"
 
@@ -259,11 +261,17 @@ void MainWindow::OnDownload() {
         ShowMessage(NoShopkeeperText());
         return;
     }
+    // An empty password may be kept in the keyring; one it cannot give is told, not tried.
+    std::string password = m_accounts->CurrentPassword(), error;
+    if (password.empty() &&
+        AccountPasswords(m_dataDir).Get(name, password, error) != AccountPasswords::Found::Ok &&
+        !error.empty())
+        return ShowMessage(error);
     m_items->BeginDownload(name);
     m_progress->SetProgressText(QString());
     m_progress->ShowProgress();
     SetWorking(true);
-    if (!m_download->Start(name, m_accounts->CurrentPassword())) {
+    if (!m_download->Start(name, password)) {
         // Nothing would ever hide the progress window or give the controls back.
         OnDownloadEnded(DownloadSummary{DownloadOutcome::Failed});
     }
@@ -335,8 +343,8 @@ void MainWindow::OnCheckEnded(RunOutcome outcome) {
     m_status->HideProgress();
     m_items->EndRun();
     // A stopped check is resumed by the same button.
-    m_startCheck->setText(QString::fromUtf8(m_items->Model()->RowsLeft().empty() ? "开始检测"
-                                                                                 : "继续检测"));
+    m_startCheck->setText(
+        QString::fromUtf8(m_items->Model()->RowsLeft().empty() ? "开始检测" : "继续检测"));
     SetWorking(false);
 }
 
@@ -377,6 +385,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.addAction(m_notifyAction);
     menu.addAction(m_scheduleAction);
+    KeyringEntry::AddTo(menu, this, m_dataDir);
     menu.addSeparator();
     QAction* help = menu.addAction(QString::fromUtf8("帮助(&H)"));
     help->setShortcut(QKeySequence(Qt::Key_F1));

@@ -20,6 +20,7 @@
 #include "app/UiHooks.h"
 #include "app/WorkerQueue.h"
 #include "common/CodePageConverter.h"
+#include "common/Settings.h"
 #include "common/SettingsTexts.h"
 #include "notify/AlertDelivery.h"
 #include "notify/DesktopChannel.h"
@@ -274,7 +275,11 @@ bool NotifyDlg::Gather(NotifySettings& settings, std::string& error) const {
     s.rules.dailySummary = m_dailySummary->isChecked();
     s.rules.allCauses = m_allCauses->isChecked();
     // Checked by the file's own reader: the window takes exactly what the file may hold.
-    return NotifySettingsFile::Parse(NotifySettingsFile::ToJson(s), m_path, settings, error);
+    if (!NotifySettingsFile::Parse(NotifySettingsFile::ToJson(s), m_path, settings, error))
+        return false;
+    // With the keyring chosen, the mail password goes there, not into the file.
+    settings.mailKeyring = CurrentSettings().Keyring();
+    return true;
 }
 
 void NotifyDlg::Test(const char* buttonName, QLabel* result, const ChannelMaker& make) {

@@ -20,6 +20,7 @@
 #include "common/Settings.h"
 #include "common/SettingsTexts.h"
 #include "common/SiteLocator.h"
+#include "notify/PasswordSwitch.h"
 
 namespace sorvane {
 
@@ -98,6 +99,10 @@ int CSorvaneApp::Run() {
     if (!settings.Load(paths.SettingsPath()))
         UiHooks::ShowMessage(nullptr, settings.Error() + TextSettingsDefaultsUsed());
     UseSettings(settings);
+    // A password still in a file while the keyring is chosen goes there now.
+    std::string keyringError;
+    if (!PasswordSwitch::Follow(paths.dataDir, paths.SettingsPath(), keyringError))
+        UiHooks::ShowMessage(nullptr, keyringError);
     return RunWindow(paths.dataDir, paths.resourceDir);
 }
 

@@ -9,6 +9,8 @@ const std::vector<SettingKey>& KnownSettingKeys() {
         {"history_days", SettingKey::Kind::Integer, 180, 1, 36500, {}, {}},
         // Places a found item may fall in the search before the fall counts as a demotion.
         {"demotion_threshold", SettingKey::Kind::Integer, 20, 1, 100000, {}, {}},
+        // The passwords live in the desktop keyring, not in the profile and notify.json.
+        {"keyring", SettingKey::Kind::Flag, 0, 0, 0, {}, {}},
     };
     return keys;
 }

@@ -77,6 +77,37 @@ bool Settings::Refuse(std::string text) {
 }
 
 bool Settings::Load(const std::string& path) {
+    const bool loaded = Read(path);
+    m_path = path;
+    return loaded;
+}
+
+bool Settings::WriteFlag(const std::string& path, const std::string& key, bool value,
+                         std::string& error) {
+    Settings current;
+    if (!current.Read(path)) {
+        // A file this build refuses is not rewritten: the user's other keys would go.
+        error = current.Error();
+        return false;
+    }
+    std::string text;
+    int code = 0;
+    nlohmann::json doc = nlohmann::json::object();
+    if (SettingsFileReader::Read(path, text, code) == SettingsFileReader::Result::Read)
+        doc = nlohmann::json::parse(text, nullptr, false);
+    doc[key] = value;
+    const std::string out = doc.dump(2) + "\n";
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    AtomicFileWriter file(path);
+    if (!file.Open() || !file.Write(out.data(), out.size()) || !file.Commit()) {
+        error = TextSettingsUnwritable(path, std::strerror(file.Error() != 0 ? file.Error() : EIO));
+        return false;
+    }
+    return true;
+}
+
+bool Settings::Read(const std::string& path) {
     std::string text;
     int code = 0;
     m_path = path;

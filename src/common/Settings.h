@@ -35,6 +35,14 @@ public:
     // it stands is refused (it is never written over), or when it cannot be written.
     bool Store(const std::string& key, std::int64_t value);
 
+    // Writes one flag into the file at `path`, keeping every other key; the file is made
+    // when missing. False with `error` (GBK) when the file is refused or cannot be written.
+    static bool WriteFlag(const std::string& path, const std::string& key, bool value,
+                          std::string& error);
+
+    // The passwords are kept in the desktop keyring.
+    bool Keyring() const { return Flag("keyring"); }
+
     // Days for which every verdict is kept in full.
     int HistoryDays() const { return static_cast<int>(Integer("history_days")); }
     // Places a found item may fall before it counts as demoted.
@@ -47,6 +55,7 @@ public:
     bool Flag(const std::string& key) const;
 
 private:
+    bool Read(const std::string& path);
     using Value = std::variant<std::int64_t, double, std::string, bool>;
     bool Refuse(std::string text);
 

@@ -26,8 +26,7 @@ std::string TextSettingsUnknownKey(const std::string& path, const std::string& k
 
 std::string TextSettingsBadValue(const std::string& path, const std::string& key,
                                  const std::string& expected) {
-    return InFile(path) + Utf8ToGbk(" 中设置项 \"" + key + "\" 的值无效（应为" + expected +
-                                    "）。");
+    return InFile(path) + Utf8ToGbk(" 中设置项 \"" + key + "\" 的值无效（应为" + expected + "）。");
 }
 
 std::string TextSettingsUnwritable(const std::string& path, const std::string& reason) {

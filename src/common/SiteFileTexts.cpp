@@ -65,8 +65,12 @@ std::string TextSitePagesChanged(SitePage page, const Site& site) {
                                                 : "搜索结果页面";
     const std::string file =
         site.path.empty() ? std::string("内置的默认值（没有站点文件）") : "站点文件 " + site.path;
+    // A download that stops keeps the stored list; a check that stops gives no verdict.
+    const char* kept =
+        page == SitePage::Search ? "没有给出检测结果" : "下载已停止，原有宝贝列表保持不变";
     return Utf8ToGbk(std::string("网站的页面可能已经改变：") + what + "不符合" + file +
-                     "所说的样子，没有给出检测结果。请运行 sorvane-check --site-test --account "
+                     "所说的样子，" + kept +
+                     "。请运行 sorvane-check --site-test --account "
                      "用户名 对照网站检查站点文件，并按网站现在的样子修改它。");
 }
 

@@ -3,6 +3,7 @@ target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AppPaths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AtomicFileWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Gbk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Keyring.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CodePageConverter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GbkTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgramDir.cpp

@@ -14,6 +14,7 @@
 #include "console/RunSummary.h"
 #include "console/SignalWatcher.h"
 #include "download/DownloadWorker.h"
+#include "profile/AccountPasswords.h"
 #include "profile/ProfileStore.h"
 #include "record/HistoryStore.h"
 
@@ -26,7 +27,9 @@ AccountCheck::AccountCheck(ConsoleContext& context, std::string gbkAccount) : m_
 AccountResult AccountCheck::Run() {
     std::string password;
     std::vector<ItemRecord> items;
-    ProfileStore(m_context.dataDir).LoadShopkeeper(m_result.account, password, items);
+    bool inKeyring = false;
+    ProfileStore(m_context.dataDir).LoadShopkeeper(m_result.account, password, items, &inKeyring);
+    if (m_context.options.download && inKeyring && !KeyringPassword(password)) return m_result;
     if (m_context.options.download && !Download(password, items)) return m_result;
 
     if (m_context.history) m_result.previous = m_context.history->LatestVerdicts(m_result.account);
@@ -65,6 +68,20 @@ void AccountCheck::RecordFailedRun() {
     if (run != 0 && m_context.history->EndRun(run, RunOutcome::Failed)) m_result.historyRun = run;
 }
 
+bool AccountCheck::KeyringPassword(std::string& password) {
+    std::string error;
+    if (AccountPasswords(m_context.dataDir).Get(m_result.account, password, error) ==
+        AccountPasswords::Found::Ok)
+        return true;
+    // Said as it is, not tried as a login with no password: a timer without a desktop
+    // session reaches no keyring.
+    m_context.out.Error(GbkToUtf8(error));
+    m_result.failure = error;
+    m_result.failureKind = RunFailure::Login;
+    RecordFailedRun();
+    return false;
+}
+
 bool AccountCheck::Download(const std::string& password, std::vector<ItemRecord>& items) {
     if (m_context.signals.Interrupted()) {
         m_result.interrupted = true;
@@ -93,6 +110,10 @@ bool AccountCheck::Download(const std::string& password, std::vector<ItemRecord>
             m_result.failureKind = summary.outcome == DownloadOutcome::LoginFailed
                                        ? RunFailure::Login
                                        : RunFailure::Download;
+            if (summary.siteChanged) {
+                m_result.siteChanged = true;
+                m_result.failureKind = RunFailure::SiteChanged;
+            }
             RecordFailedRun();
             return false;
         case DownloadOutcome::Cancelled:

@@ -21,6 +21,9 @@ public:
 private:
     // False when the run cannot go on to the check (failure or interruption noted).
     bool Download(const std::string& password, std::vector<ItemRecord>& items);
+    // The password the keyring keeps for the account; false, with the failure noted and
+    // said, when there is no keyring to ask or it has none.
+    bool KeyringPassword(std::string& password);
     void Check(const std::vector<ItemRecord>& items, const std::vector<int>& rows);
     // What started the run, as the history keeps it.
     std::string TriggerName() const;

@@ -23,11 +23,14 @@ struct DownloadSummary {
     int itemsRead = 0;    // items given to the front
     int itemsStored = 0;  // of them, stored in the profile
     int pagesFailed = 0;
-    int notRead = 0;  // the page's own total minus the items read, when more were promised
+    int notRead = 0;    // the page's own total minus the items read, when more were promised
     int withoutId = 0;  // items listed without an item number: neither shown nor stored
     // The stored list is now the list read, whole; false: it holds what was stored before
     // (a list read in part keeps every stored item it did not reach).
     bool replaced = false;
+    // The login answer or the first list page fit none of the site file's shapes: the
+    // download stopped, and its message says the site's pages may have changed.
+    bool siteChanged = false;
 };
 
 class DownloadFront {

@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "common/ActiveSite.h"
 #include "common/CodePageConverter.h"
+#include "common/SiteFileTexts.h"
 
 namespace sorvane {
 
@@ -56,6 +58,8 @@ std::string TextLoginFailed(LoginOutcome outcome, const std::string& name) {
             return TextLoginServerError(name);
         case LoginOutcome::TooLarge:
             return TextLoginTooLarge(name);
+        case LoginOutcome::Changed:
+            return TextSitePagesChanged(SitePage::Login, *ActiveSite::Get());
         case LoginOutcome::SignedIn:
         case LoginOutcome::Unreachable:
         case LoginOutcome::Stopped:

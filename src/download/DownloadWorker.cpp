@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "common/ActiveSite.h"
+#include "common/SiteFileTexts.h"
 #include "download/DownloadTexts.h"
 #include "download/OnSalePage.h"
 #include "net/HttpUrl.h"
 #include "net/LoginSeller.h"
 #include "net/PageFetcher.h"
+#include "net/VerificationPage.h"
 #include "profile/DownloadJournal.h"
 #include "profile/ProfileLock.h"
 #include "profile/ProfileMessages.h"
@@ -35,6 +37,7 @@ struct ListPage {
     bool arrived = false;   // whole, with a 2xx status, from the seller host
     bool stopped = false;   // abandoned because of a cancel
     bool hasCount = false;  // shows the page's own count sentence
+    bool noShape = false;   // came whole but is no list, no verification and not empty
     int total = 0;
     int withoutId = 0;  // item anchors without an item number, left out
     std::vector<ItemRecord> items;
@@ -69,6 +72,9 @@ public:
         since = Clock::now();
         page.hasCount = m_page.ReadCount(text, page.total);
         page.items = m_page.Items(text, &page.withoutId);
+        page.noShape = !page.hasCount && page.items.empty() && page.withoutId == 0 &&
+                       !IsVerificationPage(text) &&
+                       text.find_first_not_of(" \t\r\n") != std::string::npos;
         AddTime(&DownloadTimings::match, m_options.timings, since);
         if (m_options.timings) m_options.timings->pages++;
         return page;
@@ -129,6 +135,7 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
         // Told in a box that stays until it is read, as well as in the progress window.
         front.Status(text);
         front.Message(text);
+        summary.siteChanged = login == LoginOutcome::Changed;
         return end(DownloadOutcome::LoginFailed);
     }
     front.Status(TextLoginSucceeded(name));
@@ -140,8 +147,11 @@ DownloadSummary RunDownload(const std::string& name, const std::string& password
     if (first.stopped || !downloading) return end(DownloadOutcome::Cancelled);
     if (!first.Usable()) {
         // Nothing is known of the list: the stored one is kept whole.
-        front.Status(TextListUnreadable());
-        front.Message(TextListUnreadable());
+        summary.siteChanged = first.noShape;
+        const std::string text =
+            first.noShape ? TextSitePagesChanged(SitePage::List, *site) : TextListUnreadable();
+        front.Status(text);
+        front.Message(text);
         return end(DownloadOutcome::Failed);
     }
     const int total = first.total;

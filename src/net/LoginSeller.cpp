@@ -51,7 +51,12 @@ LoginOutcome ReadLoginAnswer(std::string_view reply) {
     if (gbk::Contains(reply, ActiveSite::Get()->texts.loginOk)) return LoginOutcome::SignedIn;
     // A seller asked to prove being human must not go and change a good password.
     if (IsVerificationPage(reply)) return LoginOutcome::Verification;
-    return LoginOutcome::Refused;
+    // A refusal shows the login form again, which holds the field the password is posted
+    // in; an empty answer says nothing either way and counts as a refusal, as it always has.
+    if (reply.find("TPL_password") != std::string_view::npos ||
+        reply.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return LoginOutcome::Refused;
+    return LoginOutcome::Changed;
 }
 
 LoginOutcome SignInSeller(const std::string& name, const std::string& password,

@@ -17,15 +17,16 @@ std::string BuildLoginForm(std::string_view name, std::string_view password);
 
 enum class LoginOutcome {
     SignedIn,      // the reply shows the account-management text
-    Refused,       // a page came back without it: a wrong name or password, a changed page
+    Refused,       // the login form came back: a wrong name or password
     Verification,  // the site asks for a human first (a verification page)
+    Changed,       // a page came back that is none of these: the site's pages may have changed
     Unreachable,   // no answer: the server could not be reached, or it went silent
     ServerError,   // the server answered with an error status
     TooLarge,      // the answer passed the size any page may have
     Stopped,       // the caller's run flag went down while the form was on its way
 };
 
-// What a login answer that came back whole says: SignedIn, Verification or Refused.
+// What a login answer that came back whole says: SignedIn, Verification, Refused or Changed.
 LoginOutcome ReadLoginAnswer(std::string_view reply);
 
 // Posts the login form and tells what came of it. `running`, when given, cuts the

@@ -12,6 +12,8 @@
 
 #include "common/AppPaths.h"
 #include "common/AtomicFileWriter.h"
+#include "common/CodePageConverter.h"
+#include "common/Keyring.h"
 #include "common/ProgramDir.h"
 #include "common/SettingsFileReader.h"
 #include "common/SettingsTexts.h"
@@ -37,8 +39,10 @@ bool IsUrl(const std::string& url, std::initializer_list<const char*> schemes) {
         const std::size_t n = std::strlen(scheme);
         if (url.compare(0, n, scheme) != 0) continue;
         const std::size_t hostEnd = url.find_first_of("/?#", n);
-        const std::string host = url.substr(n, hostEnd == std::string::npos ? hostEnd : hostEnd - n);
-        return !host.empty() && host[0] != ':' && host.find_first_of(" \t\r\n") == std::string::npos;
+        const std::string host =
+            url.substr(n, hostEnd == std::string::npos ? hostEnd : hostEnd - n);
+        return !host.empty() && host[0] != ':' &&
+               host.find_first_of(" \t\r\n") == std::string::npos;
     }
     return false;
 }
@@ -62,7 +66,7 @@ public:
         for (const auto& [name, value] : doc.items()) {
             bool ok = true;
             if (name == "mail") {
-                ok = ReadMail(value, s.mail);
+                ok = ReadMail(value, s.mail, s.mailKeyring);
             } else if (name == "webhooks") {
                 ok = ReadHooks(value, s.webhooks);
             } else if (name == "desktop") {
@@ -98,7 +102,7 @@ private:
         return true;
     }
 
-    bool ReadMail(const Json& v, MailSettings& mail) {
+    bool ReadMail(const Json& v, MailSettings& mail, bool& inKeyring) {
         if (!v.is_object()) return Bad("mail", TextNotifyObject());
         for (const auto& [name, value] : v.items()) {
             const std::string key = "mail." + name;
@@ -120,6 +124,8 @@ private:
                 if (!Text(key, value, mail.user)) return false;
             } else if (name == "password") {
                 if (!Text(key, value, mail.password)) return false;
+            } else if (name == "keyring") {
+                if (!Flag(key, value, inKeyring)) return false;
             } else {
                 return Fail(TextSettingsUnknownKey(m_source, key));
             }
@@ -195,7 +201,22 @@ bool NotifySettingsFile::Load(const std::string& path, NotifySettings& settings,
         case SettingsFileReader::Result::Read:
             break;
     }
-    return Parse(text, path, settings, error);
+    if (!Parse(text, path, settings, error)) return false;
+    MailSettings& mail = settings.mail;
+    if (settings.mailKeyring && mail.password.empty()) {
+        std::string why;
+        switch (Keyring::Lookup(kKeyringKind, kKeyringName, mail.password, &why)) {
+            case Keyring::Result::Ok:
+                break;
+            case Keyring::Result::NotFound:
+                settings.mailKeyringProblem = TextMailPasswordNotInKeyring();
+                break;
+            case Keyring::Result::Unavailable:
+                settings.mailKeyringProblem = TextMailKeyringUnavailable(why);
+                break;
+        }
+    }
+    return true;
 }
 
 bool NotifySettingsFile::Parse(const std::string& text, const std::string& source,
@@ -217,7 +238,11 @@ std::string NotifySettingsFile::ToJson(const NotifySettings& s) {
     if (s.HasMail()) {
         Json mail = {{"url", s.mail.url}, {"from", s.mail.from}, {"to", s.mail.to}};
         if (!s.mail.user.empty()) mail["user"] = s.mail.user;
-        if (!s.mail.password.empty()) mail["password"] = s.mail.password;
+        if (s.mailKeyring) {
+            mail["keyring"] = true;
+        } else if (!s.mail.password.empty()) {
+            mail["password"] = s.mail.password;
+        }
         doc["mail"] = mail;
     }
     if (!s.webhooks.empty()) {
@@ -234,6 +259,14 @@ std::string NotifySettingsFile::ToJson(const NotifySettings& s) {
 
 bool NotifySettingsFile::Save(const std::string& path, const NotifySettings& settings,
                               std::string& error) {
+    if (settings.mailKeyring && !settings.mail.password.empty()) {
+        std::string why;
+        if (Keyring::Store(kKeyringKind, kKeyringName, settings.mail.password, &why) !=
+            Keyring::Result::Ok) {
+            error = GbkToUtf8(TextMailKeyringUnavailable(why));
+            return false;
+        }
+    }
     const std::string text = ToJson(settings);
     std::error_code ec;
     // The config folder of a user who never set anything may not be there yet.
@@ -243,6 +276,27 @@ bool NotifySettingsFile::Save(const std::string& path, const NotifySettings& set
         error = path + ": " + std::strerror(out.Error() != 0 ? out.Error() : EIO);
         return false;
     }
+    return true;
+}
+
+bool NotifySettingsFile::MovePassword(const std::string& path, bool intoKeyring,
+                                      std::string& error) {
+    NotifySettings settings;
+    if (!Load(path, settings, error)) return false;
+    MailSettings& mail = settings.mail;
+    if (settings.mailKeyring == intoKeyring) return true;
+    if (!intoKeyring && !settings.mailKeyringProblem.empty()) {
+        error = settings.mailKeyringProblem;
+        return false;
+    }
+    if (intoKeyring && mail.password.empty()) return true;
+    settings.mailKeyring = intoKeyring;
+    std::string why;
+    if (!Save(path, settings, why)) {
+        error = Utf8ToGbk(why);
+        return false;
+    }
+    if (!intoKeyring) Keyring::Remove(kKeyringKind, kKeyringName);
     return true;
 }
 

@@ -88,10 +88,11 @@ std::string TextAlertCounts(const RunReport& r) {
                        std::to_string(r.Count(Verdict::Duplicate)) + "，可能被屏蔽 " +
                        std::to_string(r.Count(Verdict::Shielded)) + "，检测失败 " +
                        std::to_string(r.Count(Verdict::Failed));
-    const std::pair<Verdict, const char*> explained[] = {{Verdict::TitleChanged, "，标题已修改 "},
-                                                         {Verdict::Delisted, "，已下架 "},
-                                                         {Verdict::Removed, "，已删除 "},
-                                                         {Verdict::BeyondDepth, "，前100页未找到 "}};
+    const std::pair<Verdict, const char*> explained[] = {
+        {Verdict::TitleChanged, "，标题已修改 "},
+        {Verdict::Delisted, "，已下架 "},
+        {Verdict::Removed, "，已删除 "},
+        {Verdict::BeyondDepth, "，前100页未找到 "}};
     for (const auto& [verdict, label] : explained)
         if (r.Count(verdict) > 0) line += label + std::to_string(r.Count(verdict));
     if (r.Demoted() > 0) line += "，排名下降 " + std::to_string(r.Demoted());
@@ -154,6 +155,18 @@ const std::string& TextAlertNoDesktop() {
 
 std::string TextNotifyMissingKey(const std::string& path, const std::string& key) {
     return Utf8ToGbk("设置文件 " + path + " 中缺少设置项 \"" + key + "\"。");
+}
+
+std::string TextMailKeyringUnavailable(const std::string& why) {
+    return Utf8ToGbk("邮箱密码保存在系统钥匙环中，但现在无法使用钥匙环" +
+                     (why.empty() ? std::string() : "（" + why + "）") +
+                     "：没有桌面会话时（例如定时检测）钥匙环无法打开，提醒邮件将无法登录邮箱。");
+}
+
+std::string TextMailPasswordNotInKeyring() {
+    static const std::string k =
+        Utf8ToGbk("系统钥匙环中没有邮箱密码，请在提醒设置中重新输入邮箱密码。");
+    return k;
 }
 
 const std::string& TextNotifyMailUrl() {

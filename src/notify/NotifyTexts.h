@@ -21,7 +21,7 @@ const std::string& TextAlertSampleBody();
 std::string TextAlertHeading(const std::string& account, const std::string& localTime);
 const std::string& TextAlertDroppedHeading();
 const std::string& TextAlertExplainedHeading();
-const std::string& TextAlertDemoted();  // the verdict of a found item that fell
+const std::string& TextAlertDemoted();            // the verdict of a found item that fell
 std::string TextAlertRanks(int before, int now);  // empty when neither is known
 std::string TextAlertLink(const std::string& link);
 std::string TextAlertEvidence(const std::string& path);
@@ -44,6 +44,9 @@ const std::string& TextAlertNoDesktop();  // no session bus to show a notificati
 
 // notify.json (GBK, as the settings file's texts).
 std::string TextNotifyMissingKey(const std::string& path, const std::string& key);
+// The mail password kept in the keyring could not be had (GBK); `why` UTF-8, may be empty.
+std::string TextMailKeyringUnavailable(const std::string& why);
+std::string TextMailPasswordNotInKeyring();
 const std::string& TextNotifyMailUrl();
 const std::string& TextNotifyAddress();
 const std::string& TextNotifyAddressList();

@@ -7,6 +7,7 @@ target_sources(sorvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MailChannel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotifySettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotifyTexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PasswordSwitch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RunReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WebhookChannel.cpp
 )

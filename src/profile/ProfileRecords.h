@@ -8,7 +8,10 @@ namespace sorvane {
 // One seller account: a `zhanggui` element of the profile file.
 struct ShopkeeperRecord {
     std::string name;
-    std::string password;
+    std::string password;  // empty when the keyring keeps it
+    // The element's keyring="1": the desktop keyring keeps the password (older readers
+    // ignore the attribute and see an empty one).
+    bool inKeyring = false;
 };
 
 // One item of an account: a `baobei` element.

@@ -20,6 +20,8 @@
 namespace sorvane {
 namespace {
 
+constexpr const char* kKeyringAttribute = "keyring";
+
 // Lossy: some character of the file had no GBK form, so saving the document would destroy
 // it; such a file is read but never written.
 enum class Loaded { Ok, NotWellFormed, Lossy, Unreadable };
@@ -120,12 +122,15 @@ int AddItems(MarkupDoc& doc, const std::vector<ItemRecord>& items, std::size_t f
     int added = 0;
     for (std::size_t i = from; i < items.size(); ++i) {
         const ItemRecord& item = items[i];
-        if (doc.AddEmptyElement(
-                "baobei", {{"name", item.name}, {"link", item.link}, {"id", item.id}}))
+        if (doc.AddEmptyElement("baobei",
+                                {{"name", item.name}, {"link", item.link}, {"id", item.id}}))
             ++added;
     }
     return added;
 }
+
+// The cursor's account keeps its password in the desktop keyring.
+bool InKeyring(const MarkupDoc& doc) { return doc.GetAttribute(kKeyringAttribute) == "1"; }
 
 void Tell(StoreResult* outcome, StoreResult result) {
     if (outcome != nullptr) *outcome = result;
@@ -152,11 +157,12 @@ std::vector<std::string> ProfileStore::ListShopkeepers() const {
 }
 
 bool ProfileStore::LoadShopkeeper(const std::string& name, std::string& password,
-                                  std::vector<ItemRecord>& items) const {
+                                  std::vector<ItemRecord>& items, bool* inKeyring) const {
     MarkupDoc doc;
     LoadProfile(doc, ProfilePath());
     if (!FindShopkeeper(doc, name)) return false;
     password = doc.GetAttribute("pass");
+    if (inKeyring != nullptr) *inKeyring = InKeyring(doc);
     items.clear();
     doc.IntoElement();
     while (doc.FindElement("baobei")) {
@@ -244,8 +250,7 @@ StoreResult ProfileStore::AppendItem(const std::string& name, const ItemRecord& 
     const StoreResult opened = change.Open(ProfilePath(), name);
     if (opened != StoreResult::Ok) return opened;
     MarkupDoc& doc = change.doc;
-    if (!doc.AddEmptyElement("baobei",
-                             {{"name", item.name}, {"link", item.link}, {"id", item.id}}))
+    if (!doc.AddEmptyElement("baobei", {{"name", item.name}, {"link", item.link}, {"id", item.id}}))
         return StoreResult::Rejected;
     return doc.Save(ProfilePath()) ? StoreResult::Ok : StoreResult::SaveFailed;
 }
@@ -294,7 +299,7 @@ StoreResult ReplaceOpened(ItemsChange& change, const std::string& path, const st
         written->items = onFile;
         struct stat st {};
         written->bytes = ::stat(path.c_str(), &st) == 0 ? static_cast<std::uintmax_t>(st.st_size)
-                                                         : std::uintmax_t{0};
+                                                        : std::uintmax_t{0};
     }
     return StoreResult::Ok;
 }
@@ -357,6 +362,8 @@ int ProfileStore::MergeLeftJournals() {
 }
 
 StoreResult ProfileStore::SetPassword(const std::string& name, const std::string& password) {
+    const ChangeLock lock(ProfilePath());
+    if (lock.Failed()) return StoreResult::SaveFailed;
     MarkupDoc doc;
     const StoreResult refusal = Refusal(LoadProfile(doc, ProfilePath()), true);
     if (refusal != StoreResult::Ok) return refusal;
@@ -364,10 +371,48 @@ StoreResult ProfileStore::SetPassword(const std::string& name, const std::string
     int found = 0;
     while (FindShopkeeper(doc, name)) {
         if (!doc.SetAttribute("pass", password)) return StoreResult::Rejected;
+        if (InKeyring(doc) && !doc.SetAttribute(kKeyringAttribute, "0"))
+            return StoreResult::Rejected;
         ++found;
     }
     if (found == 0) return StoreResult::NotFound;
     return doc.Save(ProfilePath()) ? StoreResult::Ok : StoreResult::SaveFailed;
+}
+
+std::vector<ShopkeeperRecord> ProfileStore::ListPasswords() const {
+    MarkupDoc doc;
+    LoadProfile(doc, ProfilePath());
+    std::vector<ShopkeeperRecord> records;
+    while (doc.FindElement("zhanggui"))
+        records.push_back({doc.GetAttribute("name"), doc.GetAttribute("pass"), InKeyring(doc)});
+    return records;
+}
+
+StoreResult ProfileStore::MovePasswords(const std::vector<ShopkeeperRecord>& moved,
+                                        bool intoKeyring, int* changed) {
+    if (changed != nullptr) *changed = 0;
+    const ChangeLock lock(ProfilePath());
+    if (lock.Failed()) return StoreResult::SaveFailed;
+    MarkupDoc doc;
+    const StoreResult refusal = Refusal(LoadProfile(doc, ProfilePath()), true);
+    if (refusal != StoreResult::Ok) return refusal;
+    int written = 0;
+    while (doc.FindElement("zhanggui")) {
+        const std::string name = doc.GetAttribute("name");
+        for (const ShopkeeperRecord& m : moved) {
+            if (m.name != name || InKeyring(doc) != !intoKeyring) continue;
+            if (intoKeyring && doc.GetAttribute("pass") != m.password) continue;
+            if (!doc.SetAttribute("pass", intoKeyring ? std::string() : m.password) ||
+                !doc.SetAttribute(kKeyringAttribute, intoKeyring ? "1" : "0"))
+                return StoreResult::Rejected;
+            ++written;
+            break;
+        }
+    }
+    if (written == 0) return StoreResult::Ok;
+    if (!doc.Save(ProfilePath())) return StoreResult::SaveFailed;
+    if (changed != nullptr) *changed = written;
+    return StoreResult::Ok;
 }
 
 ProfileStore::WriteCheck ProfileStore::CheckWritable(int& error) const {

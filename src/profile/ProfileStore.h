@@ -20,15 +20,25 @@ public:
 
     std::string ProfilePath() const;
     std::vector<std::string> ListShopkeepers() const;
-    // Reads the first shopkeeper of that name.
+    // Reads the first shopkeeper of that name; `inKeyring`, when given, says whether the
+    // desktop keyring keeps its password (the password read is then empty).
     bool LoadShopkeeper(const std::string& name, std::string& password,
-                        std::vector<ItemRecord>& items) const;
+                        std::vector<ItemRecord>& items, bool* inKeyring = nullptr) const;
+    // Every account's name, password and where the password is kept, in file order.
+    std::vector<ShopkeeperRecord> ListPasswords() const;
+    // One load-change-save for passwords that moved: into the keyring (each record of a name
+    // whose password is still the one given is blanked and marked keyring="1"), or back out
+    // of it (each marked record of a name gets the password given and keyring="0"). Records
+    // that changed meanwhile are left alone. `changed` counts the records written.
+    StoreResult MovePasswords(const std::vector<ShopkeeperRecord>& moved, bool intoKeyring,
+                              int* changed = nullptr);
     // True when the file was loaded and the account added and saved.
     bool AddShopkeeper(const std::string& name, const std::string& password,
                        StoreResult* outcome = nullptr);
     // Number of accounts removed.
     int RemoveShopkeeper(const std::string& name, StoreResult* outcome = nullptr);
-    // Replaces the password of the account (of every record of that name).
+    // Replaces the password of the account (of every record of that name); the new one is in
+    // the file, so a keyring mark goes.
     StoreResult SetPassword(const std::string& name, const std::string& password);
     StoreResult ClearItems(const std::string& name);
     StoreResult AppendItem(const std::string& name, const ItemRecord& item);

@@ -13,13 +13,14 @@ QObject* NewWorkWindowTest();
 QObject* NewHistoryChartTest();
 QObject* NewResultsWindowTest();
 QObject* NewAlertWindowTest();
+QObject* NewSiteWindowTest();
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     int failed = 0;
     for (auto make : {NewMainWindowTest, NewProgressDlgTest, NewEndToEndTest, NewRunWindowTest,
                       NewRecordWindowTest, NewWorkWindowTest, NewHistoryChartTest,
-                      NewResultsWindowTest, NewAlertWindowTest}) {
+                      NewResultsWindowTest, NewAlertWindowTest, NewSiteWindowTest}) {
         const std::unique_ptr<QObject> test(make());
         failed += QTest::qExec(test.get(), argc, argv);
     }

@@ -98,6 +98,13 @@ private slots:
         QCOMPARE(Model(*w)->CellText(jar, kColStatus), Q("检测失败"));
         QCOMPARE(Model(*w)->CellText(jar, kColPosition), QString());
         QCOMPARE(Model(*w)->CellText(mug, kColPrevious), QString());
+        // The failed row says why, as the history keeps it; a row that did not fail is quiet.
+        auto tip = [&](int row, int column) {
+            return Model(*w)->data(Model(*w)->index(row, column), Qt::ToolTipRole).toString();
+        };
+        QCOMPARE(tip(jar, kColStatus), Q("搜索网站出错（HTTP 500）"));
+        QCOMPARE(tip(jar, kColName), Q("Flaky Jar\n搜索网站出错（HTTP 500）"));
+        QCOMPARE(tip(cup, kColStatus), QString());
 
         // The site changes: the mug goes out of the search, the jar's search recovers.
         QVERIFY(WriteFile(catalog, Catalog(true, false)));

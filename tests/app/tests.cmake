@@ -16,6 +16,7 @@ if(TARGET sorvane_gui)
     ${CMAKE_CURRENT_LIST_DIR}/HistoryChartTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ResultsWindowTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AlertWindowTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SiteWindowTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../console/ConsoleProcess.cpp
     LIBS sorvane_gui Qt6::Test nlohmann_json::nlohmann_json)
   # The timer's run is sorvane-check's own; no test reads the notify.json of its user.
@@ -23,6 +24,14 @@ if(TARGET sorvane_gui)
   set_property(TEST app_test APPEND PROPERTY ENVIRONMENT
     "SORVANE_CHECK=$<TARGET_FILE:sorvane-check>"
     "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/app-config-none")
+  sorvane_add_test(NAME keyring_window_test QT KEYRING SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/KeyringWindowTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowFixture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowFixture.h
+    LIBS sorvane_gui Qt6::Test)
+  target_compile_definitions(keyring_window_test PRIVATE
+    SORVANE_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources"
+    SORVANE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")
   target_compile_definitions(app_test PRIVATE
     SORVANE_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources"
     SORVANE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")

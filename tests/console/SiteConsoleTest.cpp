@@ -79,8 +79,8 @@ TEST(SiteConsoleTest, DownloadsAndChecksASiteItWasNotBuiltWith) {
     ASSERT_TRUE(certs.Make(dir.path(), {"s.other.test", "item.other.test"}));
     const std::string site = dir.path() + "site.json";
     ASSERT_TRUE(test::WriteFile(site, OtherSite(certs.caFile).dump()));
-    test::SimFixture sim(Catalog(),
-                         {"--site", site, "--tls-cert", certs.certFile, "--tls-key", certs.keyFile});
+    test::SimFixture sim(
+        Catalog(), {"--site", site, "--tls-cert", certs.certFile, "--tls-key", certs.keyFile});
     ASSERT_TRUE(sim.ok());
     const std::string profile = MakeProfile(dir);
 
@@ -133,8 +133,8 @@ TEST(SiteConsoleTest, AnUntrustedCertificateIsAFailureNotAVerdict) {
     const std::string simSite = dir.path() + "sim-site.json";
     ASSERT_TRUE(test::WriteFile(site, OtherSite(stranger.caFile).dump()));
     ASSERT_TRUE(test::WriteFile(simSite, OtherSite(certs.caFile).dump()));
-    test::SimFixture sim(Catalog(), {"--site", simSite, "--tls-cert", certs.certFile, "--tls-key",
-                                    certs.keyFile});
+    test::SimFixture sim(
+        Catalog(), {"--site", simSite, "--tls-cert", certs.certFile, "--tls-key", certs.keyFile});
     ASSERT_TRUE(sim.ok());
     const std::string profile = MakeProfile(dir);
     const ConsoleRun run = RunConsole(dir.path(), {"--site", site, "--download", "--account",
@@ -154,38 +154,46 @@ TEST(SiteConsoleTest, SiteTestNamesEachShapeThatTheSiteLacks) {
     const json served = OtherSite(certs.caFile);
     const std::string simSite = dir.path() + "sim-site.json";
     ASSERT_TRUE(test::WriteFile(simSite, served.dump()));
-    test::SimFixture sim(Catalog(), {"--site", simSite, "--tls-cert", certs.certFile,
-                                     "--tls-key", certs.keyFile});
+    test::SimFixture sim(
+        Catalog(), {"--site", simSite, "--tls-cert", certs.certFile, "--tls-key", certs.keyFile});
     ASSERT_TRUE(sim.ok());
     // The first stored item is on the second result page.
     const std::string profile = MakeProfile(
-        dir, "<baobei name=\"Alpha Lamp\" link=\"https://item.other.test/item.htm?id=8810001\" "
-             "id=\"8810001\"/>");
+        dir,
+        "<baobei name=\"Alpha Lamp\" link=\"https://item.other.test/item.htm?id=8810001\" "
+        "id=\"8810001\"/>");
 
-    const ConsoleRun match = RunConsole(
-        dir.path(), {"--site", simSite, "--site-test", "--account", "shop01", "--profile-dir",
-                     profile});
+    const ConsoleRun match = RunConsole(dir.path(), {"--site", simSite, "--site-test", "--account",
+                                                     "shop01", "--profile-dir", profile});
     EXPECT_EQ(match.status, 0) << match.out << match.err;
-    EXPECT_EQ(LinesOf(match.out),
-              (std::vector<std::string>{"login_ok found", "list_count found: 3", "result link found",
-                                        "no_results found", "next_page seen", "item page found"}));
+    EXPECT_EQ(LinesOf(match.out), (std::vector<std::string>{"login_ok found", "list_count found: 3",
+                                                            "result link found", "no_results found",
+                                                            "next_page seen", "item page found"}));
 
     struct Case {
         const char* name;
-        json change;                   // merged into the product's copy of the file
+        json change;                       // merged into the product's copy of the file
         std::vector<std::string> missing;  // the shapes told as missing, in order
-        const char* key;               // the key that the first missing line names
+        const char* key;                   // the key that the first missing line names
     };
     const Case cases[] = {
         {"login text", {{"texts", {{"login_ok", "卖家中心首页"}}}}, {"login_ok"}, "texts.login_ok"},
-        {"count sentence", {{"texts", {{"list_count", "共有{n}条记录"}}}}, {"list_count"},
+        {"count sentence",
+         {{"texts", {{"list_count", "共有{n}条记录"}}}},
+         {"list_count"},
          "texts.list_count"},
-        {"no-results sentence", {{"texts", {{"no_results", "没有找到相关的宝贝"}}}},
-         {"no_results"}, "texts.no_results"},
-        {"next-page text", {{"texts", {{"next_page", "下一页"}}}}, {"result link", "next_page"},
+        {"no-results sentence",
+         {{"texts", {{"no_results", "没有找到相关的宝贝"}}}},
+         {"no_results"},
+         "texts.no_results"},
+        {"next-page text",
+         {{"texts", {{"next_page", "下一页"}}}},
+         {"result link", "next_page"},
          "hosts.item"},
-        {"item host", {{"hosts", {{"item", "detail.other.test"}}}},
-         {"result link", "item page"}, "hosts.item"},
+        {"item host",
+         {{"hosts", {{"item", "detail.other.test"}}}},
+         {"result link", "item page"},
+         "hosts.item"},
         {"item over http", {{"tls", {"search"}}}, {"result link"}, "hosts.item"},
         {"search over http", {{"tls", {"item"}}}, {"no_results"}, "hosts.search"},
     };
@@ -194,9 +202,8 @@ TEST(SiteConsoleTest, SiteTestNamesEachShapeThatTheSiteLacks) {
         file.merge_patch(c.change);
         const std::string path = dir.path() + "product-site.json";
         ASSERT_TRUE(test::WriteFile(path, file.dump()));
-        const ConsoleRun run = RunConsole(
-            dir.path(),
-            {"--site", path, "--site-test", "--account", "shop01", "--profile-dir", profile});
+        const ConsoleRun run = RunConsole(dir.path(), {"--site", path, "--site-test", "--account",
+                                                       "shop01", "--profile-dir", profile});
         EXPECT_EQ(run.status, 4) << c.name << "\n" << run.out << run.err;
         const std::vector<std::string> lines = LinesOf(run.out);
         EXPECT_EQ(lines.size(), 6u) << c.name << "\n" << run.out;
@@ -228,9 +235,10 @@ TEST(SiteConsoleTest, AChangedNoResultsSentenceIsStatusFourWithoutAVerdict) {
     test::SimFixture sim(Catalog(), {"--site", simSite});
     ASSERT_TRUE(sim.ok());
     const std::string profile = MakeProfile(
-        dir, "<baobei name=\"Gamma Cup\" link=\"http://item.other.test/item.htm?id=8810003\" "
-             "id=\"8810003\"/><baobei name=\"Beta Vase 蓝色\" "
-             "link=\"http://item.other.test/item.htm?id=8810002\" id=\"8810002\"/>");
+        dir,
+        "<baobei name=\"Gamma Cup\" link=\"http://item.other.test/item.htm?id=8810003\" "
+        "id=\"8810003\"/><baobei name=\"Beta Vase 蓝色\" "
+        "link=\"http://item.other.test/item.htm?id=8810002\" id=\"8810002\"/>");
 
     const ConsoleRun run = RunConsole(
         dir.path(), {"--site", site, "--account", "shop01", "--json", "--profile-dir", profile});
@@ -242,9 +250,64 @@ TEST(SiteConsoleTest, AChangedNoResultsSentenceIsStatusFourWithoutAVerdict) {
     EXPECT_EQ(sim.Log().size(), 1u);  // the one search for a text that no title holds
 
     // Once the file says what the site says, the same account is checked as usual.
-    const ConsoleRun fixed = RunConsole(dir.path(), {"--site", simSite, "--account", "shop01",
-                                                     "--profile-dir", profile});
+    const ConsoleRun fixed = RunConsole(
+        dir.path(), {"--site", simSite, "--account", "shop01", "--profile-dir", profile});
     EXPECT_EQ(fixed.status, 1) << fixed.err;  // Beta Vase is shielded
+}
+
+// A download whose login answer or first list page fits none of the file's shapes stops with
+// the same words and status as a check that meets a changed search page; the stored list
+// stays as it was.
+TEST(SiteConsoleTest, AChangedLoginOrListPageIsStatusFourAndKeepsTheList) {
+    TempDir dir;
+    json served = OtherSite("");
+    served.erase("ca_file");
+    served["tls"] = json::array();
+    const std::string site = dir.path() + "site.json";
+    ASSERT_TRUE(test::WriteFile(site, served.dump()));
+    const std::string stored =
+        "<baobei name=\"Gamma Cup\" link=\"http://item.other.test/item.htm?id=8810003\" "
+        "id=\"8810003\"/>";
+    struct Case {
+        const char* what;
+        json simTexts;  // the site's texts where they differ from the file's
+        json faults;
+        const char* page;  // the page the message names
+    };
+    const Case cases[] = {
+        {"login", {{"login_ok", "商家后台首页"}}, json::array(), "登录后的页面"},
+        {"list",
+         json::object(),
+         {{{"host", "seller.other.test"},
+           {"path", "/auction/goods/goods_on_sale.htm"},
+           {"body", "<html><p>宝贝管理已升级，请使用新版</p></html>"}}},
+         "宝贝列表页面"},
+    };
+    for (const Case& c : cases) {
+        json simSite = served;
+        simSite["texts"].update(c.simTexts);
+        const std::string simPath = dir.path() + "sim-site.json";
+        ASSERT_TRUE(test::WriteFile(simPath, simSite.dump()));
+        json catalog = json::parse(Catalog());
+        catalog["faults"] = c.faults;
+        test::SimFixture sim(catalog.dump(), {"--site", simPath});
+        ASSERT_TRUE(sim.ok());
+        const std::string profile = MakeProfile(dir, stored);
+        const std::string before = test::ReadFile(profile + "baobei.data");
+
+        const ConsoleRun run =
+            RunConsole(dir.path(), {"--site", site, "--download", "--account", "shop01", "--json",
+                                    "--profile-dir", profile});
+        EXPECT_EQ(run.status, 4) << c.what << "\n" << run.err;
+        EXPECT_EQ(run.out, "") << c.what;
+        EXPECT_NE(run.err.find(std::string("网站的页面可能已经改变：") + c.page), std::string::npos)
+            << c.what << "\n"
+            << run.err;
+        EXPECT_NE(run.err.find("站点文件 " + site), std::string::npos) << c.what;
+        EXPECT_NE(run.err.find("sorvane-check --site-test"), std::string::npos) << c.what;
+        EXPECT_EQ(run.err.find("请检查帐户信息"), std::string::npos) << c.what;
+        EXPECT_EQ(test::ReadFile(profile + "baobei.data"), before) << c.what;
+    }
 }
 
 TEST(SiteConsoleTest, ABadSiteFileIsStatusThreeAndNamesFileKeyAndReason) {
@@ -261,7 +324,8 @@ TEST(SiteConsoleTest, ABadSiteFileIsStatusThreeAndNamesFileKeyAndReason) {
 
     // $SORVANE_SITE when no --site is given; a file that is not there is refused too.
     setenv("SORVANE_SITE", (dir.path() + "absent.json").c_str(), 1);
-    const ConsoleRun env = RunConsole(dir.path(), {"--account", "shop01", "--profile-dir", profile});
+    const ConsoleRun env =
+        RunConsole(dir.path(), {"--account", "shop01", "--profile-dir", profile});
     unsetenv("SORVANE_SITE");
     EXPECT_EQ(env.status, 3);
     EXPECT_NE(env.err.find("absent.json"), std::string::npos) << env.err;

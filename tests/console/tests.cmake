@@ -12,3 +12,11 @@ set_property(TEST console_test APPEND PROPERTY ENVIRONMENT
 # No test reads the notify.json of the user who runs it.
 set_property(TEST console_test APPEND PROPERTY ENVIRONMENT
   "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/console-config-none")
+
+sorvane_add_test(NAME console_keyring_test KEYRING SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ConsoleProcess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyringConsoleTest.cpp
+  LIBS sorvane_core)
+add_dependencies(console_keyring_test sorvane-check)
+set_property(TEST console_keyring_test APPEND PROPERTY ENVIRONMENT
+  "SORVANE_CHECK=$<TARGET_FILE:sorvane-check>")

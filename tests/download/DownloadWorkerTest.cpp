@@ -17,7 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/ActiveSite.h"
 #include "common/CodePageConverter.h"
+#include "common/SiteFileTexts.h"
 #include "download/DownloadWorker.h"
 #include "download/RecordingDownloadFront.h"
 #include "profile/MarkupDoc.h"
@@ -175,7 +177,25 @@ TEST_F(DownloadWorkerTest, LoginFailuresAreToldByTheirCause) {
                                                    "status " + told, "message " + told, "ended"};
         EXPECT_EQ(front.Calls(), expected) << c.what;
         EXPECT_EQ(summary.outcome, DownloadOutcome::LoginFailed) << c.what;
+        EXPECT_FALSE(summary.siteChanged) << c.what;
         EXPECT_EQ(test::ReadFile(store_.ProfilePath()), before) << c.what;
+    }
+    // A page that is neither the signed-in page, nor the login form again, nor a
+    // verification: the site's pages may have changed, and the account is not blamed.
+    for (const char* body : {"<html><p>欢迎来到新版卖家中心</p></html>",
+                             "<html><form><input name=\"password\"></form></html>"}) {
+        sim_.reset();
+        StartSim(
+            {{"101", "cup"}},
+            {{"faults",
+              {{{"host", "login.market.test"}, {"path", "/member/login.jhtml"}, {"body", body}}}}});
+        RecordingDownloadFront front;
+        const DownloadSummary summary = Run(front);
+        const std::string told = TextSitePagesChanged(SitePage::Login, *ActiveSite::Get());
+        EXPECT_EQ(front.Messages(), std::vector<std::string>{told}) << body;
+        EXPECT_EQ(summary.outcome, DownloadOutcome::LoginFailed) << body;
+        EXPECT_TRUE(summary.siteChanged) << body;
+        EXPECT_EQ(test::ReadFile(store_.ProfilePath()), before) << body;
     }
     // Nobody listening at all.
     sim_.reset();
@@ -239,7 +259,8 @@ TEST_F(DownloadWorkerTest, QuotesControlsAndMissingNumbersNeverMakeAFalseItem) {
     EXPECT_EQ(front.Rows(), expected);
     EXPECT_EQ(summary.withoutId, 1);
     EXPECT_EQ(summary.notRead, 0);
-    EXPECT_EQ(front.Messages(), std::vector<std::string>{G("有1个宝贝没有宝贝编号，无法检测，未保存！")});
+    EXPECT_EQ(front.Messages(),
+              std::vector<std::string>{G("有1个宝贝没有宝贝编号，无法检测，未保存！")});
     const std::vector<ItemRecord> stored = StoredItems();
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].name, G(coat.c_str()));
@@ -364,11 +385,17 @@ TEST_F(DownloadWorkerTest, FaultsNeverEmptyTheStoredListWithoutAWord) {
          DownloadOutcome::Failed,
          1,
          {unreadable}},
-        {"page without items",
+        {"page that is no list page",
          fault({{"body", "<html><p>请先登录</p></html>"}}),
          DownloadOutcome::Failed,
          1,
+         {TextSitePagesChanged(SitePage::List, *ActiveSite::Get())}},
+        {"first page asks for a verification",
+         fault({{"captcha", true}}),
+         DownloadOutcome::Failed,
+         1,
          {unreadable}},
+        {"empty first page", fault({{"body", ""}}), DownloadOutcome::Failed, 1, {unreadable}},
         {"redirect off the seller centre",
          fault({{"status", 302}, {"location", "http://login.market.test/member/login.jhtml"}}),
          DownloadOutcome::Failed,
@@ -419,6 +446,9 @@ TEST_F(DownloadWorkerTest, FaultsNeverEmptyTheStoredListWithoutAWord) {
         EXPECT_EQ(static_cast<int>(summary.outcome), static_cast<int>(c.outcome)) << c.what;
         EXPECT_EQ(StoredItems().size(), c.stored) << c.what;
         EXPECT_EQ(front.Messages(), c.messages) << c.what;
+        // Only a page that came whole and fits no shape says the site may have changed.
+        EXPECT_EQ(summary.siteChanged, c.messages.front().find(G("网站的页面可能已经改变")) == 0)
+            << c.what;
         if (c.outcome == DownloadOutcome::Failed) {
             EXPECT_EQ(test::ReadFile(store_.ProfilePath()), original) << c.what;
             EXPECT_FALSE(summary.replaced) << c.what;

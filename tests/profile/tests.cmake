@@ -24,3 +24,13 @@ sorvane_add_test(NAME profile_items_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ProfileItemsTest.cpp
   LIBS sorvane_core)
 
+
+sorvane_add_test(NAME keyring_test KEYRING SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/KeyringTest.cpp
+  LIBS sorvane_core)
+
+sorvane_add_test(NAME keyring_unreachable_test SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/KeyringUnreachableTest.cpp
+  LIBS sorvane_core)
+set_property(TEST keyring_unreachable_test APPEND PROPERTY ENVIRONMENT
+  "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/sorvane-no-bus")
