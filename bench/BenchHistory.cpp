@@ -48,7 +48,8 @@ double WriteShopHistory(const std::string& profileDir, int runs, int items) {
     if (runs == 0) return 0;
     const auto t0 = std::chrono::steady_clock::now();
     sqlite3* db = nullptr;
-    if (sqlite3_open((profileDir + HistoryStore::kFileName).c_str(), &db) != SQLITE_OK) std::abort();
+    if (sqlite3_open((profileDir + HistoryStore::kFileName).c_str(), &db) != SQLITE_OK)
+        std::abort();
     // A bulk load: the whole history in one transaction, its pages kept in memory meanwhile.
     sqlite3_exec(db, "PRAGMA synchronous = OFF; PRAGMA cache_size = -400000; BEGIN", nullptr,
                  nullptr, nullptr);
@@ -58,10 +59,11 @@ double WriteShopHistory(const std::string& profileDir, int runs, int items) {
                        "INSERT INTO runs(account, started_at, ended_at, outcome) "
                        "VALUES(?1, ?2, ?3, 'finished')",
                        -1, &run, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO verdicts(run_id, item_id, title, verdict, page, position, "
-                       "checked_at, rank, searched_pages) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 1)",
-                       -1, &verdict, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO verdicts(run_id, item_id, title, verdict, page, position, "
+        "checked_at, rank, searched_pages) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 1)",
+        -1, &verdict, nullptr);
     const std::vector<ItemRecord> list = Items(items);
     for (int r = 0; r < runs; ++r) {
         const int daysAgo = runs - r;

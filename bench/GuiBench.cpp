@@ -64,7 +64,8 @@ using namespace std::chrono_literals;
 
 constexpr int kCatalogRows = 20000;
 constexpr int kFillRows = 20000;
-constexpr const char* kAccount = "bench";  // the bench shop's seller, in the profile and the catalog
+// The bench shop's seller, in the profile and the catalog.
+constexpr const char* kAccount = "bench";
 // Earlier daily runs in the history of the checks and the selection that have one.
 constexpr int kHistoryRuns = 10;
 
@@ -285,8 +286,8 @@ double TimeConsoleDownload(const std::string& dataDir) {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, out[1]);
     const std::string profile = dataDir + "profile";
-    const char* argv[] = {SORVANE_CHECK_PROGRAM, "--download", "--account", kAccount,
-                          "--profile-dir", profile.c_str(), nullptr};
+    const char* argv[] = {SORVANE_CHECK_PROGRAM, "--download",    "--account", kAccount,
+                          "--profile-dir",       profile.c_str(), nullptr};
     std::vector<std::string> env{"SORVANE_CHECK_PAUSE_MS=0"};
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     std::vector<char*> envp;
@@ -345,7 +346,9 @@ void BM_Download_WindowAndConsole(benchmark::State& state) {
         bench::WriteShopProfile(windowDir.path(), 0);
         bench::WriteShopProfile(consoleDir.path(), 0);
         state.ResumeTiming();
-        auto window = [&] { g_downloadWindowSeconds.push_back(TimeWindowDownload(windowDir.path())); };
+        auto window = [&] {
+            g_downloadWindowSeconds.push_back(TimeWindowDownload(windowDir.path()));
+        };
         auto console = [&] {
             g_downloadConsoleSeconds.push_back(TimeConsoleDownload(consoleDir.path()));
         };
@@ -557,9 +560,10 @@ int main(int argc, char** argv) {
     }
     for (const auto& [rows, runs] : g_historyWindowSeconds) {
         const double w = Median(runs), p = Median(g_historyPlainSeconds[rows]);
-        std::printf("check of %d rows with %d runs of history: windows %.3f s, plain list %.3f s "
-                    "(medians), ratio %.2f\n",
-                    rows, kHistoryRuns, w, p, w / p);
+        std::printf(
+            "check of %d rows with %d runs of history: windows %.3f s, plain list %.3f s "
+            "(medians), ratio %.2f\n",
+            rows, kHistoryRuns, w, p, w / p);
         bench::PrintGoal("21. check of " + std::to_string(rows) +
                              " rows with history in the windows vs a plain list with the same "
                              "history (median of 5)",
@@ -572,9 +576,10 @@ int main(int argc, char** argv) {
         std::printf(" s; sorvane-check --download");
         for (double x : g_downloadConsoleSeconds) std::printf(" %.2f", x);
         std::printf(" s\n");
-        bench::PrintGoal("21. download of 20,000 items in the window vs sorvane-check --download "
-                         "(median of 5)",
-                         bench::Figure(w, "s", 2), bench::Figure(c, "s", 2), w / c, 1.2, true);
+        bench::PrintGoal(
+            "21. download of 20,000 items in the window vs sorvane-check --download "
+            "(median of 5)",
+            bench::Figure(w, "s", 2), bench::Figure(c, "s", 2), w / c, 1.2, true);
     }
     if (!g_loadSeconds.empty()) {
         const double select = Median(g_fillSeconds), load = Median(g_loadSeconds);

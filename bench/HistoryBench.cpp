@@ -2,12 +2,12 @@
 // What a long history costs. Histories written straight into the database (timed: under a
 // minute each): a year of daily checks of 2,000 items (365 runs) and 30 runs of 20,000 items,
 // each beside an empty history of an account with the same items. Goals, each pair taken in
-// turns (PairTimes): opening the history, reading the account's items and its latest verdicts
-// (what start plus selecting the account does), `sorvane-check --only-failed` with nothing to
-// do, and the window program's start and end, each within 1.5 times the same with the empty
-// history. Reported: the size of the year's history before and after pruning. Then the check
-// itself: `sorvane-check` checking 2,000 and 20,000 items with history, against the core's
-// check in this process with history (1.2x) and without (1.3x), taken in turns.
+// turns (PairTimes): opening the history, reading the account's items and their last results
+// (what start plus selecting the account does in the window), `sorvane-check --only-failed`
+// with nothing to do, and the window program's start and end, each within 1.5 times the same
+// with the empty history. Reported: the size of the year's history before and after pruning. Then
+// the check itself: `sorvane-check` checking 2,000 and 20,000 items with history, against the
+// core's check in this process with history (1.2x) and without (1.3x), taken in turns.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -32,6 +32,7 @@
 #include "BenchHistory.h"
 #include "GoalLine.h"
 #include "check/CheckRun.h"
+#include "check/LastResults.h"
 #include "check/RecordingCheckFront.h"
 #include "profile/ProfileStore.h"
 #include "record/HistoryStore.h"
@@ -67,14 +68,14 @@ std::map<std::string, double> g_reported;
 Case& TheCase(int index) { return *g_cases[static_cast<std::size_t>(index)]; }
 
 // What start plus selecting the account does with the history: open it, read the account's
-// items, look up their latest verdicts.
+// items, read their last results (latest verdict, rank and its move), as the window shows them.
 void StartAndSelect(const std::string& dataDir) {
     HistoryStore history(dataDir + "profile/");
     if (!history.Open()) std::abort();
     std::string password;
     std::vector<ItemRecord> items;
     if (!ProfileStore(dataDir).LoadShopkeeper(kAccount, password, items)) std::abort();
-    benchmark::DoNotOptimize(history.LatestVerdicts(kAccount).size());
+    benchmark::DoNotOptimize(LastResults::Load(history, kAccount).size());
 }
 
 // Runs a program to its end; its exit status, or -1.
@@ -143,15 +144,21 @@ int OnlyFailed(const std::string& dataDir) {
 void BM_OnlyFailedNothingToDo(benchmark::State& state) {
     Case& c = TheCase(static_cast<int>(state.range(0)));
     Alternate(
-        state, [&] { if (OnlyFailed(c.full.path()) != 0) std::abort(); },
-        [&] { if (OnlyFailed(c.empty.path()) != 0) std::abort(); });
+        state,
+        [&] {
+            if (OnlyFailed(c.full.path()) != 0) std::abort();
+        },
+        [&] {
+            if (OnlyFailed(c.empty.path()) != 0) std::abort();
+        });
 }
 
 #ifdef SORVANE_WINDOW_PROGRAM
 // The window program started in a portable folder of its own (a copy of it beside the
 // profile) and closed right after its start.
 int WindowStart(const std::string& dataDir) {
-    return Spawn({dataDir + "sorvane"}, {"SORVANE_QUIT_AFTER_START=1", "QT_QPA_PLATFORM=offscreen"});
+    return Spawn({dataDir + "sorvane"},
+                 {"SORVANE_QUIT_AFTER_START=1", "QT_QPA_PLATFORM=offscreen"});
 }
 
 void BM_WindowProgramStart(benchmark::State& state) {
@@ -161,8 +168,13 @@ void BM_WindowProgramStart(benchmark::State& state) {
                                    std::filesystem::copy_options::overwrite_existing);
     }
     Alternate(
-        state, [&] { if (WindowStart(c.full.path()) != 0) std::abort(); },
-        [&] { if (WindowStart(c.empty.path()) != 0) std::abort(); });
+        state,
+        [&] {
+            if (WindowStart(c.full.path()) != 0) std::abort();
+        },
+        [&] {
+            if (WindowStart(c.empty.path()) != 0) std::abort();
+        });
 }
 #endif
 
@@ -244,8 +256,9 @@ void ReportYearSize(const Case& c) {
     sqlite3_exec(db, ("VACUUM INTO '" + compact + "'").c_str(), nullptr, nullptr, nullptr);
     sqlite3_close(db);
     const double after = static_cast<double>(FileSize(compact));
-    std::printf("history of %d daily runs of %d items: %.1f MB in full, %.1f MB pruned to 180 days\n",
-                c.runs, c.items, before / 1e6, after / 1e6);
+    std::printf(
+        "history of %d daily runs of %d items: %.1f MB in full, %.1f MB pruned to 180 days\n",
+        c.runs, c.items, before / 1e6, after / 1e6);
     bench::PrintReported("21. size of a year of daily checks of 2,000 items, pruned to 180 days",
                          bench::Figure(after / 1e6, "MB"),
                          bench::Figure(before / 1e6, "MB unpruned"), after / before);
@@ -320,12 +333,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 2; ++i) {
         const std::string n = g_cases[static_cast<std::size_t>(i)]->name;
         const std::string arg = "/case:" + std::to_string(i);
-        goals.push_back({"21. start (open the history, read the items) and select the account, " + n +
-                             " vs an empty history",
+        goals.push_back({"21. start (open the history, read the items) and select the account, " +
+                             n + " vs an empty history",
                          "sorvane::BM_StartAndSelect" + arg, "", 1.5});
-        goals.push_back({"21. sorvane-check --only-failed with nothing to do, " + n +
-                             " vs an empty history",
-                         "sorvane::BM_OnlyFailedNothingToDo" + arg, "", 1.5});
+        goals.push_back(
+            {"21. sorvane-check --only-failed with nothing to do, " + n + " vs an empty history",
+             "sorvane::BM_OnlyFailedNothingToDo" + arg, "", 1.5});
 #ifdef SORVANE_WINDOW_PROGRAM
         goals.push_back({"21. the window program's start and close, " + n + " vs an empty history",
                          "sorvane::BM_WindowProgramStart" + arg, "", 1.5});
@@ -346,16 +359,19 @@ int main(int argc, char** argv) {
     for (const auto& [count, runs] : g_console_s) {
         const double console = Median(runs), core = Median(g_core_s[count]),
                      bare = Median(g_bare_s[count]);
-        std::printf("check of %d items: sorvane-check %.2f s, core with history %.2f s, core "
-                    "without %.2f s (medians)\n",
-                    count, console, core, bare);
+        std::printf(
+            "check of %d items: sorvane-check %.2f s, core with history %.2f s, core "
+            "without %.2f s (medians)\n",
+            count, console, core, bare);
         const std::string n = std::to_string(count);
-        bench::PrintGoal("21. sorvane-check check of " + n + " items with history vs the core's "
-                                                              "check in process with history",
+        bench::PrintGoal("21. sorvane-check check of " + n +
+                             " items with history vs the core's "
+                             "check in process with history",
                          bench::Figure(console, "s", 2), bench::Figure(core, "s", 2),
                          console / core, 1.2, true);
-        bench::PrintGoal("21. sorvane-check check of " + n + " items with history vs the core's "
-                                                              "check without history",
+        bench::PrintGoal("21. sorvane-check check of " + n +
+                             " items with history vs the core's "
+                             "check without history",
                          bench::Figure(console, "s", 2), bench::Figure(bare, "s", 2),
                          console / bare, 1.3, true);
     }

@@ -218,8 +218,7 @@ void BM_DownloadBesideABigAccount(benchmark::State& state) {
             "last second",
             Figure(lostBig, "items", 0),
             Figure(lastSecondBig, "items", 0) + " (" + Figure(lostSmall, "lost without it)", 0),
-            lastSecondBig > 0 ? static_cast<double>(lostBig) / lastSecondBig : lostBig, 1.0,
-            true);
+            lastSecondBig > 0 ? static_cast<double>(lostBig) / lastSecondBig : lostBig, 1.0, true);
     };
 }
 BENCHMARK(BM_DownloadBesideABigAccount)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // MarkupDoc against pugixml on profile-shaped documents: parsing the same bytes, walking
 // every item reading three attributes, one item appended at the end (as the profile store
-// does it), and the memory each holds for the parsed document. Goal lines for each follow the table; they read the pair
-// benchmarks, which run both sides alternately.
+// does it), and the memory each holds for the parsed document. Goal lines for each follow the
+// table; they read the pair benchmarks, which run both sides alternately.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -124,9 +124,9 @@ void MarkupPrepareAppend(MarkupDoc& doc, const std::string& text) {
 }
 // As the profile store adds an item: the element with its attributes in one edit.
 void MarkupAppend(MarkupDoc& doc) {
-    doc.AddEmptyElement("baobei", {{"name", "new item"},
-                                   {"link", "http://item.market.test/item.htm?id=99"},
-                                   {"id", "99"}});
+    doc.AddEmptyElement(
+        "baobei",
+        {{"name", "new item"}, {"link", "http://item.market.test/item.htm?id=99"}, {"id", "99"}});
 }
 
 pugi::xml_node PugiPrepareAppend(pugi::xml_document& doc, const std::string& text) {

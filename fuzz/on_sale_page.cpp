@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view page(reinterpret_cast<const char*>(data), size);
     const int count = sorvane::OnSalePage::ItemCount(page);
     if (count < 0 || count > 9999) std::abort();
-    for (const sorvane::ItemRecord& item : sorvane::OnSalePage::Items(page, "http://item.market.test")) {
+    for (const sorvane::ItemRecord& item :
+         sorvane::OnSalePage::Items(page, "http://item.market.test")) {
         // A title is of at most the bound (decoding references never lengthens it) and holds
         // no control character.
         if (item.name.size() > static_cast<std::size_t>(sorvane::OnSalePage::kMaxTitleBytes))

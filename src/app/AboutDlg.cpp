@@ -40,10 +40,10 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     site->setToolTip(sitePath);
     site->setGeometry(du.Rect(12, 40, 160, 10));
 
-    auto* licence = new QLabel(
-        QString::fromUtf8("本程序是自由软件，按 GNU 通用公共许可证第 3 版或（由您选择）"
-                          "任何更新的版本发布（GPL-3.0-or-later），不提供任何担保。"),
-        this);
+    auto* licence =
+        new QLabel(QString::fromUtf8("本程序是自由软件，按 GNU 通用公共许可证第 3 版或（由您选择）"
+                                     "任何更新的版本发布（GPL-3.0-or-later），不提供任何担保。"),
+                   this);
     licence->setObjectName(QStringLiteral("licence"));
     licence->setWordWrap(true);
     licence->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -37,8 +37,7 @@ void AlertController::CheckEnded(const FinishedCheck& check, RunOutcome outcome)
     Send(std::move(report));
 }
 
-void AlertController::DownloadEnded(const std::string& gbkAccount,
-                                    const DownloadSummary& summary) {
+void AlertController::DownloadEnded(const std::string& gbkAccount, const DownloadSummary& summary) {
     RunReport report;
     report.account = gbkAccount;
     switch (summary.outcome) {
@@ -68,8 +67,8 @@ void AlertController::Send(RunReport report) {
     }
     if (!settings.AnyChannel()) return;
     std::shared_ptr<HistoryStore> history = m_history;
-    m_queue->Post([report = std::move(report), settings = std::move(settings),
-                   history, this](const std::atomic<bool>& stop) -> std::function<void()> {
+    m_queue->Post([report = std::move(report), settings = std::move(settings), history,
+                   this](const std::atomic<bool>& stop) -> std::function<void()> {
         // A failed download is a run of the history's too, so that its message has one.
         RunReport r = report;
         if (history && r.historyRun == 0 && !r.account.empty()) {

@@ -21,7 +21,7 @@ class ItemModel;
 
 // What a run came to, kept from its start to the next, for the message about it.
 struct FinishedCheck {
-    std::string account;  // GBK
+    std::string account;             // GBK
     std::vector<RowRecord> records;  // the rows that got a verdict, in list order
     std::unordered_map<std::string, Verdict> previous;  // each item's verdict before the run
     std::int64_t historyRun = 0;

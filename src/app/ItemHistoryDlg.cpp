@@ -29,10 +29,9 @@ ItemHistoryDlg::ItemHistoryDlg(const std::string& title, const std::vector<Histo
     layout->addWidget(m_pChart, 3);
 
     m_pTable = new QTableWidget(static_cast<int>(entries.size()), 5, this);
-    m_pTable->setHorizontalHeaderLabels({QString::fromUtf8("检测时间"),
-                                         QString::fromUtf8("宝贝状态"),
-                                         QString::fromUtf8("搜索位置"), QString::fromUtf8("排名"),
-                                         QString::fromUtf8("原因")});
+    m_pTable->setHorizontalHeaderLabels(
+        {QString::fromUtf8("检测时间"), QString::fromUtf8("宝贝状态"),
+         QString::fromUtf8("搜索位置"), QString::fromUtf8("排名"), QString::fromUtf8("原因")});
     m_pTable->verticalHeader()->hide();
     m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -44,8 +43,8 @@ ItemHistoryDlg::ItemHistoryDlg(const std::string& title, const std::vector<Histo
         m_pTable->setItem(row, 1, new QTableWidgetItem(GbkToQString(VerdictText(e.verdict))));
         m_pTable->setItem(row, 2,
                           new QTableWidgetItem(GbkToQString(PositionText(e.page, e.position))));
-        m_pTable->setItem(row, 3, new QTableWidgetItem(e.rank > 0 ? QString::number(e.rank)
-                                                                  : QString()));
+        m_pTable->setItem(row, 3,
+                          new QTableWidgetItem(e.rank > 0 ? QString::number(e.rank) : QString()));
         m_pTable->setItem(row, 4, new QTableWidgetItem(GbkToQString(e.reason)));
     }
     m_pTable->resizeColumnsToContents();

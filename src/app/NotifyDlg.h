@@ -44,8 +44,8 @@ private:
     void AddHook(const WebhookSettings& hook);
     // The channel a test button sends on, made from the gathered settings; null with why
     // not (UTF-8) when there is none to make.
-    using ChannelMaker = std::function<std::shared_ptr<AlertChannel>(const NotifySettings&,
-                                                                      std::string& why)>;
+    using ChannelMaker =
+        std::function<std::shared_ptr<AlertChannel>(const NotifySettings&, std::string& why)>;
     void Test(const char* buttonName, QLabel* result, const ChannelMaker& make);
     void OnSave();
 

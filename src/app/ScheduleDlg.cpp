@@ -40,7 +40,9 @@ ScheduleDlg::ScheduleDlg(const std::vector<std::string>& accounts,
     auto* timeRow = new QHBoxLayout;
     timeRow->addWidget(new QLabel(QString::fromUtf8("每天"), this));
     timeRow->addWidget(m_time);
-    timeRow->addWidget(new QLabel(QString::fromUtf8("检测下面勾选的用户（电脑开着即可，不必打开本窗口）："), this), 1);
+    timeRow->addWidget(
+        new QLabel(QString::fromUtf8("检测下面勾选的用户（电脑开着即可，不必打开本窗口）："), this),
+        1);
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("accounts"));
@@ -58,7 +60,8 @@ ScheduleDlg::ScheduleDlg(const std::vector<std::string>& accounts,
             anyRead = true;
         }
     }
-    m_download = new QCheckBox(QString::fromUtf8("检测前先下载宝贝（推荐，新上架的宝贝也会检测）"), this);
+    m_download =
+        new QCheckBox(QString::fromUtf8("检测前先下载宝贝（推荐，新上架的宝贝也会检测）"), this);
     m_download->setObjectName(QStringLiteral("download"));
     m_download->setChecked(true);
 
@@ -166,10 +169,10 @@ void ScheduleDlg::ShowState() {
         DailySchedule schedule;
         const bool scheduled =
             !m_unitDir.empty() && DailyScheduleFiles::Read(m_unitDir, account, schedule);
-        std::string line = account + "：" +
-                           (scheduled ? "下次检测 " + TextNextRun(DailyScheduleFiles::NextRun(
-                                                         schedule, now))
-                                      : std::string("没有定时检测"));
+        std::string line =
+            account + "：" +
+            (scheduled ? "下次检测 " + TextNextRun(DailyScheduleFiles::NextRun(schedule, now))
+                       : std::string("没有定时检测"));
         if (m_history) {
             const std::vector<HistoryRun> runs = m_history->Runs(name);
             const HistoryRun* last = LastScheduledRun(runs);

@@ -181,10 +181,10 @@ RowRecord CheckRun::CheckRow(int row, SearchScanner& scanner, const MissDiagnosi
                 record.verdict = Verdict::None;
                 break;
             }
-            record.verdict = MissDiagnosis::VerdictOf(
-                result.outcome == SearchOutcome::NotListed ? Verdict::Shielded
-                                                           : Verdict::BeyondDepth,
-                page.state);
+            record.verdict = MissDiagnosis::VerdictOf(result.outcome == SearchOutcome::NotListed
+                                                          ? Verdict::Shielded
+                                                          : Verdict::BeyondDepth,
+                                                      page.state);
             record.reason = page.reason;
             if (record.verdict == Verdict::Shielded && !m_options.evidenceDir.empty())
                 record.evidence =
@@ -279,8 +279,8 @@ void CheckRun::WorkerEnded() {
     // The last worker speaks for the run; nothing of it reaches the front after this.
     const std::string gateMessage = m_siteGate.Message();
     const RunOutcome outcome = m_refused || m_siteGate.Closed() ? RunOutcome::Failed
-                               : m_stoppedEarly ? RunOutcome::Stopped
-                                                : RunOutcome::Finished;
+                               : m_stoppedEarly                 ? RunOutcome::Stopped
+                                                                : RunOutcome::Finished;
     if (m_historyRun != 0 && !m_historyBroken && !m_options.history->EndRun(m_historyRun, outcome))
         HistoryFailed();
     TellHistoryFailure();

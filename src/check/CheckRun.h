@@ -123,11 +123,11 @@ private:
 
     mutable std::mutex m_lock;
     std::condition_variable m_endedCv;
-    int m_nextRow = 0;        // guarded by m_lock
-    int m_activeWorkers = 0;  // guarded by m_lock
-    int m_unanswered = 0;     // searches in a row without an answer; guarded by m_lock
+    int m_nextRow = 0;          // guarded by m_lock
+    int m_activeWorkers = 0;    // guarded by m_lock
+    int m_unanswered = 0;       // searches in a row without an answer; guarded by m_lock
     std::string m_lastFailure;  // the last one's reason (GBK); guarded by m_lock
-    bool m_ended = false;     // guarded by m_lock
+    bool m_ended = false;       // guarded by m_lock
 };
 
 }  // namespace sorvane

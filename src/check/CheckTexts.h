@@ -25,6 +25,6 @@ const std::string& TextItemWithoutId();  // a failed row's reason: nothing to lo
 std::string TextRankChange(int rank, int previousRank);
 // Why a missed item's own page told nothing of it (the cause stays unknown).
 std::string TextItemPageFailed(std::uint32_t status);  // not fetched; status -1: no reply
-const std::string& TextItemPageUnreadable();            // fetched, but no page of that item
+const std::string& TextItemPageUnreadable();           // fetched, but no page of that item
 
 }  // namespace sorvane

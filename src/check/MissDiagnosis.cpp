@@ -60,9 +60,8 @@ ItemPageState MissDiagnosis::Classify(std::string_view page, const ItemRecord& i
         return ItemPageState::Unknown;
     // A title that the page still holds, even inside a longer one, is what the search was
     // asked for: the item is on sale as stored.
-    if (!item.name.empty() &&
-        (gbk::Contains(page, item.name) ||
-         gbk::Contains(MarkupEscape::UnescapeText(page), item.name)))
+    if (!item.name.empty() && (gbk::Contains(page, item.name) ||
+                               gbk::Contains(MarkupEscape::UnescapeText(page), item.name)))
         return ItemPageState::OnSale;
     return ItemPageState::TitleChanged;
 }

@@ -33,8 +33,7 @@ class MissDiagnosis {
 public:
     // `running`, when given, is the run's flag: a page on its way when it goes down is
     // abandoned.
-    explicit MissDiagnosis(FetchTimeouts timeouts = {},
-                           const std::atomic<bool>* running = nullptr);
+    explicit MissDiagnosis(FetchTimeouts timeouts = {}, const std::atomic<bool>* running = nullptr);
 
     // Fetches the item's page and reads it.
     ItemPageReading Read(const ItemRecord& item) const;

@@ -99,18 +99,18 @@ SearchResult SearchScanner::Scan(const std::string& name, const std::string& id)
             } else {
                 result.outcome = SearchOutcome::Failed;
                 result.status = fetcher.StatusCode();
-                result.failure = fetcher.TooLarge()              ? SearchFailure::TooLarge
-                                 : result.status == 0xFFFFFFFFu  ? SearchFailure::NoConnection
-                                 : result.status / 100 == 2      ? SearchFailure::BrokeOff
-                                                                 : SearchFailure::ServerError;
+                result.failure = fetcher.TooLarge()             ? SearchFailure::TooLarge
+                                 : result.status == 0xFFFFFFFFu ? SearchFailure::NoConnection
+                                 : result.status / 100 == 2     ? SearchFailure::BrokeOff
+                                                                : SearchFailure::ServerError;
             }
             return result;
         }
         if (!OnSearchHost(*site, fetcher.LastUrl()) || !IsSearchAnswer(page)) {
             result.outcome = SearchOutcome::NotAnswer;
             result.failure = !OnSearchHost(*site, fetcher.LastUrl()) ? SearchFailure::Redirected
-                             : IsVerificationPage(page)       ? SearchFailure::Verification
-                                                              : SearchFailure::NotSearchPage;
+                             : IsVerificationPage(page)              ? SearchFailure::Verification
+                                                                     : SearchFailure::NotSearchPage;
             // Kept, so that a page of no known shape is told from a refusal.
             if (OnSearchHost(*site, fetcher.LastUrl())) result.lastPage = std::move(page);
             return result;

@@ -13,13 +13,13 @@
 namespace sorvane {
 
 enum class SearchOutcome {
-    Listed,     // the ID stands on a result page
-    NotListed,  // the search answered to its last page (no next-page marker) without the ID
+    Listed,       // the ID stands on a result page
+    NotListed,    // the search answered to its last page (no next-page marker) without the ID
     BeyondDepth,  // the page cap came before the ID: the item may stand further on
-    Failed,     // a page did not arrive, or the search never ended: no evidence either way
-    NotAnswer,  // a page came that is no search answer (a verification page, a login wall,
-                // an error page served with 200, an empty reply, a redirect off the search host)
-    Stopped,    // the run was stopped while a page was on its way
+    Failed,       // a page did not arrive, or the search never ended: no evidence either way
+    NotAnswer,    // a page came that is no search answer (a verification page, a login wall,
+                  // an error page served with 200, an empty reply, a redirect off the search host)
+    Stopped,      // the run was stopped while a page was on its way
 };
 
 // Why a search brought no evidence (Failed, NotAnswer).
@@ -38,10 +38,10 @@ struct SearchResult {
     SearchOutcome outcome = SearchOutcome::Failed;
     SearchFailure failure = SearchFailure::None;
     std::uint32_t status = 0;  // the error status of a ServerError
-    int page = 0;          // where the ID was found, from 1
-    int position = 0;      // its place among that page's result links, from 1; 0 when outside one
+    int page = 0;              // where the ID was found, from 1
+    int position = 0;       // its place among that page's result links, from 1; 0 when outside one
     int searchedPages = 0;  // result pages read as search answers
-    std::string lastPage;  // the page text of a miss, or of a search-host page that is no answer
+    std::string lastPage;   // the page text of a miss, or of a search-host page that is no answer
 };
 
 class SearchScanner {

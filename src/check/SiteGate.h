@@ -42,10 +42,10 @@ public:
 private:
     mutable std::mutex m_lock;
     std::condition_variable m_answered;
-    bool m_asked = false;     // guarded by m_lock
-    bool m_done = false;      // guarded by m_lock
+    bool m_asked = false;               // guarded by m_lock
+    bool m_done = false;                // guarded by m_lock
     Passage m_passage = Passage::Open;  // guarded by m_lock
-    std::string m_message;    // guarded by m_lock
+    std::string m_message;              // guarded by m_lock
     std::atomic<bool> m_changed{false};
 };
 

@@ -69,7 +69,7 @@ std::vector<ShapeCheck> SiteTest::Run(const std::string& name, const std::string
         if (arrived && list.ReadCount(page, total)) {
             checks.push_back(Found("list_count", "list_count found: " + std::to_string(total)));
         } else {
-            const std::string cause = !arrived ? TextPageNotReached(url)
+            const std::string cause = !arrived                          ? TextPageNotReached(url)
                                       : login != LoginOutcome::SignedIn ? TextNotSignedIn()
                                                                         : std::string();
             checks.push_back(
@@ -105,13 +105,13 @@ std::vector<ShapeCheck> SiteTest::Run(const std::string& name, const std::string
             if (!more) break;
         }
         checks.push_back(found ? Found("result link", "result link found")
-                               : Missing("result link", TextResultLinkMissing(GbkToUtf8(item.name),
-                                                                              link, cause)));
+                               : Missing("result link",
+                                         TextResultLinkMissing(GbkToUtf8(item.name), link, cause)));
         // Told after the no-results search, in the order the shapes are listed.
-        nextPage = marker                        ? Found("next_page", "next_page seen")
-                   : (found && !firstHadMarker) ? Found("next_page", "next_page not needed")
-                                                : Missing("next_page", TextNextPageMissing(
-                                                                           GbkToUtf8(texts.nextPage)));
+        nextPage = marker ? Found("next_page", "next_page seen")
+                   : (found && !firstHadMarker)
+                       ? Found("next_page", "next_page not needed")
+                       : Missing("next_page", TextNextPageMissing(GbkToUtf8(texts.nextPage)));
     }
 
     {

@@ -15,7 +15,7 @@ namespace sorvane {
 struct ShapeCheck {
     std::string shape;  // "login_ok", "list_count", "result link", "no_results", ...
     bool found = false;
-    std::string line;   // UTF-8: "login_ok found", or what is missing, in Chinese and by key
+    std::string line;  // UTF-8: "login_ok found", or what is missing, in Chinese and by key
 };
 
 class SiteTest {

@@ -16,15 +16,14 @@ std::string WithCause(const std::string& line, const std::string& cause) {
 }  // namespace
 
 std::string TextLoginOkMissing(const std::string& value, const std::string& cause) {
-    return WithCause("login_ok 未找到：登录后的页面中没有登录成功的标志 texts.login_ok " +
-                         Quoted(value),
-                     cause);
+    return WithCause(
+        "login_ok 未找到：登录后的页面中没有登录成功的标志 texts.login_ok " + Quoted(value), cause);
 }
 
 std::string TextListCountMissing(const std::string& value, const std::string& cause) {
-    return WithCause("list_count 未找到：宝贝列表第1页上没有宝贝总数的句子 texts.list_count " +
-                         Quoted(value),
-                     cause);
+    return WithCause(
+        "list_count 未找到：宝贝列表第1页上没有宝贝总数的句子 texts.list_count " + Quoted(value),
+        cause);
 }
 
 std::string TextResultLinkMissing(const std::string& title, const std::string& link,

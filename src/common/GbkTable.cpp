@@ -93,7 +93,8 @@ const GbkTable& GbkTable::Instance() {
     return table;
 }
 
-GbkTable::GbkTable() : m_single(0x80, 0), m_double(std::size_t{0x80} * 0x100, 0), m_encode(0x10000, 0) {
+GbkTable::GbkTable()
+    : m_single(0x80, 0), m_double(std::size_t{0x80} * 0x100, 0), m_encode(0x10000, 0) {
     const char* gbk = CodePageConverter::IcuName(kCodePageGbk);
     const char* utf8 = CodePageConverter::IcuName(kCodePageUtf8);
     Probe decode(utf8, gbk);

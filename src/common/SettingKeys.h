@@ -12,9 +12,9 @@ struct SettingKey {
     enum class Kind { Integer, Number, Text, Flag };
     std::string name;
     Kind kind = Kind::Integer;
-    double defaultNumber = 0;  // Integer and Number; Flag: 0 or 1
-    double min = 0, max = 0;   // Integer and Number: the values taken, both ends included
-    std::string defaultText;   // Text
+    double defaultNumber = 0;          // Integer and Number; Flag: 0 or 1
+    double min = 0, max = 0;           // Integer and Number: the values taken, both ends included
+    std::string defaultText;           // Text
     std::vector<std::string> choices;  // Text: the values taken; empty takes any text
 };
 

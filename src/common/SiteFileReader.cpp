@@ -20,8 +20,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr SiteHost kHosts[] = {SiteHost::Login, SiteHost::Seller, SiteHost::Item,
-                               SiteHost::Search, SiteHost::Browse};
+constexpr SiteHost kHosts[] = {SiteHost::Login, SiteHost::Seller, SiteHost::Item, SiteHost::Search,
+                               SiteHost::Browse};
 
 // Collects the parser's own words for a syntax error; every other event is accepted.
 class SyntaxErrorSink : public nlohmann::json_sax<Json> {
@@ -87,7 +87,8 @@ public:
         for (const SiteHost h : kHosts) {
             std::string& host = site.hosts[Site::Index(h)];
             const std::string own = site.Tls(h) ? ":443" : ":80";
-            if (host.size() > own.size() && host.compare(host.size() - own.size(), own.size(), own) == 0)
+            if (host.size() > own.size() &&
+                host.compare(host.size() - own.size(), own.size(), own) == 0)
                 host.resize(host.size() - own.size());
         }
         return true;
@@ -99,8 +100,7 @@ private:
         for (auto it = value.begin(); it != value.end(); ++it) {
             const std::string key = "hosts." + it.key();
             const SiteHost* host = FindHost(it.key());
-            if (host == nullptr)
-                return Fail(key, SiteFileReason::UnknownHost);
+            if (host == nullptr) return Fail(key, SiteFileReason::UnknownHost);
             if (!it->is_string()) return Fail(key, SiteFileReason::NotAString);
             std::string text;
             if (!HostText(it->get<std::string>(), text, key)) return false;
@@ -132,8 +132,7 @@ private:
         }
         if (name.empty()) return Fail(key, SiteFileReason::NoHostName);
         for (const char c : name)
-            if (!IsHostChar(c))
-                return Fail(key, SiteFileReason::BadHostName);
+            if (!IsHostChar(c)) return Fail(key, SiteFileReason::BadHostName);
         return true;
     }
 
@@ -150,8 +149,7 @@ private:
             const std::string key = "tls[" + std::to_string(i) + "]";
             const Json& name = value[i];
             const SiteHost* host = name.is_string() ? FindHost(name.get<std::string>()) : nullptr;
-            if (host == nullptr)
-                return Fail(key, SiteFileReason::TlsNotAHost);
+            if (host == nullptr) return Fail(key, SiteFileReason::TlsNotAHost);
             site.tls[Site::Index(*host)] = true;
         }
         return true;
@@ -166,7 +164,8 @@ private:
             if (slash != std::string::npos) file = m_path.substr(0, slash + 1) + file;
         }
         if (::access(file.c_str(), R_OK) != 0)
-            return Fail("ca_file", SiteFileReason::CaFileUnreadable, file + "：" + std::strerror(errno));
+            return Fail("ca_file", SiteFileReason::CaFileUnreadable,
+                        file + "：" + std::strerror(errno));
         site.caFile = std::move(file);
         return true;
     }
@@ -178,12 +177,9 @@ private:
             std::string SiteTexts::*text;
         };
         static constexpr Entry kEntries[] = {
-            {"login_ok", &SiteTexts::loginOk},
-            {"list_count", &SiteTexts::listCount},
-            {"no_results", &SiteTexts::noResults},
-            {"next_page", &SiteTexts::nextPage},
-            {"verification", &SiteTexts::verification},
-            {"item_delisted", &SiteTexts::itemDelisted},
+            {"login_ok", &SiteTexts::loginOk},          {"list_count", &SiteTexts::listCount},
+            {"no_results", &SiteTexts::noResults},      {"next_page", &SiteTexts::nextPage},
+            {"verification", &SiteTexts::verification}, {"item_delisted", &SiteTexts::itemDelisted},
             {"item_removed", &SiteTexts::itemRemoved},
         };
         for (auto it = value.begin(); it != value.end(); ++it) {
@@ -191,8 +187,7 @@ private:
             const Entry* entry = nullptr;
             for (const Entry& e : kEntries)
                 if (it.key() == e.key) entry = &e;
-            if (entry == nullptr)
-                return Fail(key, SiteFileReason::UnknownText);
+            if (entry == nullptr) return Fail(key, SiteFileReason::UnknownText);
             if (!it->is_string()) return Fail(key, SiteFileReason::NotAString);
             const std::string utf8 = it->get<std::string>();
             if (utf8.empty()) return Fail(key, SiteFileReason::Empty);
@@ -202,7 +197,8 @@ private:
             if (entry->text == &SiteTexts::listCount) {
                 const std::size_t at = gbk::Find(gbk, "{n}");
                 if (at == gbk::npos) return Fail(key, SiteFileReason::CountWithoutNumber);
-                if (gbk::Find(gbk, "{n}", at + 3) != gbk::npos) return Fail(key, SiteFileReason::CountWithTwoNumbers);
+                if (gbk::Find(gbk, "{n}", at + 3) != gbk::npos)
+                    return Fail(key, SiteFileReason::CountWithTwoNumbers);
                 if (gbk.size() == 3) return Fail(key, SiteFileReason::CountWithoutText);
             }
             site.texts.*(entry->text) = std::move(gbk);

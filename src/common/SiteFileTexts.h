@@ -11,8 +11,8 @@ namespace sorvane {
 
 // Why a site file is refused.
 enum class SiteFileReason {
-    Unreadable,           // detail: the system's words
-    NotJson,              // detail: the parser's words
+    Unreadable,  // detail: the system's words
+    NotJson,     // detail: the parser's words
     NotAnObject,
     UnknownKey,
     UnknownHost,
@@ -27,7 +27,7 @@ enum class SiteFileReason {
     TlsNotAnArray,
     TlsNotAHost,
     CaFileNotAPath,
-    CaFileUnreadable,     // detail: the path and the system's words
+    CaFileUnreadable,  // detail: the path and the system's words
     NotGbk,
     CountWithoutNumber,
     CountWithTwoNumbers,

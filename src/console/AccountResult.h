@@ -30,14 +30,14 @@ struct AccountResult {
     std::vector<VerdictChange> dropped;                 // listed before, shielded now
     std::vector<VerdictChange> returned;                // shielded before, listed now
     std::vector<VerdictChange> demoted;                 // found lower than before, by enough
-    std::array<int, kVerdictCount> counts{};                        // by Verdict, None included
+    std::array<int, kVerdictCount> counts{};            // by Verdict, None included
     std::string failure;                                // GBK; empty: the run itself did not fail
     RunFailure failureKind = RunFailure::None;          // what failed, when `failure` says so
     std::int64_t historyRun = 0;                        // the run's row in the history, if any
     bool nothingStored = false;  // no item to check, and no --download to fetch them
     bool interrupted = false;
     bool siteChanged = false;  // pages fit none of the site file's shapes: no verdict given
-    std::string note;  // UTF-8: why nothing was checked, when nothing was
+    std::string note;          // UTF-8: why nothing was checked, when nothing was
 
     int Count(Verdict v) const { return counts[static_cast<std::size_t>(v)]; }
     // Dropped out of the search: shielded, or demoted.

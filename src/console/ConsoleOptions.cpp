@@ -45,7 +45,8 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
              int n = 0;
              const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
              // -1 for anything but a whole number of places from 1 on: refused below.
-             o.demotionThreshold = ec == std::errc() && end == v.data() + v.size() && n > 0 ? n : -1;
+             o.demotionThreshold =
+                 ec == std::errc() && end == v.data() + v.size() && n > 0 ? n : -1;
          }},
         {"--site", [&](const std::string& v) { o.sitePath = v; }},
     };
@@ -110,8 +111,8 @@ bool ParseConsoleOptions(const std::vector<std::string>& args, ConsoleOptions& o
         error = "--account 与 --all-accounts 不能同时使用";
         return false;
     }
-    if (o.siteTest && (o.accounts.size() != 1 || o.download || o.onlyFailed ||
-                       !o.csvPath.empty() || !o.alertCommand.empty() || o.json)) {
+    if (o.siteTest && (o.accounts.size() != 1 || o.download || o.onlyFailed || !o.csvPath.empty() ||
+                       !o.alertCommand.empty() || o.json)) {
         error = "--site-test 只与一个 --account 名称 一起使用";
         return false;
     }

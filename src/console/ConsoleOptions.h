@@ -19,10 +19,10 @@ struct ConsoleOptions {
     // notify.json's channels: used unless --no-notify; --notify insists that it names some.
     bool notify = false;
     bool noNotify = false;
-    bool testNotify = false;  // send a sample message on every channel, check nothing
-    bool scheduled = false;   // started by the timer: kept with the run in the history
+    bool testNotify = false;    // send a sample message on every channel, check nothing
+    bool scheduled = false;     // started by the timer: kept with the run in the history
     int demotionThreshold = 0;  // 0: not given (the settings' value holds)
-    std::string sitePath;  // --site: the site file, ahead of every other place
+    std::string sitePath;       // --site: the site file, ahead of every other place
     bool siteTest = false;
     bool checkHistory = false;  // --check-history: the history file's whole check, alone
     bool quiet = false;

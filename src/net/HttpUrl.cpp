@@ -98,7 +98,8 @@ std::string HttpUrl::WireForm() const {
 
 std::string HttpUrl::Authority() const {
     std::string text;
-    for (const char c : server) text += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    for (const char c : server)
+        text += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     if (port != DefaultPort()) text.append(":").append(std::to_string(port));
     return text;
 }

@@ -82,13 +82,12 @@ PageFetcher::PageFetcher(FetchTimeouts timeouts, const std::atomic<bool>* runnin
     : m_site(ActiveSite::Get()),
       m_timeouts(timeouts),
       m_running(running),
-      m_strRefererHeader("Referer: " + m_site->Origin(SiteHost::Browse) +
-                         "/browse/ad_search.htm") {}
+      m_strRefererHeader("Referer: " + m_site->Origin(SiteHost::Browse) + "/browse/ad_search.htm") {
+}
 
 bool PageFetcher::UseSiteCertificates(void* easy) const {
-    return m_site->caFile.empty() ||
-           curl_easy_setopt(static_cast<CURL*>(easy), CURLOPT_CAINFO, m_site->caFile.c_str()) ==
-               CURLE_OK;
+    return m_site->caFile.empty() || curl_easy_setopt(static_cast<CURL*>(easy), CURLOPT_CAINFO,
+                                                      m_site->caFile.c_str()) == CURLE_OK;
 }
 
 void PageFetcher::ReadLines(std::string_view replyBody, std::string& text) {

@@ -15,7 +15,7 @@ using Json = nlohmann::json;
 // The seller reads the time of their own clock.
 std::string LocalTimeNow() {
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &local);
@@ -53,10 +53,10 @@ bool ComposeAlert(const RunReport& report, const AlertRules& rules, AlertMessage
     const std::string account = GbkToUtf8(report.account);
     AlertMessage m;
     m.account = account;
-    m.subject = dropped > 0       ? TextAlertDroppedSubject(account, dropped)
-                : failed          ? TextAlertFailedSubject(account, report.failure)
-                : explainedNews   ? TextAlertExplainedSubject(account, newlyExplained)
-                                  : TextAlertSummarySubject(account);
+    m.subject = dropped > 0     ? TextAlertDroppedSubject(account, dropped)
+                : failed        ? TextAlertFailedSubject(account, report.failure)
+                : explainedNews ? TextAlertExplainedSubject(account, newlyExplained)
+                                : TextAlertSummarySubject(account);
     std::string& t = m.text;
     t = TextAlertHeading(account, LocalTimeNow()) + "\n\n";
     if (failed) t += TextAlertFailure(GbkToUtf8(report.failureText)) + "\n\n";
@@ -75,7 +75,8 @@ bool ComposeAlert(const RunReport& report, const AlertRules& rules, AlertMessage
             if (!IsAlarm(item)) t += ItemLine(++n, item);
         t += "\n";
     }
-    if (report.Checked() > 0 || report.Count(Verdict::None) > 0) t += TextAlertCounts(report) + "\n";
+    if (report.Checked() > 0 || report.Count(Verdict::None) > 0)
+        t += TextAlertCounts(report) + "\n";
     if (explained > 0 && !rules.allCauses) t += TextAlertExplainedNotListed(report) + "\n";
     message = std::move(m);
     return true;
@@ -93,8 +94,9 @@ std::string AlertRunJson(const RunReport& report, const AlertMessage& message) {
             {{"item_id", item.id},
              {"title", GbkToUtf8(item.title)},
              {"verdict", std::string(VerdictKey(item.verdict))},
-             {"previous", item.previous == Verdict::None ? Json(nullptr)
-                                                         : Json(std::string(VerdictKey(item.previous)))},
+             {"previous", item.previous == Verdict::None
+                              ? Json(nullptr)
+                              : Json(std::string(VerdictKey(item.previous)))},
              {"rank", orNull(item.rankNow)},
              {"previous_rank", orNull(item.rankBefore)},
              {"demoted", item.demoted},
@@ -111,8 +113,8 @@ std::string AlertRunJson(const RunReport& report, const AlertMessage& message) {
         {"text", message.text},
         {"items", items},
         {"counts", counts},
-        {"failure", report.failure == RunFailure::None ? Json(nullptr)
-                                                       : Json(GbkToUtf8(report.failureText))}};
+        {"failure",
+         report.failure == RunFailure::None ? Json(nullptr) : Json(GbkToUtf8(report.failureText))}};
     return alert.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

@@ -44,7 +44,7 @@ struct RunReport {
     std::vector<ReportedItem> items;
     std::array<int, kVerdictCount> counts{};  // by Verdict; None: rows not checked
     RunFailure failure = RunFailure::None;
-    std::string failureText;  // GBK: what the front said of it
+    std::string failureText;      // GBK: what the front said of it
     std::int64_t historyRun = 0;  // the run's row in the history; 0 when none
 
     int Count(Verdict v) const { return counts[static_cast<std::size_t>(v)]; }

@@ -16,7 +16,7 @@ constexpr std::size_t kAnswerLimit = 300;
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
     auto* body = static_cast<std::string*>(user);
     const std::size_t n = size * count;
-    if (body->size() < 64 * 1024) body->append(data, n);
+    if (body->size() < std::size_t{64} * 1024) body->append(data, n);
     return n;
 }
 

@@ -274,7 +274,7 @@ bool MarkupDoc::Parse() {
 }
 
 void MarkupDoc::TouchRoomForEdits() {
-    constexpr int32_t kRecords = 128;       // 4 KB of records
+    constexpr int32_t kRecords = 128;     // 4 KB of records
     constexpr std::size_t kBytes = 8192;  // two pages of text
     const int32_t last = std::min(m_iPosFree + kRecords, static_cast<int32_t>(m_index.Capacity()));
     for (int32_t i = m_iPosFree; i < last; ++i) Rec(i) = ElementPos{};

@@ -130,8 +130,8 @@ private:
 
     bool Parse();
     // Puts a built element (`startTag`, `endTag`: its tag lengths) where AddElement's flags say.
-    bool PlaceElement(std::string_view name, std::string element, int32_t startTag,
-                      int32_t endTag, int flags);
+    bool PlaceElement(std::string_view name, std::string element, int32_t startTag, int32_t endTag,
+                      int flags);
     // The first edit after a load writes a new record and moves the text's end into room that
     // was reserved but never touched: its pages are faulted in here, where the load touches
     // memory anyway, and not by the edit, whose own cost they would exceed many times over.

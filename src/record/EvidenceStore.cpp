@@ -40,8 +40,8 @@ std::string EvidenceStore::Inert(const std::string& page) {
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
         "style-src 'unsafe-inline'; img-src data:; form-action 'none'; base-uri 'none'\">\r\n";
     std::size_t at = 0;
-    while (at < page.size() && (page[at] == ' ' || page[at] == '\t' || page[at] == '\r' ||
-                                page[at] == '\n'))
+    while (at < page.size() &&
+           (page[at] == ' ' || page[at] == '\t' || page[at] == '\r' || page[at] == '\n'))
         ++at;
     // After a doctype, which must stay first.
     if (FindNoCase(page, "<!doctype", at) == at) {
@@ -57,7 +57,8 @@ std::string EvidenceStore::Inert(const std::string& page) {
     for (std::size_t p = FindNoCase(out, "http-equiv", 0); p != std::string::npos;
          p = FindNoCase(out, "http-equiv", p + 1)) {
         std::size_t v = p + 10;
-        while (v < out.size() && (out[v] == ' ' || out[v] == '=' || out[v] == '"' || out[v] == '\''))
+        while (v < out.size() &&
+               (out[v] == ' ' || out[v] == '=' || out[v] == '"' || out[v] == '\''))
             ++v;
         if (FindNoCase(out, kRefresh, v) == v) out.replace(v, kRefresh.size(), "x-no-go");
     }
@@ -79,7 +80,7 @@ std::string EvidenceStore::Keep(const std::string& itemId, const std::string& pa
     // Owner-only, like the profile it sits beside.
     ::mkdir(m_folder.c_str(), 0700);
     const std::string stem = SafeStem(itemId);
-    const std::string path = m_folder + stem + "-" + UtcNowStamp() + ".html";
+    std::string path = m_folder + stem + "-" + UtcNowStamp() + ".html";
     const std::string inert = Inert(page);
     AtomicFileWriter writer(path);
     if (!writer.Open() || !writer.Write(inert.data(), inert.size()) || !writer.Commit()) return {};

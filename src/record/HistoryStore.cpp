@@ -259,8 +259,8 @@ bool HistoryStore::RebuildIndexes() {
     // anew from them. Damage to the tables themselves still fails the check after.
     std::vector<std::string> indexes;
     {
-        SqliteStatement query = m_db->Prepare(
-            "SELECT sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL");
+        SqliteStatement query =
+            m_db->Prepare("SELECT sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL");
         if (!query) return false;
         while (query.Step() == SQLITE_ROW) indexes.push_back(query.Text(0));
     }
@@ -331,8 +331,7 @@ std::int64_t HistoryStore::BeginRun(const std::string& account, const std::strin
     SqliteStatement stmt =
         m_db->Prepare("INSERT INTO runs(account, started_at, \"trigger\") VALUES(?1, ?2, ?3)");
     if (!stmt || !stmt.Bind(1, GbkToUtf8(account)) || !stmt.Bind(2, UtcNowIso8601()) ||
-        (trigger.empty() ? !stmt.Bind(3, std::optional<std::int64_t>())
-                         : !stmt.Bind(3, trigger)) ||
+        (trigger.empty() ? !stmt.Bind(3, std::optional<std::int64_t>()) : !stmt.Bind(3, trigger)) ||
         stmt.Step() != SQLITE_DONE) {
         FailDb("BeginRun");
         if (transaction) m_db->Exec("ROLLBACK");
@@ -492,8 +491,7 @@ bool HistoryStore::CommitLocked(const std::vector<Pending>& pending) const {
             stmt.Bind(6, record.page > 0 ? OrNull(record.position) : std::nullopt) &&
             stmt.Bind(7, record.checkedAt) &&
             (record.evidence.empty() ? stmt.Bind(8, none) : stmt.Bind(8, record.evidence)) &&
-            (record.reason.empty() ? stmt.Bind(9, none)
-                                   : stmt.Bind(9, GbkToUtf8(record.reason))) &&
+            (record.reason.empty() ? stmt.Bind(9, none) : stmt.Bind(9, GbkToUtf8(record.reason))) &&
             stmt.Bind(10, OrNull(record.rank)) && stmt.Bind(11, OrNull(record.searchedPages));
         const bool ok = bound && stmt.Step() == SQLITE_DONE;
         stmt.Reset();
@@ -538,8 +536,8 @@ bool HistoryStore::RecordAlert(const std::string& account, const AlertRecord& al
         !stmt.Bind(5, std::string(alert.sent ? "sent" : "failed")) ||
         !stmt.Bind(6, std::int64_t{alert.attempts}) ||
         !stmt.Bind(7, alert.sentAt.empty() ? UtcNowIso8601() : alert.sentAt) ||
-        !stmt.Bind(8, alert.answer) || !stmt.Bind(9, alert.subject) ||
-        !stmt.Bind(10, alert.body) || stmt.Step() != SQLITE_DONE)
+        !stmt.Bind(8, alert.answer) || !stmt.Bind(9, alert.subject) || !stmt.Bind(10, alert.body) ||
+        stmt.Step() != SQLITE_DONE)
         return FailDb("RecordAlert");
     return true;
 }
@@ -635,6 +633,35 @@ std::unordered_map<std::string, ItemRanks> HistoryStore::Ranks(const std::string
     }
     if (rc != SQLITE_DONE) FailDb("Ranks");
     return ranks;
+}
+
+bool HistoryStore::VisitLatest(const std::string& account,
+                               const std::function<void(std::size_t)>& count,
+                               const LatestVisitor& visit) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) return Fail(TextHistoryClosed());
+    FlushLocked();
+    const std::string key = GbkToUtf8(account);
+    SqliteStatement counted = m_db->Prepare(kLatestVerdictCountSql);
+    if (!counted || !counted.Bind(1, key) || counted.Step() != SQLITE_ROW)
+        return FailDb("VisitLatest");
+    count(static_cast<std::size_t>(counted.Int(0)));
+    SqliteStatement stmt = m_db->Prepare(
+        "SELECT l.item_id, l.run_id, l.checked_at, l.verdict, l.page, l.position, l.title,"
+        " l.evidence, l.reason, l.rank, l.searched_pages, l.earlier_rank, p.verdict"
+        " FROM latest_verdicts l LEFT JOIN verdicts p ON p.id = l.prev_verdict_id"
+        " WHERE l.account = ?1");
+    if (!stmt || !stmt.Bind(1, key)) return FailDb("VisitLatest");
+    int rc;
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
+        HistoryEntry entry = EntryAt(stmt, 1);
+        ItemRanks ranks;
+        ranks.latest = entry.rank;
+        ranks.earlier = static_cast<int>(stmt.Int(11));  // NULL reads as 0
+        VerdictFromKey(stmt.TextView(12), ranks.before);
+        visit(stmt.Text(0), entry, ranks);
+    }
+    return rc == SQLITE_DONE || FailDb("VisitLatest");
 }
 
 std::vector<HistoryRun> HistoryStore::Runs(const std::string& account) const {

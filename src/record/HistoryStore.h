@@ -17,13 +17,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "record/RowRecord.h"
@@ -61,9 +62,9 @@ struct ItemRanks {
 // One run and its tally, which is kept when its verdicts are pruned.
 struct HistoryRun {
     std::int64_t id = 0;
-    std::string startedAt, endedAt;  // endedAt empty while the run lasts (or was killed)
-    std::string outcome;             // its key ("finished", ...), empty while the run lasts
-    std::string trigger;             // what started it, as its front said; may be empty
+    std::string startedAt, endedAt;     // endedAt empty while the run lasts (or was killed)
+    std::string outcome;                // its key ("finished", ...), empty while the run lasts
+    std::string trigger;                // what started it, as its front said; may be empty
     std::map<std::string, int> counts;  // verdict key -> how many
 };
 
@@ -141,6 +142,12 @@ public:
                                                                 std::int64_t exceptRun = 0) const;
     // The ranks of each item of this account that has a latest verdict, read with it.
     std::unordered_map<std::string, ItemRanks> Ranks(const std::string& account) const;
+    // Each item's latest entry and its ranks together, in one pass over the latest verdicts
+    // (what showing an account reads); `count` first gets how many follow. False on failure.
+    using LatestVisitor =
+        std::function<void(const std::string& itemId, HistoryEntry& entry, const ItemRanks& ranks)>;
+    bool VisitLatest(const std::string& account, const std::function<void(std::size_t)>& count,
+                     const LatestVisitor& visit) const;
     // The runs of this account, oldest first.
     std::vector<HistoryRun> Runs(const std::string& account) const;
     // One item's verdicts over time, newest first.

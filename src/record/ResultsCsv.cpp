@@ -49,6 +49,7 @@ std::string ResultsCsv(const std::vector<ResultRow>& rows) {
                                                      "上次状态", "检测时间"};
     std::string out = "\xEF\xBB\xBF";
     std::vector<const std::string*> fields;
+    fields.reserve(std::size(kHeader));
     for (const std::string& h : kHeader) fields.push_back(&h);
     AppendLine(out, fields, false);
     for (const ResultRow& row : rows) {

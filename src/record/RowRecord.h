@@ -21,7 +21,7 @@ struct RowRecord {
     // GBK: why the search did not answer or the verdict was given (a miss whose cause the
     // item's page did not tell); may be empty. The history keeps it in UTF-8.
     std::string reason;
-    int rank = 0;           // its place among every result the search listed, from 1; 0 when not known
+    int rank = 0;  // its place among every result the search listed, from 1; 0 when not known
     int searchedPages = 0;  // result pages the search read for it; 0 when not recorded
     // The newest rank recorded for it before this check, 0 when none or when it is not found
     // now; and whether it fell far enough to count as a demotion.

@@ -5,9 +5,9 @@
 namespace sorvane {
 
 enum class RunOutcome {
-    Finished,  // every row was taken
-    Stopped,   // stopped before every row had its verdict
-    Failed,    // the site refused searches: the run stopped itself
+    Finished,     // every row was taken
+    Stopped,      // stopped before every row had its verdict
+    Failed,       // the site refused searches: the run stopped itself
     Interrupted,  // the program ended (a signal, a close) before the run did
 };
 

@@ -30,9 +30,9 @@ std::string_view VerdictKey(Verdict verdict) {
 }
 
 bool VerdictFromKey(std::string_view key, Verdict& verdict) {
-    for (const Verdict v : {Verdict::Normal, Verdict::Duplicate, Verdict::Shielded, Verdict::Failed,
-                            Verdict::TitleChanged, Verdict::Delisted, Verdict::Removed,
-                            Verdict::BeyondDepth}) {
+    for (const Verdict v :
+         {Verdict::Normal, Verdict::Duplicate, Verdict::Shielded, Verdict::Failed,
+          Verdict::TitleChanged, Verdict::Delisted, Verdict::Removed, Verdict::BeyondDepth}) {
         if (VerdictKey(v) == key) {
             verdict = v;
             return true;

@@ -71,7 +71,9 @@ std::string DailyScheduleFiles::TimerText(const DailySchedule& s) {
            "Description=Daily Sorvane check of account %I\n"
            "Documentation=man:sorvane-check(1)\n\n"
            "[Timer]\n"
-           "OnCalendar=*-*-* " + TwoDigits(s.hour) + ":" + TwoDigits(s.minute) + ":00\n"
+           "OnCalendar=*-*-* " +
+           TwoDigits(s.hour) + ":" + TwoDigits(s.minute) +
+           ":00\n"
            "Persistent=true\n\n"
            "[Install]\n"
            "WantedBy=timers.target\n";
@@ -84,8 +86,9 @@ std::string DailyScheduleFiles::ServiceText(const DailySchedule& s, const std::s
            "Documentation=man:sorvane-check(1)\n\n"
            "[Service]\n"
            "Type=oneshot\n"
-           "ExecStart=" + UnitWord(program) + " --scheduled" +
-           (s.download ? " --download" : "") + " --quiet --account %I\n"
+           "ExecStart=" +
+           UnitWord(program) + " --scheduled" + (s.download ? " --download" : "") +
+           " --quiet --account %I\n"
            // 1 (an item shielded or demoted) is a finding; 2 leaves the unit failed.
            "SuccessExitStatus=1\n"
            "TimeoutStartSec=6h\n"
@@ -151,7 +154,7 @@ bool DailyScheduleFiles::Remove(const std::string& unitDir, const std::string& a
 }
 
 std::string DailyScheduleFiles::CheckProgram(const std::string& programDir) {
-    const std::string beside = programDir + "sorvane-check";
+    std::string beside = programDir + "sorvane-check";
     if (::access(beside.c_str(), X_OK) == 0) return beside;
     const char* path = std::getenv("PATH");
     std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
@@ -161,7 +164,7 @@ std::string DailyScheduleFiles::CheckProgram(const std::string& programDir) {
         const std::string dir = dirs.substr(start, end - start);
         // Only absolute folders: a unit runs with no working folder of the user's.
         if (!dir.empty() && dir[0] == '/') {
-            const std::string candidate = dir + "/sorvane-check";
+            std::string candidate = dir + "/sorvane-check";
             if (::access(candidate.c_str(), X_OK) == 0) return candidate;
         }
         start = end + 1;
@@ -170,7 +173,7 @@ std::string DailyScheduleFiles::CheckProgram(const std::string& programDir) {
 }
 
 std::time_t DailyScheduleFiles::NextRun(const DailySchedule& s, std::time_t now) {
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     local.tm_hour = s.hour;
     local.tm_min = s.minute;

@@ -62,6 +62,7 @@ int RunSystemctl(const std::vector<std::string>& args, std::string& output) {
     std::vector<std::string> words = {"systemctl", "--user", "--no-pager"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;

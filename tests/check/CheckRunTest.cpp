@@ -117,7 +117,7 @@ TEST_F(CheckRunTest, EveryRowGetsTheVerdictOfItsSearch) {
         {kMugHidden, Verdict::Shielded},  // never tested for a duplicate
         {kBroken, Verdict::Failed},       // the search page did not arrive
         {kTeaCup, Verdict::Normal, 1},
-        {kCaptcha, Verdict::Failed},  // a verification page is no answer
+        {kCaptcha, Verdict::Failed},          // a verification page is no answer
         {Item("null", ""), Verdict::Failed},  // no number: found on no page, and no miss either
     };
     std::vector<ItemRecord> items;

@@ -48,7 +48,8 @@ std::string Catalog(const std::string& extra) {
         {"id": "7770009", "title": "验证 台灯", "shielded": true},
         {"id": "7770010", "title": "a&b<c> 台灯", "shielded": true}
       ]}],
-      "filler": [)" + filler + R"(],
+      "filler": [)" +
+           filler + R"(],
       "faults": [
         {"host": "item.market.test", "path": "/item.htm", "query": "id=7770008", "status": 500},
         {"host": "item.market.test", "path": "/item.htm", "query": "id=7770009", "captcha": true}
@@ -61,8 +62,8 @@ void CheckTable(const std::string& extra, const std::vector<Row>& rows) {
     sim.sim().UseAsProxy();
     std::vector<ItemRecord> items;
     for (const Row& r : rows)
-        items.push_back({Utf8ToGbk(r.title), "http://item.market.test/item.htm?id=" + std::string(r.id),
-                         r.id});
+        items.push_back(
+            {Utf8ToGbk(r.title), "http://item.market.test/item.htm?id=" + std::string(r.id), r.id});
     CheckOptions options;
     options.dataDir = sim.dir().path();
     options.evidenceDir = sim.dir().path() + "evidence/";
@@ -101,28 +102,29 @@ void CheckTable(const std::string& extra, const std::vector<Row>& rows) {
 }
 
 TEST(MissDiagnosis, EachMissGetsTheCauseItsItemPageTells) {
-    CheckTable({}, {
-        {"在售 台灯", "7770001", Verdict::Normal, "", 1},
-        {"屏蔽 台灯", "7770002", Verdict::Shielded},
-        {"下架 台灯", "7770003", Verdict::Delisted},
-        {"删除 台灯", "7770004", Verdict::Removed},  // a 404
-        {"旧名 台灯", "7770005", Verdict::TitleChanged},
-        {"深处", "7770006", Verdict::BeyondDepth},
-        // Behind the cap too, but its page says why the search cannot have it.
-        {"深处", "7770007", Verdict::Delisted},
-        // A page that cannot be had, or tells nothing: the miss stands, its cause unknown.
-        {"坏页 台灯", "7770008", Verdict::Shielded, "HTTP 500"},
-        {"验证 台灯", "7770009", Verdict::Shielded, "无法识别"},
-        // The page writes the title escaped: still the stored title.
-        {"a&b<c> 台灯", "7770010", Verdict::Shielded},
-    });
+    CheckTable(
+        {}, {
+                {"在售 台灯", "7770001", Verdict::Normal, "", 1},
+                {"屏蔽 台灯", "7770002", Verdict::Shielded},
+                {"下架 台灯", "7770003", Verdict::Delisted},
+                {"删除 台灯", "7770004", Verdict::Removed},  // a 404
+                {"旧名 台灯", "7770005", Verdict::TitleChanged},
+                {"深处", "7770006", Verdict::BeyondDepth},
+                // Behind the cap too, but its page says why the search cannot have it.
+                {"深处", "7770007", Verdict::Delisted},
+                // A page that cannot be had, or tells nothing: the miss stands, its cause unknown.
+                {"坏页 台灯", "7770008", Verdict::Shielded, "HTTP 500"},
+                {"验证 台灯", "7770009", Verdict::Shielded, "无法识别"},
+                // The page writes the title escaped: still the stored title.
+                {"a&b<c> 台灯", "7770010", Verdict::Shielded},
+            });
 }
 
 TEST(MissDiagnosis, ARemovedItemsPageMayBeAnOrdinaryPageThatSaysSo) {
     CheckTable(R"("removed_page": "200", )", {
-        {"删除 台灯", "7770004", Verdict::Removed},
-        {"下架 台灯", "7770003", Verdict::Delisted},
-    });
+                                                 {"删除 台灯", "7770004", Verdict::Removed},
+                                                 {"下架 台灯", "7770003", Verdict::Delisted},
+                                             });
 }
 
 TEST(MissDiagnosis, PagesAreReadForTheirSentencesIdAndTitle) {
@@ -135,7 +137,8 @@ TEST(MissDiagnosis, PagesAreReadForTheirSentencesIdAndTitle) {
         {"as stored", "<h1>连衣裙 红</h1><p>宝贝编号：123456</p>", ItemPageState::OnSale},
         {"held in a longer title", "<h1>新款 连衣裙 红 包邮</h1>123456", ItemPageState::OnSale},
         {"another title", "<h1>连衣裙 蓝</h1>123456", ItemPageState::TitleChanged},
-        {"the ID only inside a longer number", "<h1>连衣裙 红</h1>91234567", ItemPageState::Unknown},
+        {"the ID only inside a longer number", "<h1>连衣裙 红</h1>91234567",
+         ItemPageState::Unknown},
         {"off the shelf", "<h1>连衣裙 红</h1><p>此宝贝已下架</p>123456", ItemPageState::Delisted},
         {"does not exist", "<p>您查看的宝贝不存在</p>", ItemPageState::Removed},
         {"no item at all", "<p>亲，请拖动滑块完成验证</p>", ItemPageState::Unknown},

@@ -30,16 +30,14 @@ TEST(RankTrend, AFallIsADemotionFromTheThresholdOnOrOffTheFirstPage) {
         int previous, now, threshold;
         bool demoted;
     } cases[] = {
-        {5, 24, 20, false},  // 19 places, still on page 1
-        {5, 25, 20, true},   // 20 places
-        {30, 45, 20, true},  // 15 places, but off the first page
-        {41, 60, 20, false},  // 19 places on page 2
-        {41, 61, 20, true},
-        {60, 41, 20, false},  // a rise
-        {1, 1, 20, false},
-        {5, 8, 3, true},  // a threshold of the seller's own
-        {0, 50, 20, false},  // nothing to compare with
-        {5, 0, 20, false},   // not found now: a miss, not a demotion
+        {5, 24, 20, false},                        // 19 places, still on page 1
+        {5, 25, 20, true},                         // 20 places
+        {30, 45, 20, true},                        // 15 places, but off the first page
+        {41, 60, 20, false},                       // 19 places on page 2
+        {41, 61, 20, true},  {60, 41, 20, false},  // a rise
+        {1, 1, 20, false},   {5, 8, 3, true},      // a threshold of the seller's own
+        {0, 50, 20, false},                        // nothing to compare with
+        {5, 0, 20, false},                         // not found now: a miss, not a demotion
     };
     for (const auto& c : cases)
         EXPECT_EQ(RankTrend::IsDemotion(c.previous, c.now, c.threshold), c.demoted)
@@ -50,9 +48,11 @@ TEST(RankTrend, TheMoveAsTheListShowsIt) {
     const struct {
         int rank, previous;
         const char* text;
-    } cases[] = {{3, 6, "↑3"}, {46, 11, "↓35"}, {7, 7, "持平"}, {5, 0, "新"}, {0, 9, ""}, {0, 0, ""}};
+    } cases[] = {{3, 6, "↑3"}, {46, 11, "↓35"}, {7, 7, "持平"},
+                 {5, 0, "新"}, {0, 9, ""},      {0, 0, ""}};
     for (const auto& c : cases)
-        EXPECT_EQ(GbkToUtf8(TextRankChange(c.rank, c.previous)), c.text) << c.rank << "/" << c.previous;
+        EXPECT_EQ(GbkToUtf8(TextRankChange(c.rank, c.previous)), c.text)
+            << c.rank << "/" << c.previous;
 }
 
 // The seller's five items and other shops' items sharing their titles; `stage` moves them.
@@ -69,8 +69,8 @@ std::string Catalog(int stage) {
     add(2, "戊款 别家", 990000004000);
     // Rank -1 puts an item before every other shop's, 1 after them.
     const auto item = [](const char* id, const char* title, int rank, bool shielded = false) {
-        return std::string(R"({"id": ")") + id + R"(", "title": ")" + title +
-               R"(", "rank": )" + std::to_string(rank) + (shielded ? R"(, "shielded": true})" : "}");
+        return std::string(R"({"id": ")") + id + R"(", "title": ")" + title + R"(", "rank": )" +
+               std::to_string(rank) + (shielded ? R"(, "shielded": true})" : "}");
     };
     const std::string items = item("8880001", "甲款", stage == 1 ? -1 : 1) + "," +
                               item("8880002", "乙款", stage == 1 ? -1 : 1) + "," +
@@ -155,10 +155,10 @@ TEST(RankTrend, RanksAndTheirChangeOverRunsWithTheCatalogMovingItems) {
            1);
     move(2);
     expect(check(),
-           {{Verdict::Normal, 46, 2, 1, true},    // 45 places down, onto page 2
-            {Verdict::Normal, 11, 1, 1, false},   // 10 down, still on page 1
-            {Verdict::Normal, 1, 1, 11, false},   // 10 up
-            {Verdict::Normal, 1, 1, 0, false},    // found for the first time: new
+           {{Verdict::Normal, 46, 2, 1, true},   // 45 places down, onto page 2
+            {Verdict::Normal, 11, 1, 1, false},  // 10 down, still on page 1
+            {Verdict::Normal, 1, 1, 11, false},  // 10 up
+            {Verdict::Normal, 1, 1, 0, false},   // found for the first time: new
             {Verdict::Shielded, 0, 1, 0, false}},
            2);
     // What a window opening now shows: the same, read back from the history.

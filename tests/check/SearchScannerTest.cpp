@@ -16,7 +16,8 @@ using sorvane::test::SimFixture;
 namespace {
 
 // 85 results for 连衣裙 (three pages of 40), 45 for 坏款 whose second page fails, a search
-// for 无尽 that never ends, 4,050 for 深处, a shielded item, and names that a raw query would garble.
+// for 无尽 that never ends, 4,050 for 深处, a shielded item, and names that a raw query would
+// garble.
 std::string Catalog() {
     std::string filler;
     auto add = [&filler](const std::string& id, const std::string& title) {

@@ -50,7 +50,8 @@ TEST(SiteFile, GoodFilesFillWhatTheyNameAndKeepTheRest) {
              EXPECT_EQ(s.ListCountSuffix(), Utf8ToGbk("）"));
              EXPECT_EQ(s.texts.nextPage, Utf8ToGbk("下一页"));
          }},
-        {"\xEF\xBB\xBF{\"tls\": [\"login\"]}", [](const Site& s) { EXPECT_TRUE(s.Tls(SiteHost::Login)); }},
+        {"\xEF\xBB\xBF{\"tls\": [\"login\"]}",
+         [](const Site& s) { EXPECT_TRUE(s.Tls(SiteHost::Login)); }},
     };
     for (const Case& c : cases) {
         const std::string path = dir.path() + "site.json";

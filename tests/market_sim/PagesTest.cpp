@@ -405,8 +405,8 @@ TEST(ItemStatusTest, ItemsOffTheShelfOrDeletedLeaveTheListAndTheSearchButKeepThe
         for (const char* id : {"3000002", "3000003"})
             EXPECT_EQ(search.body.find(id), std::string::npos) << id;
         EXPECT_NE(search.body.find(Utf8ToGbk("状态 新名")), std::string::npos);
-        EXPECT_NE(Search(sim, "q=" + Escape(Utf8ToGbk("旧名"))).body.find(
-                      Utf8ToGbk("没有找到相关的宝贝")),
+        EXPECT_NE(Search(sim, "q=" + Escape(Utf8ToGbk("旧名")))
+                      .body.find(Utf8ToGbk("没有找到相关的宝贝")),
                   std::string::npos);
 
         const auto page = [&](const char* id) {

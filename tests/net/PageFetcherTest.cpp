@@ -160,8 +160,8 @@ TEST(PageFetcher, RefererChainAndRequestHeaders) {
 TEST(PageFetcher, OnlyHttpAndHttpsUrlsAreFetched) {
     SimFixture sim(kCatalog);
     ASSERT_TRUE(sim.ok());
-    for (const char* url : {"ftp://item.market.test/x",
-                            "file:///etc/passwd", "item.market.test/item.htm", ""}) {
+    for (const char* url :
+         {"ftp://item.market.test/x", "file:///etc/passwd", "item.market.test/item.htm", ""}) {
         PageFetcher fetcher(Short());
         std::string body = "kept";
         EXPECT_FALSE(fetcher.GetPage(url, body)) << url;

@@ -144,8 +144,8 @@ TEST(HttpUrl, ParsesHttpAndHttpsUrls) {
 
 TEST(HttpUrl, RefusesWhatIsNoHttpUrl) {
     for (const char* url :
-         {"httpss://h/", "ftp://h/", "https:/h", "https://", "file:///etc/passwd", "h/x", "http:/h", "http://",
-          "http://:80/", "http://h:0/", "http://h:65536/", "http://h:8a/", "http://h h/",
+         {"httpss://h/", "ftp://h/", "https:/h", "https://", "file:///etc/passwd", "h/x", "http:/h",
+          "http://", "http://:80/", "http://h:0/", "http://h:65536/", "http://h:8a/", "http://h h/",
           "http://\xC4\xE3/", "http://[::1/", "http://h\r\nX: y/"}) {
         HttpUrl parsed;
         EXPECT_FALSE(HttpUrl::Parse(url, parsed)) << url;

@@ -56,13 +56,15 @@ TEST(AlertMessageTest, DroppedItemsAreNamedWithLinkRanksAndEvidence) {
                     "链接 http://item.market.test/item.htm?id=1001 "
                     "搜索结果页 /data/profile/evidence/1001-20261213T070000Z.html\n"))
         << m.text;
-    EXPECT_TRUE(Has(m.text, "2. 乙款：排名下降 排名 第1名 → 第46名 "
-                            "链接 http://item.market.test/item.htm?id=1002\n"))
+    EXPECT_TRUE(Has(m.text,
+                    "2. 乙款：排名下降 排名 第1名 → 第46名 "
+                    "链接 http://item.market.test/item.htm?id=1002\n"))
         << m.text;
     // Off the shelf and deleted: counted, not listed.
     EXPECT_FALSE(Has(m.text, "丙款")) << m.text;
-    EXPECT_TRUE(Has(m.text, "检测了 5 个宝贝：状态正常 2，宝贝名称重复 0，可能被屏蔽 1，检测失败 0，"
-                            "已下架 1，已删除 1，排名下降 1。\n"))
+    EXPECT_TRUE(Has(m.text,
+                    "检测了 5 个宝贝：状态正常 2，宝贝名称重复 0，可能被屏蔽 1，检测失败 0，"
+                    "已下架 1，已删除 1，排名下降 1。\n"))
         << m.text;
     EXPECT_TRUE(Has(m.text, "另有 2 个宝贝不在搜索结果中")) << m.text;
 
@@ -94,20 +96,44 @@ TEST(AlertMessageTest, WhatMakesAMessageAndWhatItIsCalled) {
         AlertRules rules;
         const char* subject;  // nullptr: no message
     } cases[] = {
-        {"all found, a known miss", quiet, {{"2", Verdict::Delisted}}, RunFailure::None, {},
+        {"all found, a known miss",
+         quiet,
+         {{"2", Verdict::Delisted}},
+         RunFailure::None,
+         {},
          nullptr},
-        {"a daily summary", quiet, {}, RunFailure::None, {false, true},
+        {"a daily summary",
+         quiet,
+         {},
+         RunFailure::None,
+         {false, true},
          "店：检测完毕，没有宝贝掉出搜索"},
-        {"all causes, nothing new", quiet, {{"2", Verdict::Delisted}}, RunFailure::None,
-         {true, false}, nullptr},
-        {"all causes, newly delisted", quiet, {{"2", Verdict::Normal}}, RunFailure::None,
-         {true, false}, "店：1个宝贝已下架、删除或改了标题"},
+        {"all causes, nothing new",
+         quiet,
+         {{"2", Verdict::Delisted}},
+         RunFailure::None,
+         {true, false},
+         nullptr},
+        {"all causes, newly delisted",
+         quiet,
+         {{"2", Verdict::Normal}},
+         RunFailure::None,
+         {true, false},
+         "店：1个宝贝已下架、删除或改了标题"},
         {"login refused", {}, {}, RunFailure::Login, {}, "店：登录失败，本次未检测"},
         {"download failed", {}, {}, RunFailure::Download, {}, "店：下载宝贝失败，本次未检测"},
-        {"searches refused", quiet, {}, RunFailure::Search, {},
+        {"searches refused",
+         quiet,
+         {},
+         RunFailure::Search,
+         {},
          "店：搜索网站没有正常回应，检测未完成"},
-        {"still shielded", {Row("3", "丙", Verdict::Shielded)}, {{"3", Verdict::Shielded}},
-         RunFailure::None, {}, "店：1个宝贝掉出搜索"},
+        {"still shielded",
+         {Row("3", "丙", Verdict::Shielded)},
+         {{"3", Verdict::Shielded}},
+         RunFailure::None,
+         {},
+         "店：1个宝贝掉出搜索"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,7 +162,8 @@ TEST(AlertMessageTest, AShieldedItemsRankBeforeComesFromTheHistory) {
     ASSERT_TRUE(history.RecordVerdict(second, missing));
     ASSERT_TRUE(history.EndRun(second, RunOutcome::Finished));
 
-    const RunReport report = MakeRunReport(account, {missing}, {{"1001", Verdict::Normal}}, &history);
+    const RunReport report =
+        MakeRunReport(account, {missing}, {{"1001", Verdict::Normal}}, &history);
     AlertMessage m;
     ASSERT_TRUE(ComposeAlert(report, AlertRules{}, m));
     EXPECT_TRUE(Has(m.text, "1. 甲：该宝贝可能被屏蔽！ 排名 第12名 → 未找到 链接 ")) << m.text;

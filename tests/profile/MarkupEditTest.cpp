@@ -157,8 +157,9 @@ TEST(MarkupAdd, Refusals) {
 
 // One edit with its attributes writes what AddElement and a SetAttribute each would.
 TEST(MarkupAdd, AnEmptyElementWithItsAttributesInOneEdit) {
-    const std::string start = "<data>\r\n<zhanggui name=\"a\">\r\n<baobei id=\"1\"/>\r\n</zhanggui>\r\n"
-                              "<zhanggui name=\"b\"/>\r\n</data>";
+    const std::string start =
+        "<data>\r\n<zhanggui name=\"a\">\r\n<baobei id=\"1\"/>\r\n</zhanggui>\r\n"
+        "<zhanggui name=\"b\"/>\r\n</data>";
     const std::string title = "a \"q\" & <b> 'c'";
     auto into = [](MarkupDoc& doc, const char* keeper, bool last) {
         doc.FindElement("data");
@@ -175,10 +176,11 @@ TEST(MarkupAdd, AnEmptyElementWithItsAttributesInOneEdit) {
         MarkupDoc steps(start);
         into(one, keeper, true);
         into(steps, keeper, true);
-        ASSERT_TRUE(one.AddEmptyElement("baobei", {{"name", title}, {"link", "http://x/?a=1&b=2"},
-                                                   {"id", "2"}}));
+        ASSERT_TRUE(one.AddEmptyElement(
+            "baobei", {{"name", title}, {"link", "http://x/?a=1&b=2"}, {"id", "2"}}));
         ASSERT_TRUE(steps.AddElement("baobei") && steps.SetAttribute("name", title) &&
-                    steps.SetAttribute("link", "http://x/?a=1&b=2") && steps.SetAttribute("id", "2"));
+                    steps.SetAttribute("link", "http://x/?a=1&b=2") &&
+                    steps.SetAttribute("id", "2"));
         EXPECT_EQ(one.GetDoc(), steps.GetDoc());
         EXPECT_EQ(SameAsReparse(one), "");
         EXPECT_EQ(one.GetAttribute("name"), title);  // the cursor is on the new element

@@ -125,8 +125,8 @@ TEST_F(ProfileItemsTest, ReplaceItemsLeavesOutWhatTheFileCannotHold) {
 
 TEST_F(ProfileItemsTest, AListReadInPartKeepsWhatItDidNotReach) {
     TempDir dir;
-    const std::string file = kHead + "<zhanggui name=\"shop01\" pass=\"p\">\r\n" + Item("1", "old") +
-                             Item("2") + Item("3") + "</zhanggui>\r\n</data>\n";
+    const std::string file = kHead + "<zhanggui name=\"shop01\" pass=\"p\">\r\n" +
+                             Item("1", "old") + Item("2") + Item("3") + "</zhanggui>\r\n</data>\n";
     ProfileStore store = Store(dir, file);
     ProfileStore::ItemsWritten written;
     // Read: 3 (renamed) and 4 (new); 1 and 2 were not reached, so they stay after them.
@@ -173,8 +173,7 @@ TEST_F(ProfileItemsTest, AJournalKeepsEveryItemWrittenWhateverTheyHold) {
     ASSERT_TRUE(WriteFile(journal.Path(), ReadFile(journal.Path()) + "item\tcut\thttp://i/5\t5"));
     ASSERT_TRUE(DownloadJournal::Read(journal.Path(), contents));
     EXPECT_EQ(contents.items.size(), items.size());
-    EXPECT_EQ(DownloadJournal::Find(store.ProfilePath()),
-              std::vector<std::string>{journal.Path()});
+    EXPECT_EQ(DownloadJournal::Find(store.ProfilePath()), std::vector<std::string>{journal.Path()});
     EXPECT_FALSE(DownloadJournal::Read(store.ProfilePath(), contents));
 }
 

@@ -38,9 +38,9 @@ TEST(EvidenceStore, KeepsTheFiveNewestPagesOfEachItem) {
     // What a killed save left: an old one goes, a fresh one may be a save under way.
     ASSERT_TRUE(test::WriteFile(folder + "7003-20250101T000000Z.html.tmp-AbC123", "half"));
     ASSERT_TRUE(test::WriteFile(folder + "7003-20250101T000001Z.html.tmp-XyZ789", "half"));
-    std::filesystem::last_write_time(folder + "7003-20250101T000000Z.html.tmp-AbC123",
-                                     std::filesystem::file_time_type::clock::now() -
-                                         std::chrono::hours(1));
+    std::filesystem::last_write_time(
+        folder + "7003-20250101T000000Z.html.tmp-AbC123",
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
 
     const std::string newest = store.Keep("7001", "page two");
     const std::set<std::string> files = Files(folder);
@@ -59,12 +59,14 @@ TEST(EvidenceStore, KeepsTheFiveNewestPagesOfEachItem) {
 // A kept page runs nothing and loads nothing wherever it is opened, and still reads as the
 // search page it was.
 TEST(EvidenceStore, KeptPagesAreInert) {
-    const std::string policy = "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none';";
+    const std::string policy =
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none';";
     const struct {
         std::string page;
         std::string start;  // the kept page starts so
     } cases[] = {
-        {"<!DOCTYPE html>\r\n<html><head><script>alert(1)</script></head>", "<!DOCTYPE html>" + policy},
+        {"<!DOCTYPE html>\r\n<html><head><script>alert(1)</script></head>",
+         "<!DOCTYPE html>" + policy},
         {"  <!doctype html><p>x</p>", "  <!doctype html>" + policy},
         {"<html><body>result</body></html>", policy},
         {"", policy},

@@ -119,16 +119,16 @@ TEST_F(HistoryStoreTest, ANewFileHoldsEveryVerdictAsItsLayoutSays) {
               "id,run_id,item_id,title,verdict,page,position,checked_at,evidence,reason,rank,"
               "searched_pages");
     // Texts are UTF-8 in the file; unknown page, place, rank and reason are NULL.
-    EXPECT_EQ(db.One("SELECT account, outcome, \"trigger\" FROM runs"),
-              "小雨服饰|stopped|timer");
+    EXPECT_EQ(db.One("SELECT account, outcome, \"trigger\" FROM runs"), "小雨服饰|stopped|timer");
     const std::vector<std::string> rows = {
         "520184730001|春季新款 连衣裙, \"限量\"|normal|2|5|NULL|NULL|45|2",
         "520184730008|隐藏|shielded|NULL|NULL|/ev/8.html|NULL|NULL|NULL",
         "520184730009|失败|failed|NULL|NULL|NULL|连接超时|NULL|NULL",
         "520184730010|重名|duplicate|1|NULL|NULL|NULL|NULL|NULL",
     };
-    const char* columns = "item_id, title, verdict, page, position, evidence, reason, rank, "
-                          "searched_pages";
+    const char* columns =
+        "item_id, title, verdict, page, position, evidence, reason, rank, "
+        "searched_pages";
     EXPECT_EQ(db.Rows(std::string("SELECT ") + columns + " FROM verdicts ORDER BY id"), rows);
     // The latest verdicts carry the same, and every run its tally.
     EXPECT_EQ(db.Rows(std::string("SELECT ") + columns + " FROM latest_verdicts ORDER BY item_id"),
@@ -136,10 +136,12 @@ TEST_F(HistoryStoreTest, ANewFileHoldsEveryVerdictAsItsLayoutSays) {
     EXPECT_EQ(db.Rows("SELECT verdict, count FROM run_counts ORDER BY verdict"),
               (std::vector<std::string>{"duplicate|1", "failed|1", "normal|1", "shielded|1"}));
     // Later verdicts and outcomes are already allowed; unknown ones are not.
-    EXPECT_TRUE(db.Exec("INSERT INTO verdicts(run_id, item_id, title, verdict, checked_at) "
-                        "VALUES(1, 'x', 't', 'beyond_depth', 'now')"));
-    EXPECT_FALSE(db.Exec("INSERT INTO verdicts(run_id, item_id, title, verdict, checked_at) "
-                         "VALUES(1, 'x', 't', 'maybe', 'now')"));
+    EXPECT_TRUE(
+        db.Exec("INSERT INTO verdicts(run_id, item_id, title, verdict, checked_at) "
+                "VALUES(1, 'x', 't', 'beyond_depth', 'now')"));
+    EXPECT_FALSE(
+        db.Exec("INSERT INTO verdicts(run_id, item_id, title, verdict, checked_at) "
+                "VALUES(1, 'x', 't', 'maybe', 'now')"));
     EXPECT_TRUE(db.Exec("UPDATE runs SET outcome = 'interrupted'"));
     // The lookups use an index, not a scan of every verdict.
     const std::string plan =
@@ -370,7 +372,8 @@ TEST_F(HistoryStoreTest, AVersion4FileGainsItsAlerts) {
     EXPECT_TRUE(store.Alerts(G("别家")).empty());
     RawDb db(Path());
     EXPECT_EQ(db.One("PRAGMA user_version"), "5");
-    EXPECT_EQ(db.One("SELECT account, \"trigger\", outcome FROM runs"), "小雨服饰|scheduled|finished");
+    EXPECT_EQ(db.One("SELECT account, \"trigger\", outcome FROM runs"),
+              "小雨服饰|scheduled|finished");
     EXPECT_EQ(db.One("SELECT run_id, account, channel, status, attempts FROM alerts ORDER BY id"),
               std::to_string(run) + "|小雨服饰|mail|failed|3");
 }
@@ -534,7 +537,8 @@ TEST_F(HistoryStoreTest, ADamagedIndexIsRebuiltAndTheHistoryKept) {
         pageSize = std::stoi(db.One("PRAGMA page_size"));
     }
     std::string bytes = test::ReadFile(Path());
-    const std::size_t page = static_cast<std::size_t>(root - 1) * static_cast<std::size_t>(pageSize);
+    const std::size_t page =
+        static_cast<std::size_t>(root - 1) * static_cast<std::size_t>(pageSize);
     ASSERT_LE(page + static_cast<std::size_t>(pageSize), bytes.size());
     for (std::size_t i = page + 8; i < page + static_cast<std::size_t>(pageSize); ++i)
         bytes[i] = static_cast<char>(0xFF);
@@ -698,9 +702,9 @@ TEST_F(HistoryStoreTest, PruningKeepsEveryRunAndEachChangeOfAnOldVerdict) {
         store.RecordVerdict(run, x);
         if (std::string(step.account) == a) store.RecordVerdict(run, Row("2", "y", step.y, 1));
         store.EndRun(run, RunOutcome::Finished);
-        ASSERT_TRUE(db.Exec("UPDATE runs SET started_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-" +
-                            std::to_string(step.daysAgo) + " days') WHERE id = " +
-                            std::to_string(run)));
+        ASSERT_TRUE(
+            db.Exec("UPDATE runs SET started_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-" +
+                    std::to_string(step.daysAgo) + " days') WHERE id = " + std::to_string(run)));
     }
     // (run, item, verdict, rank) of account a, oldest first.
     const std::string kept =
@@ -710,8 +714,8 @@ TEST_F(HistoryStoreTest, PruningKeepsEveryRunAndEachChangeOfAnOldVerdict) {
     const auto runsBefore = store.Runs(a);
     ASSERT_TRUE(store.PruneNow(180)) << store.Error();
     EXPECT_EQ(db.One(kept),
-              "1:1:normal:3 1:2:normal "                  // each item's first verdict
-              "4:1:normal:5 5:1:shielded "                // the rank moved; the verdict moved
+              "1:1:normal:3 1:2:normal "    // each item's first verdict
+              "4:1:normal:5 5:1:shielded "  // the rank moved; the verdict moved
               "7:1:shielded 7:2:normal 8:1:shielded 8:2:normal");  // recent: all
     EXPECT_EQ(db.One("SELECT group_concat(v.verdict) FROM verdicts v JOIN runs r ON r.id = "
                      "v.run_id WHERE r.account = 'shop_b'"),

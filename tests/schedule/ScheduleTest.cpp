@@ -91,10 +91,11 @@ TEST(ScheduleTest, TheUnitsWrittenAreOnesSystemdAccepts) {
 }
 
 TEST(ScheduleTest, TheCrontabLineAndTheNextRun) {
-    EXPECT_EQ(DailyScheduleFiles::CrontabLine({"小雨's 50%", 7, 30, true}, "/usr/bin/sorvane-check"),
-              "30 7 * * * '/usr/bin/sorvane-check' --scheduled --download --quiet --account "
-              "'小雨'\\''s 50\\%'");
-    std::tm at {};
+    EXPECT_EQ(
+        DailyScheduleFiles::CrontabLine({"小雨's 50%", 7, 30, true}, "/usr/bin/sorvane-check"),
+        "30 7 * * * '/usr/bin/sorvane-check' --scheduled --download --quiet --account "
+        "'小雨'\\''s 50\\%'");
+    std::tm at{};
     at.tm_year = 2026 - 1900;
     at.tm_mon = 11;
     at.tm_mday = 13;
@@ -102,7 +103,7 @@ TEST(ScheduleTest, TheCrontabLineAndTheNextRun) {
     at.tm_isdst = -1;
     const std::time_t now = std::mktime(&at);
     std::time_t next = DailyScheduleFiles::NextRun({"a", 7, 0, true}, now);
-    std::tm got {};
+    std::tm got{};
     localtime_r(&next, &got);
     EXPECT_EQ(got.tm_mday, 14);  // 7:00 has passed today
     EXPECT_EQ(got.tm_hour, 7);
@@ -116,18 +117,18 @@ TEST(ScheduleTest, TheCrontabLineAndTheNextRun) {
 class FakeManager {
 public:
     explicit FakeManager(std::string state, int enableStatus = 0) {
-        UserManager::SetRunner([this, state, enableStatus](const std::vector<std::string>& args,
-                                                           std::string& output) {
-            std::string line;
-            for (const std::string& a : args) line += (line.empty() ? "" : " ") + a;
-            calls.push_back(line);
-            if (args[0] == "is-system-running") {
-                output = state + "\n";
-                return state == "running" ? 0 : 1;
-            }
-            if (args[0] == "enable" && enableStatus != 0) output = "Access denied\n";
-            return args[0] == "enable" ? enableStatus : 0;
-        });
+        UserManager::SetRunner(
+            [this, state, enableStatus](const std::vector<std::string>& args, std::string& output) {
+                std::string line;
+                for (const std::string& a : args) line += (line.empty() ? "" : " ") + a;
+                calls.push_back(line);
+                if (args[0] == "is-system-running") {
+                    output = state + "\n";
+                    return state == "running" ? 0 : 1;
+                }
+                if (args[0] == "enable" && enableStatus != 0) output = "Access denied\n";
+                return args[0] == "enable" ? enableStatus : 0;
+            });
     }
     ~FakeManager() { UserManager::SetRunner(nullptr); }
     std::vector<std::string> calls;
@@ -153,8 +154,8 @@ TEST(ScheduleTest, TheUserManagerIsAskedAndItsRefusalTold) {
 
 TEST(ScheduleTest, TheLastScheduledRunIsTheTimersOwnWithItsTallyAndMessage) {
     std::vector<HistoryRun> runs(3);
-    runs[0] = {1, "2026-12-12T23:00:00Z", "2026-12-12T23:01:00Z", "finished", "scheduled",
-               {{"normal", 5}}};
+    runs[0] = {1,           "2026-12-12T23:00:00Z", "2026-12-12T23:01:00Z", "finished",
+               "scheduled", {{"normal", 5}}};
     runs[1] = {2, "2026-12-13T01:00:00Z", "2026-12-13T01:01:00Z", "failed", "scheduled", {}};
     runs[2] = {3, "2026-12-13T02:00:00Z", "2026-12-13T02:01:00Z", "finished", "", {}};
     const HistoryRun* last = LastScheduledRun(runs);

@@ -25,8 +25,9 @@ inline std::string DroppingShop(int stage) {
         items[2]["status"] = "delisted";
         items[3]["shielded"] = true;
     }
-    return json{{"sellers", json::array({{{"name", "shop01"}, {"password", "pw"}, {"items", items}}})},
-                {"filler", filler}}
+    return json{
+        {"sellers", json::array({{{"name", "shop01"}, {"password", "pw"}, {"items", items}}})},
+        {"filler", filler}}
         .dump();
 }
 

@@ -179,8 +179,7 @@ std::string MailHeader(const std::string& mail, const std::string& name) {
             break;
         }
         const std::string between = value.substr(i, word - i);
-        if (!(lastWasWord && between.find_first_not_of(" \t") == std::string::npos))
-            out += between;
+        if (!(lastWasWord && between.find_first_not_of(" \t") == std::string::npos)) out += between;
         const std::size_t q1 = value.find('?', word + 2);
         const std::size_t q2 = value.find('?', q1 + 1);
         const std::size_t end = value.find("?=", q2 + 1);

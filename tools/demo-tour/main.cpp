@@ -8,8 +8,7 @@
 
 int main(int argc, char* argv[]) {
     if (argc != 6) {
-        std::fprintf(stderr,
-                     "usage: demo-tour PROGRAM_DIR CATALOG ACCOUNT SHIELD_ID SCREENSHOT\n");
+        std::fprintf(stderr, "usage: demo-tour PROGRAM_DIR CATALOG ACCOUNT SHIELD_ID SCREENSHOT\n");
         return 2;
     }
     QApplication app(argc, argv);

@@ -12,8 +12,8 @@
 #include "DemoCatalog.h"
 #include "WebText.h"
 #include "common/CodePageConverter.h"
-#include "common/Site.h"
 #include "common/Gbk.h"
+#include "common/Site.h"
 
 namespace sorvane::sim {
 

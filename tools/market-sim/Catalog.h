@@ -21,8 +21,8 @@ enum class ItemStatus { OnSale, Delisted, Removed };
 
 struct Item {
     std::string id;
-    std::string title;          // GBK: what the seller's list pages give
-    std::string newTitle;       // GBK: the title it carries now, when the seller changed it
+    std::string title;     // GBK: what the seller's list pages give
+    std::string newTitle;  // GBK: the title it carries now, when the seller changed it
     ItemStatus status = ItemStatus::OnSale;
     bool shielded = false;      // on sale, but the search never lists it
     bool rawTitleAttr = false;  // list page: title attribute not HTML-escaped
@@ -121,7 +121,8 @@ public:
     bool Shield(const std::vector<std::string>& ids, std::string& error);
     // The item with this ID (any seller or filler), or nullptr.
     const Item* FindItem(std::string_view id) const;
-    // Unshielded items on sale whose current title holds `query` (GBK, character-aligned), in search order.
+    // Unshielded items on sale whose current title holds `query` (GBK, character-aligned), in
+    // search order.
     std::vector<std::size_t> Search(std::string_view query) const;
     // The first fault for this request, or nullptr. `query` is the raw query string;
     // a fault's query text matches it raw or %XX-decoded.

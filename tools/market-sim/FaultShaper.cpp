@@ -42,9 +42,9 @@ void FaultShaper::Apply(const Fault& f, bool challenged, const std::string& veri
         ++n;
         reply.status = f.status != 0 ? f.status : 302;
         reply.headers.clear();
-        reply.headers.emplace_back("Location",
-                                   std::string(req.https ? "https://" : "http://") + req.host +
-                                       req.path + "?loop=" + std::to_string(n));
+        reply.headers.emplace_back("Location", std::string(req.https ? "https://" : "http://") +
+                                                   req.host + req.path +
+                                                   "?loop=" + std::to_string(n));
         reply.body = SitePages::StatusPage(reply.status);
     } else if (f.status != 0 || f.hasLocation) {
         const int status = f.status != 0 ? f.status : 302;
@@ -70,7 +70,7 @@ void FaultShaper::Apply(const Fault& f, bool challenged, const std::string& veri
         if (total > reply.body.size()) reply.paddingBytes = total - reply.body.size();
     }
     if (f.stallSeconds > 0) {
-        const long long size = static_cast<long long>(reply.paddingBytes + reply.body.size());
+        const auto size = static_cast<long long>(reply.paddingBytes) + static_cast<long long>(reply.body.size());
         reply.stallSeconds = f.stallSeconds;
         // A pause after the last byte would go unseen: the client already has it all.
         const long long last = size > 0 ? size - 1 : 0;

@@ -12,9 +12,9 @@ namespace sorvane::sim {
 struct SimRequest {
     std::string method;
     bool https = false;  // came through the tunnel to a tls host
-    std::string host;   // lower case, without port
-    std::string path;   // raw, without the query
-    std::string query;  // raw, without '?'
+    std::string host;    // lower case, without port
+    std::string path;    // raw, without the query
+    std::string query;   // raw, without '?'
     std::string cookie;
     std::string body;
 };

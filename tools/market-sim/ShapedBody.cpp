@@ -19,7 +19,7 @@ const std::string& PaddingLine() {
     return line;
 }
 
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
 }  // namespace
 

@@ -87,10 +87,9 @@ bool SitePages::Serve(const SimRequest& req, bool endlessNextPage, Reply& reply)
         reply = req.path == "/auction/goods/goods_on_sale.htm" ? OnSaleList(req) : NotFound();
     } else if (req.host == h.item) {
         std::string id;
-        if (req.path == "/item.htm" && FormField(req.query, "id", id)) {
-            reply = ItemPage(id);
-        } else if (req.path == "/auction/item_detail.htm" &&
-                   FormField(req.query, "item_num_id", id)) {
+        // The short address and the detail page are the same item page.
+        if ((req.path == "/item.htm" && FormField(req.query, "id", id)) ||
+            (req.path == "/auction/item_detail.htm" && FormField(req.query, "item_num_id", id))) {
             reply = ItemPage(id);
         } else {
             reply = NotFound();
@@ -196,8 +195,9 @@ Reply SitePages::Welcome(const SimRequest& req) const {
 
 std::string SitePages::SignedInPage(const std::string& name) const {
     return Head(T().sellerCentre) + "<p>" + T().welcome + HtmlEscape(name) + "</p>\r\n" +
-           "<a href=\"" + catalog_.Origin(SiteHost::Seller) + "/auction/goods/goods_on_sale.htm\">" +
-           catalog_.site().texts.loginOk + "</a>\r\n" + kTail;
+           "<a href=\"" + catalog_.Origin(SiteHost::Seller) +
+           "/auction/goods/goods_on_sale.htm\">" + catalog_.site().texts.loginOk + "</a>\r\n" +
+           kTail;
 }
 
 Reply SitePages::OnSaleList(const SimRequest& req) const {
@@ -220,10 +220,9 @@ Reply SitePages::OnSaleList(const SimRequest& req) const {
         page = std::min(page, lastPage);
     }
     // Pages past the end list nothing; guard the multiplication against absurd numbers.
-    const std::size_t first =
-        static_cast<unsigned long long>(page - 1) >= count
-            ? count
-            : std::min(count, static_cast<std::size_t>(page - 1) * size);
+    const std::size_t first = static_cast<unsigned long long>(page - 1) >= count
+                                  ? count
+                                  : std::min(count, static_cast<std::size_t>(page - 1) * size);
     const std::size_t last = std::min(count, first + size);
 
     const std::string itemOrigin = catalog_.Origin(SiteHost::Item);
@@ -270,12 +269,14 @@ Reply SitePages::ItemPage(const std::string& id) const {
     Reply r;
     if (item->status == ItemStatus::Removed) {
         if (catalog_.removedPage404()) return NotFound();
-        r.body = Head(T().itemTitle) + "<p>" + catalog_.site().texts.itemRemoved + "</p>\r\n" + kTail;
+        r.body =
+            Head(T().itemTitle) + "<p>" + catalog_.site().texts.itemRemoved + "</p>\r\n" + kTail;
         return r;
     }
     const std::string title = HtmlEscape(item->CurrentTitle());
     r.body = Head(title) + "<h1>" + title + "</h1>\r\n";
-    if (item->status == ItemStatus::Delisted) r.body += "<p>" + catalog_.site().texts.itemDelisted + "</p>\r\n";
+    if (item->status == ItemStatus::Delisted)
+        r.body += "<p>" + catalog_.site().texts.itemDelisted + "</p>\r\n";
     r.body += "<p>" + T().itemId + item->id + "</p>\r\n" + kTail;
     return r;
 }

@@ -20,7 +20,7 @@ namespace sorvane::sim {
 namespace {
 
 constexpr int kTickMs = 100;
-constexpr std::size_t kMaxHead = 64 * 1024;
+constexpr std::size_t kMaxHead = std::size_t{64} * 1024;
 
 // Closes a socket when the scope ends.
 struct SocketCloser {

@@ -49,8 +49,8 @@ void Configure(httplib::Server& server) {
 std::vector<std::string> TlsHosts(const sorvane::Site& site) {
     using sorvane::SiteHost;
     std::vector<std::string> names;
-    for (const SiteHost h : {SiteHost::Login, SiteHost::Seller, SiteHost::Item, SiteHost::Search,
-                             SiteHost::Browse}) {
+    for (const SiteHost h :
+         {SiteHost::Login, SiteHost::Seller, SiteHost::Item, SiteHost::Search, SiteHost::Browse}) {
         if (!site.Tls(h)) continue;
         const std::string& host = site.Host(h);
         names.push_back(host.front() == '[' ? host : host.substr(0, host.rfind(':')));
@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
                    ? server.bind_to_any_port("127.0.0.1")
                    : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
     } else {
-        secure = std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(),
-                                                      options.tlsKey.c_str());
+        secure =
+            std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(), options.tlsKey.c_str());
         if (!secure->is_valid()) {
             std::fprintf(stderr, "market-sim: cannot use the certificate %s with the key %s\n",
                          options.tlsCert.c_str(), options.tlsKey.c_str());
@@ -184,7 +184,8 @@ int main(int argc, char** argv) {
     loopEnded = true;
     if (!shutdown.Requested()) {
         // The server ended by itself: wake the signal thread so it can be joined.
-        pthread_kill(signalWaiter.native_handle(), SIGTERM);
+        // The signal thread waits in sigwait for exactly this; nothing is terminated by it.
+        pthread_kill(signalWaiter.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
     }
     signalWaiter.join();
     return ok || shutdown.Requested() ? 0 : 1;
