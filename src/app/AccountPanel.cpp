@@ -14,7 +14,9 @@
 #include "app/KeyringEntry.h"
 #include "app/ReportList.h"
 #include "app/UiHooks.h"
+#include "common/Keyring.h"
 #include "notify/PasswordSwitch.h"
+#include "profile/AccountPasswords.h"
 #include "profile/ProfileMessages.h"
 #include "profile/ProfileStore.h"
 
@@ -160,7 +162,8 @@ void AccountPanel::OnRemoveUser() {
     std::string password;
     std::vector<ItemRecord> items;
     ProfileStore store(m_dataDir);
-    store.LoadShopkeeper(name, password, items);
+    bool inKeyring = false;
+    store.LoadShopkeeper(name, password, items, &inKeyring);
     if (!UiHooks::Ask(this, RemoveQuestionText(name, static_cast<int>(items.size())),
                       QString::fromUtf8("是"), QString::fromUtf8("否")))
         return;
@@ -175,6 +178,8 @@ void AccountPanel::OnRemoveUser() {
         return;
     }
     if (removed <= 0) return;
+    // Its password goes with it: the keyring keeps nothing of an account that is gone.
+    if (inKeyring) Keyring::Remove(AccountPasswords::kKeyringKind, name);
     // Gone from the file: no account is current until the seller picks one.
     SetCurrent({}, {});
     Refill();

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/GbkText.h"
@@ -14,7 +15,10 @@
 #include "app/MainWindow.h"
 #include "app/ReportList.h"
 #include "app/WindowFixture.h"
+#include "common/Keyring.h"
 #include "common/Settings.h"
+#include "profile/AccountPasswords.h"
+#include "profile/PasswordTexts.h"
 
 using namespace sorvane;
 using namespace sorvane::test;
@@ -35,6 +39,7 @@ private slots:
         sim.UseAsProxy();
         WindowFixture f;
         f.AddAccount("kshop", "pw1");
+        f.AddAccount("gone", "pw9");
         const std::string notify = f.dir() + "notify.json";
         QVERIFY(WriteFile(notify, R"({"mail": {"url": "smtps://smtp.example.com",
             "from": "a@example.com", "to": ["b@example.com"], "user": "a", "password": "mailpw"}})"));
@@ -53,10 +58,23 @@ private slots:
         QVERIFY2(f.ProfileBytes().find("pass=\"\" keyring=\"1\"") != std::string::npos,
                  f.ProfileBytes().c_str());
         QVERIFY(ReadFile(notify).find("mailpw") == std::string::npos);
-        QVERIFY(GbkToQString(f.messages.back()).startsWith(Q("已把1个密码移入系统钥匙环")));
+        QVERIFY(GbkToQString(f.messages.back()).startsWith(Q("已把2个密码移入系统钥匙环")));
+
+        // An account removed takes its password out of the keyring.
+        const std::vector<std::string> names = AccountNames(Accounts(*w));
+        const auto row = [&](const char* name) {
+            return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+        };
+        ClickRow(Accounts(*w), row("gone"));
+        QCOMPARE(CurrentAccount(*w), QStringLiteral("gone"));
+        Click(Button(*w, "removeAccount"));
+        std::string left;
+        QCOMPARE(Keyring::Lookup(AccountPasswords::kKeyringKind, "gone", left),
+                 Keyring::Result::NotFound);
 
         // The download signs in with the keyring's password.
-        ClickRow(Accounts(*w), 0);
+        ClickRow(Accounts(*w), 0);  // the one left
+        QCOMPARE(CurrentAccount(*w), QStringLiteral("kshop"));
         Click(Button(*w, "download"));
         QTRY_VERIFY_WITH_TIMEOUT(Idle(*w), 30000);
         QCOMPARE(Items(*w)->rowCount(), 1);
@@ -67,7 +85,7 @@ private slots:
         QVERIFY(checked->isChecked());
         f.answers = {false};
         checked->trigger();
-        QCOMPARE(f.questions.size(), std::size_t(1));
+        QCOMPARE(f.questions.back(), TextAskPasswordsToFile());
         QVERIFY(CurrentSettings().Keyring());
         QVERIFY(f.ProfileBytes().find("pw1") == std::string::npos);
         f.answers = {true};
