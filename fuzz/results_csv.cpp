@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string field;
     auto endRow = [&] {
         fields.resize(8);
-        rows.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5],
-                        fields[6], fields[7]});
+        rows.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6],
+                        fields[7]});
         fields.clear();
     };
     for (const char c : input) {
@@ -97,9 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const sorvane::ResultRow& row = rows[r];
         const std::vector<std::string> expected = {
-            Shown(row.name),       Shown(row.status),   Shown(row.id),
-            Shown(row.link),       Shown(row.position), Shown(row.rankChange),
-            Shown(row.previous),   Shown(row.checkedAt)};
+            Shown(row.name),     Shown(row.status),     Shown(row.id),       Shown(row.link),
+            Shown(row.position), Shown(row.rankChange), Shown(row.previous), Shown(row.checkedAt)};
         if (records[r + 1] != expected) std::abort();
     }
     return 0;

@@ -27,9 +27,10 @@ DemotionDlg::DemotionDlg(Settings settings, QWidget* parent)
     setWindowTitle(QString::fromUtf8("降权标准"));
     setFont(DialogFont(9));
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(QString::fromUtf8("宝贝的排名比上次下降多少名以上算作降权（排名下降）？\n"
-                                               "从第1页掉到后面的页，不论名次，都算降权。"),
-                             this);
+    auto* label =
+        new QLabel(QString::fromUtf8("宝贝的排名比上次下降多少名以上算作降权（排名下降）？\n"
+                                     "从第1页掉到后面的页，不论名次，都算降权。"),
+                   this);
     layout->addWidget(label);
     auto* row = new QHBoxLayout;
     m_places = new QLineEdit(QString::number(m_settings.DemotionThreshold()), this);

@@ -16,7 +16,7 @@ namespace sorvane {
 namespace {
 
 const char* const kHeaders[kItemColumnCount] = {
-    "宝贝名", "宝贝状态", "宝贝ID", "宝贝连接", "浏览量连接",
+    "宝贝名",   "宝贝状态", "宝贝ID",   "宝贝连接", "浏览量连接",
     "搜索位置", "排名变化", "上次状态", "检测时间",
 };
 

@@ -37,8 +37,8 @@ namespace sorvane {
 namespace {
 
 // The filter's entries, in the order of kResultFilters.
-const char* const kFilterNames[] = {"全部",   "掉出搜索", "可能被屏蔽", "排名下降",
-                                    "名称重复", "检测失败", "标题已修改", "已下架",
+const char* const kFilterNames[] = {"全部",     "掉出搜索",      "可能被屏蔽", "排名下降",
+                                    "名称重复", "检测失败",      "标题已修改", "已下架",
                                     "已删除",   "前100页未找到", "正常"};
 static_assert(std::size(kFilterNames) == kResultFilterCount);
 constexpr int kFilterAll = 0;

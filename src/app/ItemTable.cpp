@@ -106,8 +106,8 @@ void ItemTable::FollowRow(int sourceRow) {
 void ItemTable::FollowRuns() { m_follow = true; }
 
 QString ItemTable::SelectedRowsText() const {
-    static const int kColumns[] = {kColName,       kColStatus,   kColId,       kColLink,
-                                   kColPosition,   kColRankChange, kColPrevious, kColCheckedAt};
+    static const int kColumns[] = {kColName,     kColStatus,     kColId,       kColLink,
+                                   kColPosition, kColRankChange, kColPrevious, kColCheckedAt};
     QString text;
     for (const int row : SelectedSourceRows()) {
         QStringList cells;

@@ -71,10 +71,11 @@ NotifyDlg::NotifyDlg(std::string path, QWidget* parent)
     m_tests = new WorkerQueue(this);
 
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(
-        QString::fromUtf8("检测发现宝贝掉出搜索（被屏蔽或排名下降），或者检测失败时，"
-                          "按这里的设置发出一条提醒。窗口和定时检测（sorvane-check）都用这些设置。"),
-        this);
+    auto* intro =
+        new QLabel(QString::fromUtf8(
+                       "检测发现宝贝掉出搜索（被屏蔽或排名下降），或者检测失败时，"
+                       "按这里的设置发出一条提醒。窗口和定时检测（sorvane-check）都用这些设置。"),
+                   this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
     m_fileError = ResultLabel("fileError", this);
@@ -94,11 +95,11 @@ NotifyDlg::NotifyDlg(std::string path, QWidget* parent)
     desktopRow->addWidget(m_desktopResult, 1);
     layout->addWidget(desktop);
 
-    m_dailySummary = new QCheckBox(
-        QString::fromUtf8("每次检测后都发提醒，一切正常时也发（每日汇报）"), this);
+    m_dailySummary =
+        new QCheckBox(QString::fromUtf8("每次检测后都发提醒，一切正常时也发（每日汇报）"), this);
     m_dailySummary->setObjectName(QStringLiteral("dailySummary"));
-    m_allCauses = new QCheckBox(
-        QString::fromUtf8("已下架、已删除、改了标题的宝贝也逐个列出"), this);
+    m_allCauses =
+        new QCheckBox(QString::fromUtf8("已下架、已删除、改了标题的宝贝也逐个列出"), this);
     m_allCauses->setObjectName(QStringLiteral("allCauses"));
     layout->addWidget(m_dailySummary);
     layout->addWidget(m_allCauses);
@@ -111,7 +112,8 @@ NotifyDlg::NotifyDlg(std::string path, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    const auto mail = [](const NotifySettings& s, std::string& why) -> std::shared_ptr<AlertChannel> {
+    const auto mail = [](const NotifySettings& s,
+                         std::string& why) -> std::shared_ptr<AlertChannel> {
         if (s.HasMail()) return std::make_shared<MailChannel>(s.mail);
         why = GbkToUtf8(NoMailServerText());
         return nullptr;
@@ -194,7 +196,8 @@ QWidget* NotifyDlg::BuildHooks() {
     auto* box = new QGroupBox(QString::fromUtf8("群机器人（网络钩子）"), this);
     m_hooks = new QTableWidget(0, 2, box);
     m_hooks->setObjectName(QStringLiteral("hooks"));
-    m_hooks->setHorizontalHeaderLabels({QString::fromUtf8("机器人地址"), QString::fromUtf8("类型")});
+    m_hooks->setHorizontalHeaderLabels(
+        {QString::fromUtf8("机器人地址"), QString::fromUtf8("类型")});
     m_hooks->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_hooks->verticalHeader()->hide();
     m_hooks->setSelectionBehavior(QAbstractItemView::SelectRows);

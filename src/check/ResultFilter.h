@@ -43,7 +43,6 @@ inline bool RaisesAlarm(Verdict verdict, bool demoted) {
 bool FilterAccepts(ResultFilter filter, Verdict verdict, bool demoted);
 
 // Rows under `filter`, from the rows per verdict (index by Verdict) and the demoted rows.
-int FilterCount(ResultFilter filter, const std::array<int, kVerdictCount>& perVerdict,
-                int demoted);
+int FilterCount(ResultFilter filter, const std::array<int, kVerdictCount>& perVerdict, int demoted);
 
 }  // namespace sorvane

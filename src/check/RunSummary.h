@@ -14,9 +14,9 @@ namespace sorvane {
 
 struct RunTally {
     std::array<int, kVerdictCount> counts{};  // by Verdict, None (not checked) included
-    int dropped = 0;              // listed before, shielded now
-    int back = 0;                 // shielded before, listed now
-    int demoted = 0;              // listed further down the search than before
+    int dropped = 0;                          // listed before, shielded now
+    int back = 0;                             // shielded before, listed now
+    int demoted = 0;                          // listed further down the search than before
 
     // One row: its verdict in the check before and now, and whether it fell far enough in
     // the search to count as demoted.

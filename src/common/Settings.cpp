@@ -154,8 +154,8 @@ bool Settings::Store(const std::string& key, std::int64_t value) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     AtomicFileWriter writer(path);
     if (!(writer.Open() && writer.Write(updated.data(), updated.size()) && writer.Commit())) {
-        m_error = TextSettingsUnwritable(path, std::strerror(writer.Error() != 0 ? writer.Error()
-                                                                                 : EIO));
+        m_error =
+            TextSettingsUnwritable(path, std::strerror(writer.Error() != 0 ? writer.Error() : EIO));
         return false;
     }
     *this = std::move(next);

@@ -128,8 +128,8 @@ bool AlertDelivery::DeliverRun(const RunReport& report, const NotifySettings& se
     return true;
 }
 
-bool AlertDelivery::Record(HistoryStore& history, const std::string& gbkAccount,
-                           std::int64_t runId, const AlertMessage& message,
+bool AlertDelivery::Record(HistoryStore& history, const std::string& gbkAccount, std::int64_t runId,
+                           const AlertMessage& message,
                            const std::vector<DeliveryResult>& results) {
     bool ok = true;
     for (const DeliveryResult& r : results) {

@@ -54,9 +54,8 @@ public:
     // A run's whole message: composed under `settings`' rules, sent on its channels and, when
     // `history` is given, kept there with the run. False when the run is worth no message
     // (then nothing is sent); `results` says what became of each channel.
-    bool DeliverRun(const RunReport& report, const NotifySettings& settings,
-                    HistoryStore* history, AlertMessage& message,
-                    std::vector<DeliveryResult>& results,
+    bool DeliverRun(const RunReport& report, const NotifySettings& settings, HistoryStore* history,
+                    AlertMessage& message, std::vector<DeliveryResult>& results,
                     const std::atomic<bool>* stop = nullptr) const;
     // One attempt on one channel, for a test button; `stop` as for Deliver.
     DeliveryResult SendOnce(const AlertMessage& message, AlertChannel& channel,

@@ -49,7 +49,7 @@ std::size_t CharLength(unsigned char lead) {
 
 std::string RfcDate() {
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     char buf[64];
     // English names whatever the locale: the header's grammar asks for them.
@@ -58,9 +58,9 @@ std::string RfcDate() {
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const long offset = local.tm_gmtoff / 60;
     std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d %c%02ld%02ld",
-                  kDays[local.tm_wday], local.tm_mday, kMonths[local.tm_mon],
-                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
-                  offset < 0 ? '-' : '+', std::labs(offset) / 60, std::labs(offset) % 60);
+                  kDays[local.tm_wday], local.tm_mday, kMonths[local.tm_mon], local.tm_year + 1900,
+                  local.tm_hour, local.tm_min, local.tm_sec, offset < 0 ? '-' : '+',
+                  std::labs(offset) / 60, std::labs(offset) % 60);
     return buf;
 }
 
@@ -87,7 +87,8 @@ std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* 
     auto* upload = static_cast<Upload*>(user);
     const std::size_t n = std::min(size * count, upload->data->size() - upload->done);
     // curl reads `n` bytes of the message: a slice, not a C string.
-    std::memcpy(buffer, upload->data->data() + upload->done, n);  // NOLINT(bugprone-not-null-terminated-result)
+    std::memcpy(buffer, upload->data->data() + upload->done,
+                n);  // NOLINT(bugprone-not-null-terminated-result)
     upload->done += n;
     return n;
 }
@@ -97,7 +98,8 @@ std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* 
 std::string MailChannel::EncodeHeader(const std::string& text) {
     bool plain = true;
     for (const char c : text)
-        plain = plain && static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+        plain =
+            plain && static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
     if (plain && text.size() <= 60 && text.find("=?") == std::string::npos) return text;
     // 39 bytes make 52 base64 characters: with "=?UTF-8?B?", "?=" and "Subject: " in front
     // the first line takes 73 columns.
@@ -111,7 +113,8 @@ std::string MailChannel::EncodeHeader(const std::string& text) {
             if (next - i > kChunk) break;
             end = std::min(next, text.size());
         }
-        if (end == i) end = std::min(text.size(), i + CharLength(static_cast<unsigned char>(text[i])));
+        if (end == i)
+            end = std::min(text.size(), i + CharLength(static_cast<unsigned char>(text[i])));
         if (!out.empty()) out += "\r\n ";
         out += "=?UTF-8?B?" + Base64(text.substr(i, end - i)) + "?=";
         i = end;

@@ -130,8 +130,8 @@ std::string TextAlertNotSent(const std::string& channel, const std::string& targ
     // A channel the program's end reached before its first attempt was not tried at all.
     return "提醒发送失败（" + TextAlertChannelName(channel) +
            (target.empty() ? std::string() : "：" + target) +
-           (attempts > 0 ? "，试了 " + std::to_string(attempts) + " 次" : std::string()) +
-           "）：" + answer + "。提醒内容已记入检测历史。";
+           (attempts > 0 ? "，试了 " + std::to_string(attempts) + " 次" : std::string()) + "）：" +
+           answer + "。提醒内容已记入检测历史。";
 }
 
 const std::string& TextAlertStopped() {

@@ -33,8 +33,8 @@ const std::string& TextAlertNothingDropped();
 // Delivery, for the fronts.
 std::string TextAlertChannelName(const std::string& channel);
 std::string TextAlertSent(const std::string& channel, const std::string& target);
-std::string TextAlertNotSent(const std::string& channel, const std::string& target,
-                             int attempts, const std::string& answer);
+std::string TextAlertNotSent(const std::string& channel, const std::string& target, int attempts,
+                             const std::string& answer);
 // Why a message was not sent: the program closed before or while it was sent.
 const std::string& TextAlertStopped();
 // A test button's answer: whether the sample arrived, and what the other side said.

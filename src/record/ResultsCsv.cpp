@@ -14,7 +14,8 @@ namespace {
 // A spreadsheet takes a cell that starts with one of these for a formula, which may fetch a
 // page or send the sheet's cells away; a leading apostrophe makes it text.
 bool ReadsAsFormula(const std::string& cell) {
-    return !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
+    return !cell.empty() &&
+           std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
 }
 
 void AppendField(std::string& out, const std::string& utf8) {
@@ -44,9 +45,8 @@ void AppendLine(std::string& out, const std::vector<const std::string*>& fields,
 }  // namespace
 
 std::string ResultsCsv(const std::vector<ResultRow>& rows) {
-    static const std::vector<std::string> kHeader = {"宝贝名",   "宝贝状态", "宝贝ID",
-                                                     "宝贝连接", "搜索位置", "排名变化",
-                                                     "上次状态", "检测时间"};
+    static const std::vector<std::string> kHeader = {
+        "宝贝名", "宝贝状态", "宝贝ID", "宝贝连接", "搜索位置", "排名变化", "上次状态", "检测时间"};
     std::string out = "\xEF\xBB\xBF";
     std::vector<const std::string*> fields;
     fields.reserve(std::size(kHeader));

@@ -3,9 +3,12 @@
 // sorvane-check reads them, test buttons answered by receivers on loopback, units written
 // to a temporary config folder (the user manager replaced), and the timer's run delivering
 // what the window set up.
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,13 +16,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <QElapsedTimer>
 #include <QTimeEdit>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "app/AlertController.h"
 #include "app/CheckController.h"
@@ -157,8 +158,7 @@ private slots:
             // What the file's reader refuses is refused here, by its key, and nothing saved.
             Click(Part<QPushButton>(dlg, "save"));
             QCOMPARE(f.messages.size(), std::size_t(1));
-            QVERIFY2(f.messages[0].find("mail.from") != std::string::npos,
-                     f.messages[0].c_str());
+            QVERIFY2(f.messages[0].find("mail.from") != std::string::npos, f.messages[0].c_str());
             QCOMPARE(ReadFile(path), refused);
             Click(Part<QPushButton>(dlg, "testMail"));
             QVERIFY(Part<QLabel>(dlg, "mailResult")->text().contains(Q("mail.from")));
@@ -289,12 +289,13 @@ private slots:
             QCOMPARE(list->item(0)->checkState(), Qt::Checked);
             QCOMPARE(list->item(1)->checkState(), Qt::Unchecked);
             Click(Part<QPushButton>(d, "removeAll"));
-            QVERIFY2(Part<QLabel>(d, "result")->text().contains(Q("已取消 小雨服饰 的定时检测")), qPrintable(Part<QLabel>(d, "result")->text()));
+            QVERIFY2(Part<QLabel>(d, "result")->text().contains(Q("已取消 小雨服饰 的定时检测")),
+                     qPrintable(Part<QLabel>(d, "result")->text()));
         };
         w->findChild<QAction*>(QStringLiteral("schedule"))->trigger();
         QVERIFY(!std::filesystem::exists(timer) && !std::filesystem::exists(service));
-        QVERIFY(manager.calls.contains(
-            QStringLiteral("disable ") + QString::fromStdString(CheckUnitName("小雨服饰", "timer"))));
+        QVERIFY(manager.calls.contains(QStringLiteral("disable ") +
+                                       QString::fromStdString(CheckUnitName("小雨服饰", "timer"))));
     }
 
     void theWindowsCheckAndFailedDownloadSendTheirMessages() {
@@ -302,8 +303,8 @@ private slots:
         ScopedEnv env;
         env.Set("XDG_CONFIG_HOME", config.path());
         env.Set("SORVANE_ALERT_RETRY_MS", "10");
-        const HookReceiver hooks({{"/ok", {200, R"({"errcode":0,"errmsg":"ok"})"}},
-                                  {"/down", {500, "down"}}});
+        const HookReceiver hooks(
+            {{"/ok", {200, R"({"errcode":0,"errmsg":"ok"})"}}, {"/down", {500, "down"}}});
         NotifySettings settings;
         settings.webhooks = {{hooks.Url("/ok"), WebhookKind::WeCom},
                              {hooks.Url("/down"), WebhookKind::Generic}};
@@ -330,7 +331,7 @@ private slots:
         QVERIFY2(posts.size() == 1, qPrintable(StatusText(*w)));
         const auto text = json::parse(posts[0].body).at("text").at("content").get<std::string>();
         QVERIFY2(text.rfind("shop01：1个宝贝掉出搜索\n", 0) == 0, text.c_str());
-        QVERIFY2(text.find(std::string("己款：该宝贝可能被屏蔽！") ) != std::string::npos &&
+        QVERIFY2(text.find(std::string("己款：该宝贝可能被屏蔽！")) != std::string::npos &&
                      text.find(std::string(kLink) + "8830006") != std::string::npos,
                  text.c_str());
         QCOMPARE(hooks.Posts("/down").size(), std::size_t(3));
@@ -371,7 +372,10 @@ private slots:
         QVERIFY(silent.ok());
         NotifySettings settings;
         settings.mail = MailSettings{"smtp://127.0.0.1:" + std::to_string(silent.port()),
-                                     "sorvane@example.com", {"boss@example.com"}, "", ""};
+                                     "sorvane@example.com",
+                                     {"boss@example.com"},
+                                     "",
+                                     ""};
         std::string error;
         QVERIFY(NotifySettingsFile::Save(config.path() + "sorvane/notify.json", settings, error));
 
@@ -419,8 +423,9 @@ private slots:
         // The timer's run reads the profile of an installed program.
         const std::string profile = home.path() + "data/sorvane/profile/";
         std::filesystem::create_directories(profile);
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>\n"
-                          "<zhanggui name=\"shop01\" pass=\"pw\">\n</zhanggui>\n</data>\n";
+        std::string xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>\n"
+            "<zhanggui name=\"shop01\" pass=\"pw\">\n</zhanggui>\n</data>\n";
         QVERIFY(WriteFile(profile + "baobei.data", xml));
         SmtpSink mail;
         QVERIFY(mail.ok());

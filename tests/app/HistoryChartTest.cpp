@@ -48,7 +48,8 @@ private slots:
         const std::vector<HistoryEntry> entries = {
             Entry("2026-12-13T01:00:00Z", Verdict::Normal, 2),
             Entry("2026-12-12T01:00:00Z", Verdict::Normal, 12),
-            Entry("2026-12-11T01:00:00Z", Verdict::Shielded, 0, "宝贝页面无法打开（HTTP 500），原因不明"),
+            Entry("2026-12-11T01:00:00Z", Verdict::Shielded, 0,
+                  "宝贝页面无法打开（HTTP 500），原因不明"),
             Entry("2026-12-10T01:00:00Z", Verdict::Normal, 58),
             Entry("2026-12-09T01:00:00Z", Verdict::Delisted, 0),
             Entry("2026-12-08T01:00:00Z", Verdict::Normal, 4),
@@ -71,10 +72,10 @@ private slots:
         QVERIFY2(rank->min() < 1 && rank->min() > -5, qPrintable(QString::number(rank->min())));
         QVERIFY2(rank->max() > 58 && rank->max() < 66, qPrintable(QString::number(rank->max())));
         QVERIFY(rank->isReverse());
-        QCOMPARE(rank->categoriesLabels(), (QStringList{QStringLiteral("1"), QStringLiteral("10"),
-                                                        QStringLiteral("20"), QStringLiteral("30"),
-                                                        QStringLiteral("40"), QStringLiteral("50"),
-                                                        QStringLiteral("58")}));
+        QCOMPARE(rank->categoriesLabels(),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("20"),
+                              QStringLiteral("30"), QStringLiteral("40"), QStringLiteral("50"),
+                              QStringLiteral("58")}));
 
         // The list: newest first, local time, the rank and the cause.
         QTableWidget* table = dlg.Table();

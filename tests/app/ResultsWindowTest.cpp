@@ -51,18 +51,17 @@ std::string CausesCatalog(int stage) {
         items[4]["new_title"] = "庚款";
         items[5]["shielded"] = true;
     }
-    return json{{"sellers",
-                 json::array({{{"name", "shop01"}, {"password", "pw"}, {"items", items}}})},
-                {"filler", filler}}
+    return json{
+        {"sellers", json::array({{{"name", "shop01"}, {"password", "pw"}, {"items", items}}})},
+        {"filler", filler}}
         .dump();
 }
 
 std::vector<ItemRecord> CauseItems() {
     std::vector<ItemRecord> items;
     for (std::size_t i = 0; i < std::size(kIds); ++i)
-        items.push_back({G(kTitles[i]), std::string("http://item.market.test/item.htm?id=") +
-                                             kIds[i],
-                         kIds[i]});
+        items.push_back({G(kTitles[i]),
+                         std::string("http://item.market.test/item.htm?id=") + kIds[i], kIds[i]});
     return items;
 }
 
@@ -70,10 +69,11 @@ std::vector<ItemRecord> CauseItems() {
 std::string SlowCatalog(int count, int latencyMs) {
     json items = json::array();
     for (int i = 0; i < count; ++i)
-        items.push_back({{"id", std::to_string(8400000 + i)}, {"title", "Slow " + std::to_string(i)}});
-    return json{{"sellers",
-                 json::array({{{"name", "slowshop"}, {"password", "pw"}, {"items", items}}})},
-                {"faults", json::array({{{"path", "/search"}, {"latency_ms", latencyMs}}})}}
+        items.push_back(
+            {{"id", std::to_string(8400000 + i)}, {"title", "Slow " + std::to_string(i)}});
+    return json{
+        {"sellers", json::array({{{"name", "slowshop"}, {"password", "pw"}, {"items", items}}})},
+        {"faults", json::array({{{"path", "/search"}, {"latency_ms", latencyMs}}})}}
         .dump();
 }
 
@@ -198,8 +198,7 @@ private slots:
         const std::string csv = ReadFile(f.dir() + "dropped.csv");
         QVERIFY(csv.find("乙款,状态正常,8820002,http://item.market.test/item.htm?id=8820002,"
                          "第2页第6位,↓45,状态正常," +
-                         LocalTimeText(history.ItemHistory("shop01", "8820002").front()
-                                           .checkedAt) +
+                         LocalTimeText(history.ItemHistory("shop01", "8820002").front().checkedAt) +
                          "\r\n") != std::string::npos);
         QVERIFY(csv.find("己款,该宝贝可能被屏蔽！") != std::string::npos);
         QCOMPARE(std::count(csv.begin(), csv.end(), '\n'), 3L);
@@ -224,8 +223,7 @@ private slots:
         ClickRow(Accounts(*w), 0);
         ItemModel* model = Model(*w);
         for (const char* id : {"8400001", "8400003"})
-            model->setData(model->index(RowOf(*w, id), kColName), Qt::Checked,
-                           Qt::CheckStateRole);
+            model->setData(model->index(RowOf(*w, id), kColName), Qt::Checked, Qt::CheckStateRole);
         Check(*w)->Options().pause = std::chrono::milliseconds(0);
         Click(Button(*w, "startCheck"));
         QVERIFY2(StatusText(*w).contains(Q("勾选的2个宝贝")), qPrintable(StatusText(*w)));

@@ -41,21 +41,19 @@ TEST(ResultFilter, WhatEachEntryShowsAndCounts) {
     struct Row {
         Verdict verdict;
         bool demoted;
-    } const rows[] = {{Verdict::Normal, false},   {Verdict::Normal, true},
-                      {Verdict::Duplicate, true}, {Verdict::Shielded, false},
-                      {Verdict::Delisted, false}, {Verdict::Removed, false},
+    } const rows[] = {{Verdict::Normal, false},       {Verdict::Normal, true},
+                      {Verdict::Duplicate, true},     {Verdict::Shielded, false},
+                      {Verdict::Delisted, false},     {Verdict::Removed, false},
                       {Verdict::TitleChanged, false}, {Verdict::BeyondDepth, false},
-                      {Verdict::Failed, false},   {Verdict::None, false}};
+                      {Verdict::Failed, false},       {Verdict::None, false}};
     struct Case {
         ResultFilter filter;
         int shown;
     } const cases[] = {
-        {ResultFilter::All, 10},         {ResultFilter::DroppedOut, 3},
-        {ResultFilter::Shielded, 1},     {ResultFilter::Demoted, 2},
-        {ResultFilter::Duplicate, 1},    {ResultFilter::Failed, 1},
-        {ResultFilter::TitleChanged, 1}, {ResultFilter::Delisted, 1},
-        {ResultFilter::Removed, 1},      {ResultFilter::BeyondDepth, 1},
-        {ResultFilter::Normal, 2},
+        {ResultFilter::All, 10},         {ResultFilter::DroppedOut, 3}, {ResultFilter::Shielded, 1},
+        {ResultFilter::Demoted, 2},      {ResultFilter::Duplicate, 1},  {ResultFilter::Failed, 1},
+        {ResultFilter::TitleChanged, 1}, {ResultFilter::Delisted, 1},   {ResultFilter::Removed, 1},
+        {ResultFilter::BeyondDepth, 1},  {ResultFilter::Normal, 2},
     };
     ASSERT_EQ(std::size(cases), kResultFilterCount);
     RunTally tally;

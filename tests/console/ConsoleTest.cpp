@@ -3,8 +3,8 @@
 // with a profile in a temporary folder.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -150,10 +150,9 @@ TEST(ConsoleTest, DownloadsAndChecksTheDemoShopWithCsvAndJson) {
 
     // The CSV: the window's export of the same rows.
     const std::string bytes = test::ReadFile(csv);
-    ASSERT_EQ(bytes.rfind(
-                  "\xEF\xBB\xBF宝贝名,宝贝状态,宝贝ID,宝贝连接,搜索位置,排名变化,上次状态,"
-                  "检测时间\r\n",
-                  0),
+    ASSERT_EQ(bytes.rfind("\xEF\xBB\xBF宝贝名,宝贝状态,宝贝ID,宝贝连接,搜索位置,排名变化,上次状态,"
+                          "检测时间\r\n",
+                          0),
               0u);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 53);
     EXPECT_NE(bytes.find(",该宝贝可能被屏蔽！,520184730008,"), std::string::npos);
@@ -235,8 +234,8 @@ TEST(ConsoleTest, AnItemShieldedBetweenTwoRunsIsNamedAndAlerted) {
 // A title that holds control characters (an old profile's) can neither colour the terminal
 // nor forge a line of its own: every control character the console writes is its own.
 TEST(ConsoleTest, TitlesNeverWriteControlCharacters) {
-    const std::vector<Item> items = {
-        {"8810001", "Alpha&#27;[31mLamp&#10;[2/2] forged&#13;&#9;x"}, {"8810002", "Beta Vase"}};
+    const std::vector<Item> items = {{"8810001", "Alpha&#27;[31mLamp&#10;[2/2] forged&#13;&#9;x"},
+                                     {"8810002", "Beta Vase"}};
     ProfileFolder folder(Accounts{{"shop01", "pw"}}, items);
     test::SimFixture sim(Catalog({{"8810001", "Alpha Lamp"}, {"8810002", "Beta Vase"}}, {}));
     ASSERT_TRUE(sim.ok());
@@ -269,9 +268,9 @@ std::string CausesCatalog(int stage) {
     const auto item = [](const char* id, const char* title) {
         return json{{"id", id}, {"title", title}, {"rank", -1}};
     };
-    json items = json::array({item("8820001", "甲款"), item("8820002", "乙款"),
-                              item("8820003", "丙款"), item("8820004", "丁款"),
-                              item("8820005", "戊款"), item("8820006", "己款")});
+    json items =
+        json::array({item("8820001", "甲款"), item("8820002", "乙款"), item("8820003", "丙款"),
+                     item("8820004", "丁款"), item("8820005", "戊款"), item("8820006", "己款")});
     if (stage >= 2) {
         items[2]["status"] = "delisted";
         items[3]["status"] = "removed";
@@ -282,8 +281,9 @@ std::string CausesCatalog(int stage) {
         items[5]["shielded"] = true;
     }
     if (stage == 3) items[0]["rank"] = 1;
-    return json{{"sellers", json::array({{{"name", "shop01"}, {"password", "pw"}, {"items", items}}})},
-                {"filler", filler}}
+    return json{
+        {"sellers", json::array({{{"name", "shop01"}, {"password", "pw"}, {"items", items}}})},
+        {"filler", filler}}
         .dump();
 }
 
@@ -295,9 +295,13 @@ TEST(ConsoleTest, EachMissTellsItsCauseAndOnlyShieldedAndDemotedItemsRaiseTheAla
                                                       {"8820005", "戊款"},
                                                       {"8820006", "己款"}});
     const std::string alert = folder.Dir() + "alert.json";
-    const std::vector<std::string> args = {
-        "--account", "shop01", "--json", "--profile-dir", folder.ProfileDir(),
-        "--alert-command", "cat > '" + alert + "'"};
+    const std::vector<std::string> args = {"--account",
+                                           "shop01",
+                                           "--json",
+                                           "--profile-dir",
+                                           folder.ProfileDir(),
+                                           "--alert-command",
+                                           "cat > '" + alert + "'"};
     const auto objects = [](const ConsoleRun& run) {
         std::map<std::string, json> byId;
         for (const std::string& line : Lines(run.out)) {
@@ -653,7 +657,8 @@ TEST(ConsoleTest, SystemdUnitsVerify) {
         // Verify looks for the program: the one just built stands in for the installed one.
         const std::string command = "ExecStart=sorvane-check";
         const std::size_t at = unit.find(command);
-        if (at != std::string::npos) unit.replace(at, command.size(), "ExecStart=" + std::string(exe));
+        if (at != std::string::npos)
+            unit.replace(at, command.size(), "ExecStart=" + std::string(exe));
         const std::string path = dir.path() + "sorvane-check@" + instance + "." + kind;
         ASSERT_TRUE(test::WriteFile(path, unit));
         list += " '" + path + "'";

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "console/ConsoleProcess.h"
-#include "support/MarketSimProcess.h"
-#include "support/SimFixture.h"
 #include "support/DroppingShop.h"
 #include "support/HookReceiver.h"
+#include "support/MarketSimProcess.h"
 #include "support/ScopedEnv.h"
 #include "support/SilentPort.h"
+#include "support/SimFixture.h"
 #include "support/SmtpSink.h"
 
 namespace sorvane {
@@ -55,11 +55,14 @@ public:
     explicit Home(const std::string& password = "pw", bool withItems = false) {
         std::filesystem::create_directories(ProfileDir());
         std::filesystem::create_directories(m_dir.path() + "config/sorvane");
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>\n<zhanggui "
-                          "name=\"shop01\" pass=\"" + password + "\">\n";
+        std::string xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>\n<zhanggui "
+            "name=\"shop01\" pass=\"" +
+            password + "\">\n";
         if (withItems)
-            xml += "<baobei name=\"甲款\" link=\"http://item.market.test/item.htm?id=8830001\" "
-                   "id=\"8830001\"/>\n";
+            xml +=
+                "<baobei name=\"甲款\" link=\"http://item.market.test/item.htm?id=8830001\" "
+                "id=\"8830001\"/>\n";
         EXPECT_TRUE(test::WriteFile(ProfileDir() + "baobei.data", xml + "</zhanggui>\n</data>\n"));
         m_env.Set("XDG_DATA_HOME", m_dir.path() + "data");
         m_env.Set("XDG_CONFIG_HOME", m_dir.path() + "config");
@@ -71,8 +74,8 @@ public:
     std::string NotifyPath() const { return m_dir.path() + "config/sorvane/notify.json"; }
     void Notify(const json& settings) const {
         ASSERT_TRUE(test::WriteFile(NotifyPath(), settings.dump()));
-        std::filesystem::permissions(NotifyPath(), std::filesystem::perms::owner_read |
-                                                       std::filesystem::perms::owner_write);
+        std::filesystem::permissions(
+            NotifyPath(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
 
 private:
@@ -103,10 +106,13 @@ TEST(NotifyConsoleTest, TheTimersRunMailsAndPostsTheItemsThatDroppedOut) {
     test::SmtpSink mail;
     const test::HookReceiver hooks({{"/wecom", {200, R"({"errcode":0,"errmsg":"ok"})"}}});
     ASSERT_TRUE(mail.ok());
-    home.Notify({{"mail", {{"url", mail.Url()}, {"from", "sorvane@example.com"},
-                           {"to", {"店长@example.com", "boss@example.com"}}}},
-                 {"webhooks", {{{"url", hooks.Url("/wecom")}, {"kind", "wecom"}},
-                               {{"url", hooks.Url("/generic")}}}}});
+    home.Notify(
+        {{"mail",
+          {{"url", mail.Url()},
+           {"from", "sorvane@example.com"},
+           {"to", {"店长@example.com", "boss@example.com"}}}},
+         {"webhooks",
+          {{{"url", hooks.Url("/wecom")}, {"kind", "wecom"}}, {{"url", hooks.Url("/generic")}}}}});
     const std::vector<std::string> args = ServiceArgs("shop01");
     test::SimFixture sim(DroppingShop(1));
     ASSERT_TRUE(sim.ok());
@@ -130,16 +136,19 @@ TEST(NotifyConsoleTest, TheTimersRunMailsAndPostsTheItemsThatDroppedOut) {
     EXPECT_EQ(mails[0].to, (std::vector<std::string>{"店长@example.com", "boss@example.com"}));
     EXPECT_EQ(test::MailHeader(mails[0].data, "Subject"), "shop01：2个宝贝掉出搜索");
     const std::string body = test::MailBody(mails[0].data);
-    EXPECT_TRUE(Has(body, "1. 乙款：排名下降 排名 第1名 → 第46名 链接 "
-                          "http://item.market.test/item.htm?id=8830002\n"))
+    EXPECT_TRUE(Has(body,
+                    "1. 乙款：排名下降 排名 第1名 → 第46名 链接 "
+                    "http://item.market.test/item.htm?id=8830002\n"))
         << body;
-    EXPECT_TRUE(Has(body, "2. 己款：该宝贝可能被屏蔽！ 排名 第1名 → 未找到 链接 "
-                          "http://item.market.test/item.htm?id=8830006 搜索结果页 " +
-                          home.ProfileDir() + "evidence/8830006-"))
+    EXPECT_TRUE(Has(body,
+                    "2. 己款：该宝贝可能被屏蔽！ 排名 第1名 → 未找到 链接 "
+                    "http://item.market.test/item.htm?id=8830006 搜索结果页 " +
+                        home.ProfileDir() + "evidence/8830006-"))
         << body;
     EXPECT_FALSE(Has(body, "丙款")) << body;  // off the shelf: no longer in the list
-    EXPECT_TRUE(Has(body, "检测了 3 个宝贝：状态正常 2，宝贝名称重复 0，可能被屏蔽 1，检测失败 0，"
-                          "排名下降 1。\n"))
+    EXPECT_TRUE(Has(body,
+                    "检测了 3 个宝贝：状态正常 2，宝贝名称重复 0，可能被屏蔽 1，检测失败 0，"
+                    "排名下降 1。\n"))
         << body;
 
     const auto wecom = hooks.Posts("/wecom");
@@ -168,9 +177,10 @@ TEST(NotifyConsoleTest, AFailedLoginIsAMessageAndAFailedDeliveryIsKept) {
     Home home("wrong");
     test::SmtpSink refusing(true);
     ASSERT_TRUE(refusing.ok());
-    home.Notify({{"mail", {{"url", refusing.Url()}, {"from", "sorvane@example.com"},
-                           {"to", {"boss@example.com"}}}},
-                 {"desktop", true}});
+    home.Notify(
+        {{"mail",
+          {{"url", refusing.Url()}, {"from", "sorvane@example.com"}, {"to", {"boss@example.com"}}}},
+         {"desktop", true}});
     test::SimFixture sim(DroppingShop(1));
     ASSERT_TRUE(sim.ok());
     ScopedEnv noBus;
@@ -182,8 +192,9 @@ TEST(NotifyConsoleTest, AFailedLoginIsAMessageAndAFailedDeliveryIsKept) {
     // The failed morning is in the history, and so is the message nobody got.
     EXPECT_EQ(Column(home.History(), "SELECT outcome || ' ' || \"trigger\" FROM runs"),
               (std::vector<std::string>{"failed scheduled"}));
-    EXPECT_EQ(Column(home.History(), "SELECT channel || ' ' || status || ' ' || attempts || ' ' || "
-                                     "subject FROM alerts WHERE run_id IS NOT NULL"),
+    EXPECT_EQ(Column(home.History(),
+                     "SELECT channel || ' ' || status || ' ' || attempts || ' ' || "
+                     "subject FROM alerts WHERE run_id IS NOT NULL"),
               (std::vector<std::string>{"mail failed 3 shop01：登录失败，本次未检测"}));
 }
 
@@ -193,8 +204,10 @@ TEST(NotifyConsoleTest, ASignalEndsASendThatHangsAndKeepsTheMessage) {
     Home home("wrong");
     test::SilentPort silent;
     ASSERT_TRUE(silent.ok());
-    home.Notify({{"mail", {{"url", "smtp://127.0.0.1:" + std::to_string(silent.port())},
-                           {"from", "sorvane@example.com"}, {"to", {"boss@example.com"}}}}});
+    home.Notify({{"mail",
+                  {{"url", "smtp://127.0.0.1:" + std::to_string(silent.port())},
+                   {"from", "sorvane@example.com"},
+                   {"to", {"boss@example.com"}}}}});
     test::SimFixture sim(DroppingShop(1));
     ASSERT_TRUE(sim.ok());
     test::ConsoleProcess process(home.Dir(), ServiceArgs("shop01"));
@@ -205,10 +218,12 @@ TEST(NotifyConsoleTest, ASignalEndsASendThatHangsAndKeepsTheMessage) {
     const ConsoleRun run = process.Wait(60);
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(3));
     EXPECT_EQ(run.status, 130) << run.err;
-    EXPECT_TRUE(Has(run.err, "提醒发送失败（邮件：boss@example.com，试了 1 次）：程序退出，提醒未能发出"))
+    EXPECT_TRUE(
+        Has(run.err, "提醒发送失败（邮件：boss@example.com，试了 1 次）：程序退出，提醒未能发出"))
         << run.err;
-    EXPECT_EQ(Column(home.History(), "SELECT channel || ' ' || status || ' ' || answer FROM alerts"),
-              (std::vector<std::string>{"mail failed 程序退出，提醒未能发出"}));
+    EXPECT_EQ(
+        Column(home.History(), "SELECT channel || ' ' || status || ' ' || answer FROM alerts"),
+        (std::vector<std::string>{"mail failed 程序退出，提醒未能发出"}));
 }
 
 TEST(NotifyConsoleTest, StatusesOfAScheduleThatCannotWork) {
@@ -228,9 +243,9 @@ TEST(NotifyConsoleTest, StatusesOfAScheduleThatCannotWork) {
     home.Notify({{"mail", {{"url", mail.Url()}, {"from", "a@b"}, {"to", {"c@d"}}, {"port", 25}}}});
     const ConsoleRun refused = test::RunConsole(home.Dir(), {"--account", "shop01"});
     EXPECT_EQ(refused.status, 3);
-    EXPECT_TRUE(Has(refused.err, home.NotifyPath() + " 中有未知的设置项 \"mail.port\"")) << refused.err;
-    const ConsoleRun ignored =
-        test::RunConsole(home.Dir(), {"--account", "shop01", "--no-notify"});
+    EXPECT_TRUE(Has(refused.err, home.NotifyPath() + " 中有未知的设置项 \"mail.port\""))
+        << refused.err;
+    const ConsoleRun ignored = test::RunConsole(home.Dir(), {"--account", "shop01", "--no-notify"});
     EXPECT_EQ(ignored.status, 2) << ignored.err;
 
     // The test button of the console: a sample on each channel, its answer on the screen.

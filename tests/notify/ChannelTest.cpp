@@ -22,8 +22,8 @@
 #include "notify/NotifyTexts.h"
 #include "notify/WebhookChannel.h"
 #include "record/HistoryStore.h"
-#include "support/MarketSimProcess.h"
 #include "support/HookReceiver.h"
+#include "support/MarketSimProcess.h"
 #include "support/SilentPort.h"
 #include "support/SmtpSink.h"
 
@@ -33,7 +33,8 @@ namespace {
 using nlohmann::json;
 
 AlertMessage Message() {
-    return AlertMessage{"小雨服饰", "小雨服饰：2个宝贝掉出搜索，其中一个标题很长很长很长很长很长很长",
+    return AlertMessage{"小雨服饰",
+                        "小雨服饰：2个宝贝掉出搜索，其中一个标题很长很长很长很长很长很长",
                         "掉出搜索的宝贝：\n1. 春装 <限量> & 包邮：该宝贝可能被屏蔽！ 链接 "
                         "http://item.market.test/item.htm?id=1001\n.\n..以点开头的一行\n"};
 }
@@ -41,8 +42,8 @@ AlertMessage Message() {
 TEST(ChannelTest, AMailArrivesWithItsChineseSubjectBodyAndRecipients) {
     test::SmtpSink sink;
     ASSERT_TRUE(sink.ok());
-    MailSettings settings{sink.Url(), "shop@example.com", {"boss@example.com", "店长@example.com"},
-                          "", ""};
+    MailSettings settings{
+        sink.Url(), "shop@example.com", {"boss@example.com", "店长@example.com"}, "", ""};
     MailChannel mail(settings);
     std::string answer;
     ASSERT_TRUE(mail.Send(Message(), answer)) << answer;
@@ -68,11 +69,12 @@ TEST(ChannelTest, AMailArrivesWithItsChineseSubjectBodyAndRecipients) {
 
 // Each path answers as one kind of robot does.
 test::HookReceiver Robots() {
-    return test::HookReceiver({{"/wecom", {200, R"({"errcode":0,"errmsg":"ok"})"}},
-                               {"/dingtalk", {200, R"({"errcode":0,"errmsg":"ok"})"}},
-                               {"/feishu", {200, R"({"code":0,"msg":"success","data":{}})"}},
-                               {"/refused", {200, R"({"errcode":93000,"errmsg":"invalid webhook url"})"}},
-                               {"/down", {503, "busy"}}});
+    return test::HookReceiver(
+        {{"/wecom", {200, R"({"errcode":0,"errmsg":"ok"})"}},
+         {"/dingtalk", {200, R"({"errcode":0,"errmsg":"ok"})"}},
+         {"/feishu", {200, R"({"code":0,"msg":"success","data":{}})"}},
+         {"/refused", {200, R"({"errcode":93000,"errmsg":"invalid webhook url"})"}},
+         {"/down", {503, "busy"}}});
 }
 
 TEST(ChannelTest, EachWebhookKindGetsItsOwnShape) {
@@ -85,12 +87,21 @@ TEST(ChannelTest, EachWebhookKindGetsItsOwnShape) {
         bool taken;
     } cases[] = {
         {"/generic", WebhookKind::Generic, json{{"run", 1}}, true},
-        {"/wecom", WebhookKind::WeCom, {{"msgtype", "text"}, {"text", {{"content", content}}}}, true},
-        {"/dingtalk", WebhookKind::DingTalk,
-         {{"msgtype", "text"}, {"text", {{"content", content}}}}, true},
-        {"/feishu", WebhookKind::Feishu, {{"msg_type", "text"}, {"content", {{"text", content}}}},
+        {"/wecom",
+         WebhookKind::WeCom,
+         {{"msgtype", "text"}, {"text", {{"content", content}}}},
          true},
-        {"/refused", WebhookKind::WeCom, {{"msgtype", "text"}, {"text", {{"content", content}}}},
+        {"/dingtalk",
+         WebhookKind::DingTalk,
+         {{"msgtype", "text"}, {"text", {{"content", content}}}},
+         true},
+        {"/feishu",
+         WebhookKind::Feishu,
+         {{"msg_type", "text"}, {"content", {{"text", content}}}},
+         true},
+        {"/refused",
+         WebhookKind::WeCom,
+         {{"msgtype", "text"}, {"text", {{"content", content}}}},
          false},
         {"/down", WebhookKind::Generic, json{{"run", 1}}, false},
     };
@@ -209,9 +220,10 @@ TEST(ChannelTest, TheDesktopNotificationGoesOverTheSessionBus) {
     EXPECT_EQ(answer, "Notify 42");
     const auto calls = bus.Calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], std::string("宝贝屏蔽检测|io.github.sorvane.Sorvane|") + Message().subject +
-                            "|掉出搜索的宝贝：\n1. 春装 &lt;限量&gt; &amp; 包邮：该宝贝可能被屏蔽！ "
-                            "链接 http://item.market.test/item.htm?id=1001\n.\n..以点开头的一行\n");
+    EXPECT_EQ(calls[0],
+              std::string("宝贝屏蔽检测|io.github.sorvane.Sorvane|") + Message().subject +
+                  "|掉出搜索的宝贝：\n1. 春装 &lt;限量&gt; &amp; 包邮：该宝贝可能被屏蔽！ "
+                  "链接 http://item.market.test/item.htm?id=1001\n.\n..以点开头的一行\n");
 
     // A server that never answers: a stop ends the wait long before the call's time-out.
     bus.Silence();
@@ -287,7 +299,8 @@ TEST(ChannelTest, AStopEndsASendThatHangsAndKeepsItAsFailed) {
     ASSERT_TRUE(silent.ok());
     const std::string server = "127.0.0.1:" + std::to_string(silent.port());
     NotifySettings settings;
-    settings.mail = MailSettings{"smtp://" + server, "shop@example.com", {"boss@example.com"}, "", ""};
+    settings.mail =
+        MailSettings{"smtp://" + server, "shop@example.com", {"boss@example.com"}, "", ""};
     settings.webhooks = {{"http://" + server + "/hook", WebhookKind::Generic}};
     auto channels = AlertDelivery::Channels(settings, "{}");
     ASSERT_EQ(channels.size(), 2u);

@@ -23,8 +23,8 @@ std::string G(const char* utf8) { return Utf8ToGbk(utf8); }
 ResultRow Row(const char* name, const char* status, const char* id, const char* position,
               const char* previous, const char* checkedAt, const char* rankChange = "") {
     const std::string link = std::string("http://item.market.test/item.htm?id=") + id;
-    return ResultRow{G(name),     G(status),   id,        link, G(position),
-                     G(previous), checkedAt, G(rankChange)};
+    return ResultRow{G(name),     G(status),   id,        link,
+                     G(position), G(previous), checkedAt, G(rankChange)};
 }
 
 TEST(ResultsCsvTest, TheFileIsUtf8WithBomCrLfAndQuotedFields) {
@@ -50,8 +50,9 @@ TEST(ResultsCsvTest, TheFileIsUtf8WithBomCrLfAndQuotedFields) {
         "http://item.market.test/item.htm?id=520184730004,,,,\r\n"
         "帽子 & 围巾 <套装>,,520184730005,http://item.market.test/item.htm?id=520184730005,,,,\r\n";
     EXPECT_EQ(ResultsCsv(rows), expected);
-    EXPECT_EQ(ResultsCsv({}),
-              "\xEF\xBB\xBF宝贝名,宝贝状态,宝贝ID,宝贝连接,搜索位置,排名变化,上次状态,检测时间\r\n");
+    EXPECT_EQ(
+        ResultsCsv({}),
+        "\xEF\xBB\xBF宝贝名,宝贝状态,宝贝ID,宝贝连接,搜索位置,排名变化,上次状态,检测时间\r\n");
 }
 
 // A title a spreadsheet would run as a formula is written so that it shows as text.

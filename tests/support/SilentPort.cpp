@@ -16,8 +16,7 @@ SilentPort::SilentPort() {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
     if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        listen(m_fd, 16) == 0 &&
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        listen(m_fd, 16) == 0 && getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
         m_port = ntohs(addr.sin_port);
 }
 

@@ -70,7 +70,8 @@ void FaultShaper::Apply(const Fault& f, bool challenged, const std::string& veri
         if (total > reply.body.size()) reply.paddingBytes = total - reply.body.size();
     }
     if (f.stallSeconds > 0) {
-        const auto size = static_cast<long long>(reply.paddingBytes) + static_cast<long long>(reply.body.size());
+        const auto size =
+            static_cast<long long>(reply.paddingBytes) + static_cast<long long>(reply.body.size());
         reply.stallSeconds = f.stallSeconds;
         // A pause after the last byte would go unseen: the client already has it all.
         const long long last = size > 0 ? size - 1 : 0;
