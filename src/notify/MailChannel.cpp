@@ -87,8 +87,8 @@ std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* 
     auto* upload = static_cast<Upload*>(user);
     const std::size_t n = std::min(size * count, upload->data->size() - upload->done);
     // curl reads `n` bytes of the message: a slice, not a C string.
-    std::memcpy(buffer, upload->data->data() + upload->done,
-                n);  // NOLINT(bugprone-not-null-terminated-result)
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
+    std::memcpy(buffer, upload->data->data() + upload->done, n);
     upload->done += n;
     return n;
 }

@@ -682,8 +682,12 @@ TEST_F(DownloadWorkerTest, KilledDownloadKeepsWhatWasReadASecondBefore) {
         ASSERT_FALSE(stored.empty());
         EXPECT_EQ(stored.back().id, "1");
         stored.pop_back();
-        ASSERT_LE(stored.size(), read.size());
-        for (std::size_t i = 0; i < stored.size(); ++i) ASSERT_EQ(stored[i].id, read[i].first);
+        // A page is journaled before its items go to the front: a kill between the two keeps
+        // up to one page more than the front was told, never anything it was told out of order.
+        constexpr std::size_t kPageItems = 20;
+        ASSERT_LE(stored.size(), read.size() + kPageItems);
+        for (std::size_t i = 0; i < std::min(stored.size(), read.size()); ++i)
+            ASSERT_EQ(stored[i].id, read[i].first);
         std::size_t due = 0;
         while (due < read.size() && read[due].second < killed - std::chrono::seconds(1)) ++due;
         EXPECT_GE(stored.size(), due) << read.size() << " read";

@@ -185,8 +185,8 @@ int main(int argc, char** argv) {
     if (!shutdown.Requested()) {
         // The server ended by itself: wake the signal thread so it can be joined.
         // The signal thread waits in sigwait for exactly this; nothing is terminated by it.
-        pthread_kill(signalWaiter.native_handle(),
-                     SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
+        // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread)
+        pthread_kill(signalWaiter.native_handle(), SIGTERM);
     }
     signalWaiter.join();
     return ok || shutdown.Requested() ? 0 : 1;
