@@ -41,6 +41,7 @@
 #include "BenchHistory.h"
 #include "ChildPeakRss.h"
 #include "GoalLine.h"
+#include "InTurns.h"
 #include "app/CheckController.h"
 #include "app/GbkText.h"
 #include "app/ItemModel.h"
@@ -99,9 +100,9 @@ CheckOptions Options() {
 }
 
 // The reference: the check over a list of plain data, every call under one mutex.
-bool PlainCheck(const std::vector<ItemRecord>& items) {
+bool PlainCheck(const std::vector<ItemRecord>& items, const CheckOptions& options = Options()) {
     auto front = std::make_shared<test::RecordingCheckFront>(false);
-    auto run = CheckRun::Create(items, {}, front, Options());
+    auto run = CheckRun::Create(items, {}, front, options);
     if (!run->Start()) return false;
     run->WaitUntilEnded();
     return front->VerdictOf(static_cast<int>(items.size()) - 1) != Verdict::None;
@@ -188,18 +189,8 @@ void BM_Check_WindowsAndPlainList(benchmark::State& state) {
         if (Rows(*window)->Row(rows - 1).verdict == Verdict::None || Checks(*window)->Running())
             std::abort();
     };
-    // Each goes first in every other iteration: neither gains from the order.
-    bool plainFirst = true;
-    for (auto _ : state) {
-        if (plainFirst) {
-            plain();
-            windows(state);
-        } else {
-            windows(state);
-            plain();
-        }
-        plainFirst = !plainFirst;
-    }
+    bench::InTurns turns;
+    for (auto _ : state) turns.Run(plain, [&] { windows(state); });
     state.counters["plain_s"] = Median(g_plainSeconds[rows]);
     state.counters["windows_s"] = Median(g_windowSeconds[rows]);
     state.counters["ratio"] = Median(g_windowSeconds[rows]) / Median(g_plainSeconds[rows]);
@@ -236,12 +227,8 @@ void BM_CheckWithHistory_WindowsAndPlainList(benchmark::State& state) {
         CheckOptions o = Options();
         o.history = store;
         o.account = kAccount;
-        auto front = std::make_shared<test::RecordingCheckFront>(false);
-        auto run = CheckRun::Create(items, {}, front, o);
-        if (!run->Start()) std::abort();
-        run->WaitUntilEnded();
+        if (!PlainCheck(items, o)) std::abort();
         g_historyPlainSeconds[rows].push_back(Seconds(t0));
-        if (front->VerdictOf(rows - 1) == Verdict::None) std::abort();
     };
     auto windows = [&](benchmark::State& s) {
         s.PauseTiming();
@@ -255,17 +242,8 @@ void BM_CheckWithHistory_WindowsAndPlainList(benchmark::State& state) {
         g_historyWindowSeconds[rows].push_back(TimeWindowCheck(*window));
         if (Rows(*window)->Row(rows - 1).verdict == Verdict::None) std::abort();
     };
-    bool plainFirst = true;
-    for (auto _ : state) {
-        if (plainFirst) {
-            plain(state);
-            windows(state);
-        } else {
-            windows(state);
-            plain(state);
-        }
-        plainFirst = !plainFirst;
-    }
+    bench::InTurns turns;
+    for (auto _ : state) turns.Run([&] { plain(state); }, [&] { windows(state); });
     state.counters["plain_s"] = Median(g_historyPlainSeconds[rows]);
     state.counters["windows_s"] = Median(g_historyWindowSeconds[rows]);
 }
@@ -339,7 +317,7 @@ double TimeWindowDownload(const std::string& dataDir) {
 }
 
 void BM_Download_WindowAndConsole(benchmark::State& state) {
-    bool windowFirst = true;
+    bench::InTurns turns;
     for (auto _ : state) {
         state.PauseTiming();
         test::TempDir windowDir, consoleDir;
@@ -352,14 +330,7 @@ void BM_Download_WindowAndConsole(benchmark::State& state) {
         auto console = [&] {
             g_downloadConsoleSeconds.push_back(TimeConsoleDownload(consoleDir.path()));
         };
-        if (windowFirst) {
-            window();
-            console();
-        } else {
-            console();
-            window();
-        }
-        windowFirst = !windowFirst;
+        turns.Run(window, console);
     }
     state.counters["window_s"] = Median(g_downloadWindowSeconds);
     state.counters["console_s"] = Median(g_downloadConsoleSeconds);
@@ -432,25 +403,16 @@ void BM_SortByTitle(benchmark::State& state) {
             row, 0, new QStandardItem(GbkToQString(items[static_cast<std::size_t>(row)].name)));
     QSortFilterProxyModel reference;
     reference.setSourceModel(&standard);
-    bool oursFirst = true;
-    for (auto _ : state) {
-        auto timeOurs = [&] {
-            g_sortSeconds.push_back(TimeSort(ours, Qt::AscendingOrder) +
-                                    TimeSort(ours, Qt::DescendingOrder));
-        };
-        auto timeReference = [&] {
-            g_referenceSortSeconds.push_back(TimeSort(reference, Qt::AscendingOrder) +
-                                             TimeSort(reference, Qt::DescendingOrder));
-        };
-        if (oursFirst) {
-            timeOurs();
-            timeReference();
-        } else {
-            timeReference();
-            timeOurs();
-        }
-        oursFirst = !oursFirst;
-    }
+    auto timeOurs = [&] {
+        g_sortSeconds.push_back(TimeSort(ours, Qt::AscendingOrder) +
+                                TimeSort(ours, Qt::DescendingOrder));
+    };
+    auto timeReference = [&] {
+        g_referenceSortSeconds.push_back(TimeSort(reference, Qt::AscendingOrder) +
+                                         TimeSort(reference, Qt::DescendingOrder));
+    };
+    bench::InTurns turns;
+    for (auto _ : state) turns.Run(timeOurs, timeReference);
     // Both orders agree: the same title heads the list.
     if (ours.index(0, 0).data().toString() != reference.index(0, 0).data().toString()) std::abort();
     state.counters["ours_ms"] = 1e3 * Median(g_sortSeconds);

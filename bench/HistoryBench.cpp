@@ -31,6 +31,7 @@
 #include "BenchGoals.h"
 #include "BenchHistory.h"
 #include "GoalLine.h"
+#include "InTurns.h"
 #include "check/CheckRun.h"
 #include "check/LastResults.h"
 #include "check/RecordingCheckFront.h"
@@ -104,7 +105,7 @@ int Spawn(const std::vector<std::string>& args, const std::vector<std::string>& 
 template <typename Ours, typename Reference>
 void Alternate(benchmark::State& state, Ours ours, Reference reference) {
     bench::PairTimes pair;
-    bool oursFirst = true;
+    bench::InTurns turns;
     for (auto _ : state) {
         double o = 0, r = 0;
         auto timeOurs = [&] {
@@ -117,14 +118,7 @@ void Alternate(benchmark::State& state, Ours ours, Reference reference) {
             reference();
             r = Seconds(t0) * 1e9;
         };
-        if (oursFirst) {
-            timeOurs();
-            timeReference();
-        } else {
-            timeReference();
-            timeOurs();
-        }
-        oursFirst = !oursFirst;
+        turns.Run(timeOurs, timeReference);
         pair.Add(o, r);
     }
     pair.Report(state);

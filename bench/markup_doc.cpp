@@ -15,6 +15,7 @@
 
 #include "BenchGoals.h"
 #include "GoalLine.h"
+#include "InTurns.h"
 #include "common/CodePageConverter.h"
 #include "profile/MarkupDoc.h"
 
@@ -268,7 +269,7 @@ std::map<int, double> g_appendRatio;
 void BM_AppendPair(benchmark::State& state) {
     const std::string& text = Profile(static_cast<int>(state.range(0)));
     PairTimes times;
-    bool oursFirst = true;
+    sorvane::bench::InTurns turns;
     for (auto _ : state) {
         double ours = 0, reference = 0;
         auto markup = [&] {
@@ -286,14 +287,7 @@ void BM_AppendPair(benchmark::State& state) {
             PugiAppend(keeper);
             reference = ThreadCpuNs() - a;
         };
-        if (oursFirst) {
-            markup();
-            pugi();
-        } else {
-            pugi();
-            markup();
-        }
-        oursFirst = !oursFirst;
+        turns.Run(markup, pugi);
         times.Add(ours, reference);
     }
     times.Report(state);
