@@ -42,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         store.EndRun(run, sorvane::RunOutcome::Finished);
     }
     store.LatestEntries("shop");
+    // What selecting an account reads.
+    store.VisitLatest(
+        "shop", [](std::size_t) {},
+        [](const std::string&, sorvane::HistoryEntry&, const sorvane::ItemRanks&) {});
     store.Runs("shop");
     store.ItemHistory("shop", "1");
     store.Ranks("shop");
