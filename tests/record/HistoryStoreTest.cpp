@@ -42,7 +42,11 @@ RowRecord Row(const std::string& id, const std::string& gbkTitle, Verdict verdic
 // Raw access to the file, to see what the store wrote and to build old or broken files.
 class RawDb {
 public:
-    explicit RawDb(const std::string& path) { sqlite3_open(path.c_str(), &m_db); }
+    // The store's background pruning may hold the write lock for a moment after a run ends.
+    explicit RawDb(const std::string& path) {
+        sqlite3_open(path.c_str(), &m_db);
+        sqlite3_busy_timeout(m_db, 10000);
+    }
     ~RawDb() { sqlite3_close(m_db); }
     bool Exec(const std::string& sql) {
         return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
