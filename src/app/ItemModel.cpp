@@ -264,7 +264,7 @@ void ItemModel::Apply(ItemRow& r, const RowRecord& record) {
     Count(r, 1);
 }
 
-void ItemModel::ShowResults(const std::unordered_map<std::string, LastResult>& results) {
+void ItemModel::ShowResults(const LastResultMap& results) {
     for (ItemRow& r : m_rows) {
         const auto it = results.find(r.item.id);
         if (it == results.end()) continue;

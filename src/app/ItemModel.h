@@ -56,7 +56,7 @@ public:
     void ClearKeepingResults();
     // Each row's last result as the history keeps it, by item ID: the list as a check in
     // this window would have left it.
-    void ShowResults(const std::unordered_map<std::string, LastResult>& results);
+    void ShowResults(const LastResultMap& results);
 
     const ItemRow& Row(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
     const std::vector<ItemRow>& Rows() const { return m_rows; }

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 #include "app/AppTexts.h"
@@ -110,6 +111,8 @@ ItemPanel::ItemPanel(QString settingsPath, QWidget* parent)
     m_refresh = new QTimer(this);
     m_refresh->setSingleShot(true);
     m_refresh->setInterval(100);
+    m_lastResults = new QFutureWatcher<LastResultMap>(this);
+    connect(m_lastResults, &QFutureWatcherBase::finished, this, &ItemPanel::ShowLastResults);
     connect(m_refresh, &QTimer::timeout, this, [this] {
         UpdateFilterCounts();
         if (m_table->Proxy()->Filter() != ResultFilter::All) m_table->Proxy()->invalidate();
@@ -128,6 +131,12 @@ ItemPanel::ItemPanel(QString settingsPath, QWidget* parent)
     connect(m_table, &ItemTable::DoubleClicked, this, &ItemPanel::OnOpenSelected);
     connect(m_table, &ItemTable::RowMenuRequested, this, &ItemPanel::ShowRowMenu);
     BuildRowMenu();
+}
+
+ItemPanel::~ItemPanel() {
+    // Only a read not yet taken: a watcher with no future, or one whose result was taken,
+    // would wait for ever. A read of rows no longer shown holds the history it reads.
+    if (m_lastResultsDue) m_lastResults->waitForFinished();
 }
 
 void ItemPanel::BuildRowMenu() {
@@ -168,6 +177,7 @@ void ItemPanel::BuildRowMenu() {
 }
 
 void ItemPanel::ShowRowMenu(int row, const QPoint& globalPos) {
+    SettleLastResults();  // the kept search page is one of them
     const bool onRow = row >= 0 && row < m_model->rowCount();
     m_menuRow = onRow ? row : -1;
     for (QAction* a : {m_open, m_historyAction, m_copyTitle, m_copyId, m_copyLink})
@@ -186,10 +196,30 @@ void ItemPanel::ShowAccount(const std::string& account, std::vector<ItemRecord> 
     std::reverse(items.begin(), items.end());
     m_model->SetItems(std::move(items));
     m_account = account;
-    // The last results, as a check here would have left them: leaving and coming back, or
-    // a restart, loses nothing.
-    if (m_history) m_model->ShowResults(LastResults::Load(*m_history, account));
     ShowAllRows();
+    // The last results, as a check here would have left them: leaving and coming back, or
+    // a restart, loses nothing. A year of history takes a moment to read, so the rows do not
+    // wait for it; a read for rows no longer shown is dropped.
+    m_lastResultsDue = false;
+    if (!m_history) return;
+    m_lastResultsDue = true;
+    const int threshold = CurrentSettings().DemotionThreshold();
+    m_lastResults->setFuture(QtConcurrent::run([history = m_history, account, threshold] {
+        return LastResults::Load(*history, account, threshold);
+    }));
+}
+
+void ItemPanel::SettleLastResults() {
+    if (!m_lastResultsDue) return;
+    m_lastResults->waitForFinished();
+    ShowLastResults();
+}
+
+void ItemPanel::ShowLastResults() {
+    if (!m_lastResultsDue || !m_lastResults->isFinished()) return;
+    m_lastResultsDue = false;
+    m_model->ShowResults(m_lastResults->future().takeResult());
+    UpdateFilterCounts();
     // The seller sees at once that these are results, and from when.
     const std::string newest = m_model->NewestCheck();
     if (!newest.empty())
@@ -199,12 +229,14 @@ void ItemPanel::ShowAccount(const std::string& account, std::vector<ItemRecord> 
 }
 
 void ItemPanel::ShowNothing() {
+    m_lastResultsDue = false;
     m_model->Clear();
     m_account.clear();
     ShowAllRows();
 }
 
 void ItemPanel::BeginDownload(const std::string& account) {
+    SettleLastResults();
     // The items it finds again keep their verdicts.
     if (account == m_account) {
         m_model->ClearKeepingResults();
@@ -222,6 +254,8 @@ void ItemPanel::ShowAllRows() {
 }
 
 void ItemPanel::BeginRun() {
+    // Before the first verdict of the run, which the last results must not overwrite.
+    SettleLastResults();
     ShowAllRows();
     m_table->FollowRuns();
 }
@@ -233,7 +267,8 @@ void ItemPanel::EndRun() {
 
 void ItemPanel::SetRecheckEnabled(bool enabled) { m_recheck->setEnabled(enabled); }
 
-std::vector<int> ItemPanel::FailedRows() const {
+std::vector<int> ItemPanel::FailedRows() {
+    SettleLastResults();
     std::vector<int> rows;
     for (int row = 0; row < m_model->rowCount(); ++row)
         if (m_model->Row(row).verdict == Verdict::Failed) rows.push_back(row);
@@ -264,6 +299,7 @@ void ItemPanel::OnOpenSelected() {
 }
 
 void ItemPanel::OnExport() {
+    SettleLastResults();
     std::vector<ResultRow> rows;
     for (int shown = 0; shown < m_table->rowCount(); ++shown)
         rows.push_back(ExportRow(m_model->Row(m_table->SourceRow(shown))));

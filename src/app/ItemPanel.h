@@ -4,12 +4,14 @@
 // page, the item's history, copy). It holds the rows of one account at a time.
 #pragma once
 
+#include <QFutureWatcher>
 #include <QGroupBox>
 #include <QString>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "check/LastResults.h"
 #include "profile/ProfileRecords.h"
 
 class QAction;
@@ -30,15 +32,21 @@ class ItemPanel : public QGroupBox {
 public:
     // `settingsPath` is the window's settings file (the export's last folder).
     ItemPanel(QString settingsPath, QWidget* parent = nullptr);
+    // A read of last results under way ends before the panel goes.
+    ~ItemPanel() override;
 
     ItemModel* Model() const { return m_model; }
     ItemTable* Table() const { return m_table; }
     // Where the item history comes from; null: no history.
     void SetHistory(std::shared_ptr<HistoryStore> history) { m_history = std::move(history); }
 
-    // Shows the stored items of `account` (GBK), the last stored on top, each with its last
-    // result from the history; every row shows, whatever the filter was.
+    // Shows the stored items of `account` (GBK), the last stored on top; every row shows,
+    // whatever the filter was. Each row's last result from the history follows a moment
+    // later: the list is there at once however long the history is.
     void ShowAccount(const std::string& account, std::vector<ItemRecord> items);
+    // Waits for the last results being read, if any, and shows them: whatever goes on to
+    // use the rows' verdicts (a run, a download, the failed rows) has them first.
+    void SettleLastResults();
     // Shows no rows and no account.
     void ShowNothing();
     // The account whose rows these are; empty when none.
@@ -54,7 +62,7 @@ public:
     void EndRun();
     void SetRecheckEnabled(bool enabled);
     // The model rows that read 检测失败.
-    std::vector<int> FailedRows() const;
+    std::vector<int> FailedRows();
 
     void OnExport();
     void OnOpenEvidence(int row);
@@ -78,6 +86,8 @@ private:
     // Rows came or verdicts changed: the counts (and a filter) follow within a moment.
     void RowsChanged();
     void Copy(const QString& text) const;
+    // The last results read for the rows shown, unless other rows came meanwhile.
+    void ShowLastResults();
 
     QString m_settingsPath;
     ItemModel* m_model;
@@ -88,6 +98,8 @@ private:
     QTimer* m_refresh;
     std::shared_ptr<HistoryStore> m_history;
     std::string m_account;
+    QFutureWatcher<LastResultMap>* m_lastResults;
+    bool m_lastResultsDue = false;  // read for the rows shown, and not shown yet
 
     QMenu* m_rowMenu;
     int m_menuRow = -1;

@@ -9,11 +9,10 @@
 
 namespace sorvane {
 
-std::unordered_map<std::string, LastResult> LastResults::Load(const HistoryStore& history,
-                                                              const std::string& account,
-                                                              int threshold) {
+LastResultMap LastResults::Load(const HistoryStore& history, const std::string& account,
+                                int threshold) {
     if (threshold <= 0) threshold = CurrentSettings().DemotionThreshold();
-    std::unordered_map<std::string, LastResult> results;
+    LastResultMap results;
     // One pass over the latest verdicts, into a table sized once: an account of 20,000 items
     // is read on every click.
     history.VisitLatest(

@@ -17,12 +17,15 @@ struct LastResult {
     Verdict before = Verdict::None;  // the verdict of the run before (上次状态)
 };
 
+// Item ID -> its last result.
+using LastResultMap = std::unordered_map<std::string, LastResult>;
+
 class LastResults {
 public:
-    // Item ID -> its last result. A demotion is judged with `threshold` (0: the settings').
-    static std::unordered_map<std::string, LastResult> Load(const HistoryStore& history,
-                                                            const std::string& account,
-                                                            int threshold = 0);
+    // A demotion is judged with `threshold` (0: the settings'). Safe on any thread: the
+    // history locks its own reads.
+    static LastResultMap Load(const HistoryStore& history, const std::string& account,
+                              int threshold = 0);
 };
 
 }  // namespace sorvane

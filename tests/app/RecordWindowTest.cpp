@@ -199,8 +199,17 @@ private slots:
         ClickRow(Accounts(*w), 0);
         QCOMPARE(Items(*w)->rowCount(), 0);
         ClickRow(Accounts(*w), 1);
-        QCOMPARE(Model(*w)->CellText(RowOf(*w, "9100002"), kColStatus), Q("该宝贝可能被屏蔽！"));
+        QTRY_COMPARE(Model(*w)->CellText(RowOf(*w, "9100002"), kColStatus),
+                     Q("该宝贝可能被屏蔽！"));
         QCOMPARE(Model(*w)->CellText(RowOf(*w, "9100002"), kColPrevious), Q("状态正常"));
+
+        // An export at once, before the last results are shown, still holds them.
+        ClickRow(Accounts(*w), 0);
+        ClickRow(Accounts(*w), 1);
+        f.savePath = QString::fromStdString(f.dir() + "at-once.csv");
+        Click(Button(*w, "export"));
+        QVERIFY(ReadFile(f.dir() + "at-once.csv").find("Record Mug,该宝贝可能被屏蔽！,9100002") !=
+                std::string::npos);
     }
 };
 

@@ -170,11 +170,13 @@ private slots:
         }
 
         // The window opened again shows the last results as the check left them, and says so.
+        // The rows come at once; their results follow as soon as the history is read.
         auto w = f.OpenWindow();
         ClickRow(Accounts(*w), 0);
-        QVERIFY2(StatusText(*w).startsWith(Q("显示上次检测的结果（最近一次：")) &&
-                     StatusText(*w).endsWith(Q("），掉出搜索2个。")),
-                 qPrintable(StatusText(*w)));
+        QCOMPARE(Model(*w)->rowCount(), 6);
+        QTRY_VERIFY2(StatusText(*w).startsWith(Q("显示上次检测的结果（最近一次：")) &&
+                         StatusText(*w).endsWith(Q("），掉出搜索2个。")),
+                     qPrintable(StatusText(*w)));
         QCOMPARE(Cell(*w, "8820002", kColRankChange), Q("↓45"));
         QCOMPARE(Cell(*w, "8820003", kColStatus), Q("宝贝已下架"));
         QCOMPARE(Cell(*w, "8820006", kColStatus), Q("该宝贝可能被屏蔽！"));
