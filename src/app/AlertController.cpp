@@ -72,7 +72,7 @@ void AlertController::Send(RunReport report) {
         // A failed download is a run of the history's too, so that its message has one.
         RunReport r = report;
         if (history && r.historyRun == 0 && !r.account.empty()) {
-            const std::int64_t run = history->BeginRun(r.account);
+            const std::int64_t run = history->BeginRun(r.account, "window");
             if (run != 0 && history->EndRun(run, RunOutcome::Failed)) r.historyRun = run;
         }
         AlertMessage message;

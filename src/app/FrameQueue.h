@@ -28,18 +28,16 @@ public:
 
     // Any thread.
     void Add(T report) {
-        bool post = false;
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_waiting.push_back(std::move(report));
-            post = !m_posted;
-            m_posted = true;
-        }
-        // One wake-up of the UI thread per frame, not one per report.
-        if (post)
-            QMetaObject::invokeMethod(
-                m_owner, [this] { QTimer::singleShot(kFrameMs, m_owner, [this] { Deliver(); }); },
-                Qt::QueuedConnection);
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_waiting.push_back(std::move(report));
+        PostLocked(lock);
+    }
+    // Any thread: a block of reports, in their order.
+    void AddAll(const std::vector<T>& reports) {
+        if (reports.empty()) return;
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_waiting.insert(m_waiting.end(), reports.begin(), reports.end());
+        PostLocked(lock);
     }
 
     // Any thread: `then` runs on the UI thread once every report added before it has been
@@ -66,6 +64,17 @@ public:
     }
 
 private:
+    void PostLocked(std::unique_lock<std::mutex>& lock) {
+        const bool post = !m_posted;
+        m_posted = true;
+        lock.unlock();
+        // One wake-up of the UI thread per frame, not one per report.
+        if (post)
+            QMetaObject::invokeMethod(
+                m_owner, [this] { QTimer::singleShot(kFrameMs, m_owner, [this] { Deliver(); }); },
+                Qt::QueuedConnection);
+    }
+
     QObject* m_owner;
     std::function<void(std::vector<T>)> m_deliver;
     std::mutex m_lock;

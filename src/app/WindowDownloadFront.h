@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window as the front of one download: the worker's calls become signals on the UI
-// thread. Items come in blocks (a page, or what single items came within a frame), before
-// anything told after them; no call waits for the UI thread.
+// thread. Items come in blocks (what came within a frame), and the page line once a frame
+// at most, before anything told after them; no call waits for the UI thread.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/FrameQueue.h"
@@ -35,7 +39,14 @@ signals:
     void Ended(const DownloadSummary& summary);
 
 private:
+    // UI thread: `then` after the items and the page line told before it.
+    void Then(std::function<void()> then);
+    // UI thread: the latest page line, if one waits.
+    void ShowPage();
+
     FrameQueue<ItemRecord> m_queue;
+    std::mutex m_pageLock;
+    std::optional<std::pair<int, int>> m_page;  // page, items so far; guarded by m_pageLock
 };
 
 }  // namespace sorvane

@@ -169,6 +169,8 @@ private slots:
         QCOMPARE(entries.size(), std::size_t{2});
         QCOMPARE(entries[0].verdict, Verdict::Shielded);
         QCOMPARE(entries[1].verdict, Verdict::Normal);
+        for (const HistoryRun& run : history.Runs("recshop"))
+            QCOMPARE(run.trigger, std::string("window"));
 
         // The export holds what the window shows, in UTF-8 with a byte-order mark.
         // The export offers the documents folder first, then the folder used last.
