@@ -556,8 +556,11 @@ bool MarkupDoc::AddEmptyElement(
     std::initializer_list<std::pair<std::string_view, std::string_view>> attributes) {
     if (m_nDocFlags & DocReadingFile) return false;
     if (!MarkupScanner::IsValidTagName(name)) return false;
+    // Sized once for the tag and its line break, unless a value needs escapes.
+    std::size_t size = name.size() + 6;
+    for (const auto& [attribute, value] : attributes) size += attribute.size() + value.size() + 4;
     std::string element;
-    element.reserve(64);
+    element.reserve(size);
     element.append("<").append(name);
     // Where each value was written, to be found there again by a reading of the tag.
     std::vector<std::pair<int32_t, int32_t>> values;
@@ -614,18 +617,18 @@ bool MarkupDoc::PlaceElement(std::string_view name, std::string element, int32_t
         while (IsWhite(s[q])) ++q;
         return s[q] == '<' ? q : at;
     };
-    std::string parentName;
-    if (parent) parentName = TagName(parent);
+    std::string parentName;  // only when the parent's tags are rewritten
     const ElementPos* p = parent ? &Rec(parent) : nullptr;
     if (ref) {
         const ElementPos& r = Rec(ref);
         offset = (flags & AddBefore) ? r.start : skipWhiteBeforeTag(r.End());
-        inserted = element;
+        inserted = std::move(element);
         newStart = offset;
     } else if (p && ((p->flags & ElementPos::kNoEnd) || p->StartTagLength() == p->length)) {
         // Rewrite the parent around the new element: `<p/>` or an unended `<p>` gets its end tag.
         change =
             (p->flags & ElementPos::kNoEnd) ? ParentChange::WasUnended : ParentChange::WasEmpty;
+        parentName = TagName(parent);
         if (change == ParentChange::WasEmpty) {
             if (p->EndTagLength() != 0 || s[p->End() - 2] != '/') return false;
             offset = p->End() - 2;
@@ -649,11 +652,11 @@ bool MarkupDoc::PlaceElement(std::string_view name, std::string element, int32_t
     } else if (p) {
         offset = (flags & AddBefore) ? skipWhiteBeforeTag(p->start + p->StartTagLength())
                                      : p->End() - p->EndTagLength();
-        inserted = element;
+        inserted = std::move(element);
         newStart = offset;
     } else {
         offset = (flags & AddBefore) ? 0 : static_cast<int32_t>(m_strDoc.size());
-        inserted = element;
+        inserted = std::move(element);
         newStart = offset;
     }
     if (!FitsAfterSplice(removed, inserted.size())) return false;
