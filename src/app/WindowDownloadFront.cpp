@@ -1,55 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/WindowDownloadFront.h"
 
-#include <QMetaObject>
-#include <QTimer>
-
 #include "app/GbkText.h"
 
 namespace sorvane {
 
 WindowDownloadFront::WindowDownloadFront()
-    : m_queue(this, [this](std::vector<ItemRecord> items) { emit RowsRead(items); }) {}
+    : m_queue(this, [this](std::vector<ItemRecord> items) { emit RowsRead(items); }),
+      m_pages(this, [this](std::vector<std::pair<int, int>> pages) {
+          // A person reads the line: the latest page once a frame will do. A line per page
+          // of a fast site, each laid out anew, cost the window more than the download.
+          m_queue.Deliver();  // the rows read before it
+          emit PageStarted(pages.back().first, pages.back().second);
+      }) {}
 
 void WindowDownloadFront::Then(std::function<void()> then) {
     m_queue.After([this, then = std::move(then)] {
-        ShowPage();
+        m_pages.Deliver();
         then();
     });
-}
-
-void WindowDownloadFront::ShowPage() {
-    std::optional<std::pair<int, int>> page;
-    {
-        std::lock_guard<std::mutex> lock(m_pageLock);
-        page.swap(m_page);
-    }
-    if (page) emit PageStarted(page->first, page->second);
 }
 
 void WindowDownloadFront::Status(const std::string& text) {
     Then([this, text] { emit StatusChanged(GbkToQString(text)); });
 }
 
-void WindowDownloadFront::PageBegun(int page, int itemsSoFar) {
-    // A person reads the line: the latest page once a frame will do. A line per page of a
-    // fast site, each laid out anew, cost the window more than the download itself.
-    {
-        std::lock_guard<std::mutex> lock(m_pageLock);
-        const bool waiting = m_page.has_value();
-        m_page.emplace(page, itemsSoFar);
-        if (waiting) return;
-    }
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            QTimer::singleShot(FrameQueue<ItemRecord>::kFrameMs, this, [this] {
-                m_queue.Deliver();
-                ShowPage();
-            });
-        },
-        Qt::QueuedConnection);
-}
+void WindowDownloadFront::PageBegun(int page, int itemsSoFar) { m_pages.Add({page, itemsSoFar}); }
 
 void WindowDownloadFront::ItemRead(const ItemRecord& item) { m_queue.Add(item); }
 

@@ -7,8 +7,6 @@
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <mutex>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -41,12 +39,9 @@ signals:
 private:
     // UI thread: `then` after the items and the page line told before it.
     void Then(std::function<void()> then);
-    // UI thread: the latest page line, if one waits.
-    void ShowPage();
 
     FrameQueue<ItemRecord> m_queue;
-    std::mutex m_pageLock;
-    std::optional<std::pair<int, int>> m_page;  // page, items so far; guarded by m_pageLock
+    FrameQueue<std::pair<int, int>> m_pages;  // page, items so far; only the latest is shown
 };
 
 }  // namespace sorvane
